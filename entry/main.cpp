@@ -1,0 +1,32 @@
+// The program body: diagnostics hook, self-test run or the window.
+#include <cstdio>
+#include <exception>
+
+#include "corel/uNestJobDiagnostics.h"
+#include "entry/uCommandLine.h"
+#include "entry/uSelfTest.h"
+#include "geometry/uNestTypes.h"
+
+#ifdef TESSARANT_HAS_UI
+#include "ui/uMainForm.h"
+#endif
+
+int main(int argc, char** argv) {
+    tess::SetCommandLine(argc, argv);
+    try {
+        // May run a diagnostics mode and end the process there.
+        tess::NestingDiagnosticsStartupHook();
+        if (tess::FindCmdLineSwitch("self-test")) return tess::RunSelfTest();
+#ifdef TESSARANT_HAS_UI
+        return tess::RunMainWindow(argc, argv);
+#else
+        std::puts("Tessarant: the window is not part of this build; use -self-test.");
+        return 0;
+#endif
+    } catch (const tess::Exception& E) {
+        std::fprintf(stderr, "Unhandled exception %s: %s\n", E.ClassName().c_str(), E.Message().c_str());
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "Unhandled exception: %s\n", E.what());
+    }
+    return 2;
+}

@@ -1,0 +1,27 @@
+#include "geometry/uNestTypes.h"
+
+#include <cmath>
+
+namespace tess {
+
+TPointD PointD(double X, double Y) { return TPointD{X, Y}; }
+
+TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed) {
+    TPolygonD Result;
+    Result.Points = Points;
+    Result.Closed = Closed;
+    return Result;
+}
+
+void EnsureFinite(double Value, const std::string& Name) {
+    if (!std::isfinite(Value)) throw EGeometryError(Name + ": sonlu bir sayı gerekiyor.");
+}
+
+void EnsureCoordinate(const TPointD& P) {
+    EnsureFinite(P.X, "X");
+    EnsureFinite(P.Y, "Y");
+    if (std::fabs(P.X) > MaxCoordinateMM || std::fabs(P.Y) > MaxCoordinateMM)
+        throw EGeometryError("Koordinat desteklenen ±1.000.000 mm aralığı dışında.");
+}
+
+}  // namespace tess

@@ -1,0 +1,84 @@
+// Geometry records, the exception classes and the numeric guards every geometry input passes.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+// The general exception class: a message and a class name the logs print as "ClassName: message".
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    ~Exception() override = default;
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    const std::string& Message() const noexcept { return FMessage; }
+    virtual std::string ClassName() const { return "Exception"; }
+
+private:
+    std::string FMessage;
+};
+
+// Every geometry, settings and audit failure.
+class EGeometryError : public Exception {
+public:
+    using Exception::Exception;
+    std::string ClassName() const override { return "EGeometryError"; }
+};
+
+struct TPointD {
+    double X = 0.0;
+    double Y = 0.0;
+};
+
+struct TBoundsD {
+    double MinX = 0.0;
+    double MinY = 0.0;
+    double MaxX = 0.0;
+    double MaxY = 0.0;
+    bool Valid = false;
+};
+
+struct TPolygonD {
+    std::vector<TPointD> Points;
+    bool Closed = false;
+};
+
+struct TPolygonContour {
+    TPolygonD Polygon;
+    int ParentIndex = -1;
+    int Depth = 0;
+    bool IsHole = false;
+};
+
+struct TPolygonRegion {
+    std::vector<TPolygonContour> Contours;
+};
+
+enum TCurveSegmentKind { skLine, skCubic };
+
+struct TCurveSegment {
+    TCurveSegmentKind Kind = skLine;
+    TPointD P0, P1, P2, P3;
+};
+
+using TPolygonArray = std::vector<TPolygonD>;
+
+// Length, distance, contact and clearance slack throughout the kernel (mm).
+inline constexpr double GeometryEpsilon = 1e-7;
+// Smallest accepted contour area: GeometryEpsilon squared in double precision (mm^2).
+inline constexpr double GeometryAreaTolerance = GeometryEpsilon * GeometryEpsilon;
+// Largest accepted absolute value of any coordinate (mm).
+inline constexpr double MaxCoordinateMM = 1000000.0;
+inline constexpr double DegToRad = 0.017453292519943295;
+
+TPointD PointD(double X, double Y);
+TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed);
+
+// Raises EGeometryError "<Name>: sonlu bir sayı gerekiyor." for NaN or infinities.
+void EnsureFinite(double Value, const std::string& Name);
+// Finite X, finite Y, then |X|, |Y| <= MaxCoordinateMM.
+void EnsureCoordinate(const TPointD& P);
+
+}  // namespace tess

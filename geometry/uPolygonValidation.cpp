@@ -1,0 +1,5 @@
+#include "geometry/uPolygonValidation.h"
+
+namespace tess {
+// Implementation pending.
+}  // namespace tess

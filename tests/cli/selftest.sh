@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The self-test run through the real executable: log path rules, CR LF lines, SUCCESS lines, exit code.
+set -u
+exe=$1
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$exe" -self-test "$work/a.log"; rc=$?
+[ $rc -eq 0 ] || fail "exit code $rc"
+grep -q $'^SUCCESS: [0-9]* geometry checks passed.\r$' "$work/a.log" || fail "no geometry SUCCESS line"
+tail -n 1 "$work/a.log" | grep -q $'^SUCCESS: [0-9]* nesting checks passed.\r$' || fail "nesting line is not last"
+[ "$(grep -c $'\r$' "$work/a.log")" -eq "$(wc -l < "$work/a.log")" ] || fail "a line without CR LF"
+geo=$(grep -c '^PASS: ' <(sed -n '1,/geometry checks passed/p' "$work/a.log"))
+grep -q "SUCCESS: $geo geometry checks passed." "$work/a.log" || fail "geometry count $geo does not match"
+
+# An existing log is truncated; /Self-Test in another case and position selects the run.
+printf 'old content that must vanish\r\n%.0s' {1..500} > "$work/b.log"
+(cd "$work" && "$exe" "$work/b.log" -Self-Test) ; rc=$?
+[ $rc -eq 0 ] || fail "exit code $rc with the switch second"
+[ -f "$work/-Self-Test" ] || fail "log not named after the second parameter"
+"$exe" /SELF-TEST "$work/b.log" >/dev/null
+grep -q 'old content' "$work/b.log" && fail "log not truncated"
+
+# A log that cannot be created ends the process with a non-zero code.
+"$exe" -self-test "$work/no/such/dir/x.log" 2>/dev/null && fail "unwritable log reported success"
+echo OK
