@@ -1,10 +1,169 @@
-// Nesting records, settings and the region-level transforms.
+// Nesting records, settings with their defaults and validation, the engine's callbacks and the
+// region-level transforms.
+//
+// Frame of a sheet: the rectangle (0, 0)..(SheetWidth, SheetHeight), X to the right, Y upwards.
+// Lengths are millimetres, angles degrees (counter-clockwise), times seconds.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "geometry/uNestTypes.h"
 
 namespace tess {
 
+// ---------------------------------------------------------------------------------------------
+// Defaults of the settings a new job starts from.
+inline constexpr double DefaultSheetWidthMM = 1000.0;
+inline constexpr double DefaultSheetHeightMM = 2000.0;
+inline constexpr double DefaultClearanceMM = 9.0;
+inline constexpr double DefaultBorderGapMM = 9.0;
+inline constexpr double DefaultRotationStepDeg = 90.0;
+inline constexpr double DefaultSearchStepMM = 10.0;
+inline constexpr double DefaultTimeLimitSeconds = 30.0;
+inline constexpr double DefaultFlattenToleranceMM = 0.1;
+inline constexpr bool DefaultAllowInsideHoles = true;
+
+// Accepted ranges (all ends inclusive; the sheet sides must also be strictly positive).
+inline constexpr double MaxSheetSideMM = 100000.0;
+inline constexpr double MaxClearanceMM = 10000.0;
+inline constexpr double MinRotationStepDeg = 1.0;
+inline constexpr double MaxRotationStepDeg = 360.0;
+inline constexpr double MinSearchStepMM = 0.01;
+inline constexpr double MaxSearchStepMM = 1000.0;
+inline constexpr double MinTimeLimitSeconds = 1.0;
+inline constexpr double MaxTimeLimitSeconds = 3600.0;
+inline constexpr double MinFlattenToleranceMM = 0.005;
+inline constexpr double MaxFlattenToleranceMM = 0.25;
+
+// Flattening tolerance used when FlattenTolerance is 0 ("automatic fine").
+inline constexpr double AutoFlattenToleranceMM = 0.005;
+// A clearance at or below this is "fine": flattening is tightened to FineFlattenToleranceMM, and
+// exact (straight-edged) parts need no extra margin for a required distance this small.
+inline constexpr double FineClearanceMM = 0.1;
+inline constexpr double FineFlattenToleranceMM = 0.01;
+// Extra spacing the placement pass adds between parts when Clearance > FineClearanceMM; it keeps
+// committed positions strictly clear of floating-point contact. The audit does not add it.
+inline constexpr double PlacementGapSlackMM = 0.00001;
+
+// ---------------------------------------------------------------------------------------------
+// Captions of the settings fields as they appear in finiteness messages.
+inline constexpr const char* SheetWidthCaption = "Levha eni";
+inline constexpr const char* SheetHeightCaption = "Levha boyu";
+inline constexpr const char* ClearanceCaption = "Parça aralığı";
+inline constexpr const char* BorderGapCaption = "Kenar boşluğu";
+inline constexpr const char* RotationStepCaption = "Dönüş adımı";
+inline constexpr const char* SearchStepCaption = "Arama adımı";
+inline constexpr const char* TimeLimitCaption = "Süre";
+inline constexpr const char* FlattenToleranceCaption = "Eğri toleransı";
+
+// Range messages of TNestSettings::Validate.
+inline constexpr const char* SheetSizeMessage = "Levha ölçüleri 0..100.000 mm aralığında olmalıdır.";
+inline constexpr const char* GapMessage = "Parça/kenar boşluğu levha için geçersiz.";
+inline constexpr const char* RotationStepMessage = "Dönüş adımı 1..360 derece olmalıdır (360: döndürme kapalı).";
+inline constexpr const char* SearchStepMessage = "Arama adımı 0 (temas adayları) veya 0,01..1000 mm olmalıdır.";
+inline constexpr const char* TimeLimitMessage = "Süre 1..3600 saniye olmalıdır.";
+inline constexpr const char* FlattenToleranceMessage =
+    "Eğri toleransı 0 (otomatik hassas) veya 0,005..0,25 mm olmalıdır.";
+
+// Message of a cancelled engine run.
+inline constexpr const char* NestCancelledMessage = "Nesting iptal edildi.";
+
+// ---------------------------------------------------------------------------------------------
+struct TNestPart;
+
+// Settings of one nesting job; a plain value record.
+struct TNestSettings {
+    double SheetWidth = DefaultSheetWidthMM;
+    double SheetHeight = DefaultSheetHeightMM;
+    double Clearance = DefaultClearanceMM;        // free distance between two parts
+    double BorderGap = DefaultBorderGapMM;        // free distance between a part and the sheet edge
+    double RotationStep = DefaultRotationStepDeg; // angles 0, step, 2*step, ... below 360; 360 = no rotation
+    double SearchStep = DefaultSearchStepMM;      // grid scan step; 0 = contact candidates only
+    double TimeLimitSeconds = DefaultTimeLimitSeconds;  // per sheet search
+    double FlattenTolerance = DefaultFlattenToleranceMM; // 0 = automatic fine tolerance
+    bool AllowInsideHoles = DefaultAllowInsideHoles;
+
+    // Raises EGeometryError with the first failing rule: finiteness of the eight numbers in field
+    // order, then sheet size, gaps, rotation step, search step, time limit, flatten tolerance.
+    void Validate() const;
+    // Tolerance with which curves are flattened when shapes are imported for nesting.
+    double EffectiveFlattenTolerance() const;
+    // Extra margin on the part's side of a required distance (the clearance or the border gap),
+    // because the part's polygon may deviate from its true outline.
+    double PartTolerance(const TNestPart& Part, double Distance) const;
+};
+
+TNestSettings DefaultNestSettings();
+
+// One copy of a shape to be nested.
+struct TNestPart {
+    std::int32_t SourceIndex = 0;     // position of the source shape in the imported selection
+    std::int32_t SourceShapeID = 0;   // the host's static identifier of the source shape
+    std::string Name;                 // display only
+    TPointD OriginMM;                 // page position of the box's lower-left corner before localising
+    TPolygonRegion Geometry;          // part-local outline with holes and islands, box corner at (0, 0)
+    bool LinearContours = false;      // every contour came from straight segments: the polygon is exact
+    double ContourTolerance = 0.0;    // flattening tolerance used for this part; 0 = not recorded
+};
+
+// One placed part. A local point q lands at R(Angle) * q + Translation on sheet SheetIndex.
+struct TNestPlacement {
+    std::int32_t PartIndex = 0;       // index into the parts array of the engine call
+    std::int32_t SheetIndex = 0;      // 0-based
+    double Angle = 0.0;               // k * RotationStep, below 360
+    TPointD Translation;              // applied after the rotation
+    TPolygonRegion Geometry;          // the part with its holes, in the sheet frame
+    TPolygonRegion CollisionGeometry; // region used for collision tests (solid when holes are closed)
+};
+
+struct TNestResult {
+    TNestSettings Settings;
+    std::vector<TNestPlacement> Placements;  // in the order they were made
+    std::vector<std::int32_t> Unplaced;      // part indices, in the order they were last tried
+    std::int32_t TotalCount = 0;
+    std::int32_t SheetCount = 0;
+    double UsagePercent = 0.0;               // mean over the used sheets for multi-sheet results
+    double ElapsedSeconds = 0.0;
+    bool TimeLimitReached = false;
+    bool PartBudgetReached = false;
+};
+
+// Spacing required between parts A and B, and between part A and the sheet edge, including the
+// margins of their approximated outlines (the pass's PlacementGapSlackMM is not included).
+double RequiredPartSpacing(const TNestSettings& Settings, const TNestPart& A, const TNestPart& B);
+double RequiredBorderDistance(const TNestSettings& Settings, const TNestPart& A);
+
+// ---------------------------------------------------------------------------------------------
+// Callbacks; an empty std::function means "absent". All are called synchronously on the thread
+// that runs the engine.
+
+// Returns true to stop the run at once.
+using TNestCancel = std::function<bool()>;
+// Done entries of the current pass's queue of Total have been processed.
+using TNestProgress = std::function<void(std::int32_t Done, std::int32_t Total)>;
+
+enum TNestStage : std::uint8_t {
+    nsInitialSearch = 0,  // before the first search of a sheet
+    nsContourSearch = 1,  // before the second and third search
+    nsGapFill = 2,        // before the fourth search and before a fill pass
+    nsImprove = 3,        // before the fifth to seventh search and every footprint refinement
+    nsVerify = 4          // at the end of every pass, before its result is audited
+};
+
+using TNestStageNotify = std::function<void(TNestStage Stage)>;
+
+// Raised whenever a TNestCancel asks to stop (the engine uses NestCancelledMessage; shape import
+// raises the same class with its own text).
+class ENestCancelled : public Exception {
+public:
+    explicit ENestCancelled(std::string message = NestCancelledMessage) : Exception(std::move(message)) {}
+    std::string ClassName() const override { return "ENestCancelled"; }
+};
+
+// ---------------------------------------------------------------------------------------------
 // Region rotated about (0, 0) by AngleDeg, then moved by Translation; the contour tree is kept.
 TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, const TPointD& Translation);
 // Union of the contours' bounds; Valid false for a region without points.
