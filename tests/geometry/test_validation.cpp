@@ -1,0 +1,264 @@
+// Contour validation and region topology: which fault is reported first, with its exact message, and
+// the containment tree with normalised orientation of valid regions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
+#include "nesting/uNestModels.h"
+
+using namespace tess;
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+TPolygonD Closed(std::vector<TPointD> Points) { return MakePolygon(Points, true); }
+
+TPolygonD Rect(double X, double Y, double W, double H) {
+    return Closed({{X, Y}, {X + W, Y}, {X + W, Y + H}, {X, Y + H}});
+}
+
+TPolygonD Reversed(TPolygonD P) {
+    std::reverse(P.Points.begin(), P.Points.end());
+    return P;
+}
+
+// Runs Proc and returns the EGeometryError message, or "<no error>".
+template <typename F>
+std::string ErrorOf(F Proc) {
+    try {
+        Proc();
+    } catch (const EGeometryError& E) {
+        return E.Message();
+    }
+    return "<no error>";
+}
+
+bool SamePoints(const std::vector<TPointD>& A, const std::vector<TPointD>& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (A[I].X != B[I].X || A[I].Y != B[I].Y) return false;
+    return true;
+}
+
+const std::string MsgOpen = "Açık eğri kapalı bir parça olarak kullanılamaz.";
+const std::string MsgFewVertices = "Kontur en az üç köşe içermelidir.";
+const std::string MsgFoldBack = "Konturda geriye katlanan kenar var.";
+const std::string MsgRange = "Koordinat desteklenen ±1.000.000 mm aralığı dışında.";
+std::string MsgZeroEdge(int I) { return "Sıfır uzunluklu kenar: " + std::to_string(I) + "."; }
+std::string MsgSelf(int I, int J) {
+    return "Kontur kendiyle kesişiyor veya temas ediyor: kenar " + std::to_string(I) + " / " + std::to_string(J) + ".";
+}
+std::string MsgContact(int J, int K) {
+    return "Konturlar kesişiyor veya temas ediyor: " + std::to_string(J) + " / " + std::to_string(K) + ".";
+}
+
+struct TRejectCase {
+    const char* Name;
+    TPolygonD Polygon;
+    std::string Message;
+};
+
+}  // namespace
+
+TEST(ValidateContour, RejectsEachFaultWithItsMessageInTestOrder) {
+    const std::vector<TRejectCase> Cases = {
+        {"open square", MakePolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false), MsgOpen},
+        {"open with coinciding ends", MakePolygon({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false), MsgOpen},
+        {"open beats bad coordinate", MakePolygon({{NaN, 0}, {10, 0}, {10, 10}}, false), MsgOpen},
+        {"empty", Closed({}), MsgFewVertices},
+        {"one point", Closed({{1, 1}}), MsgFewVertices},
+        {"two points", Closed({{0, 0}, {10, 0}}), MsgFewVertices},
+        {"triangle with closing vertex", Closed({{0, 0}, {10, 0}, {0, 0}}), MsgFewVertices},
+        {"NaN X", Closed({{0, 0}, {NaN, 0}, {10, 10}}), "X: sonlu bir sayı gerekiyor."},
+        {"infinite Y", Closed({{0, 0}, {10, 0}, {10, Inf}}), "Y: sonlu bir sayı gerekiyor."},
+        {"NaN X before out of range Y", Closed({{NaN, 2e6}, {10, 0}, {10, 10}}), "X: sonlu bir sayı gerekiyor."},
+        {"coordinate 1000001", Closed({{0, 0}, {1000001, 0}, {0, 10}}), MsgRange},
+        {"coordinate checked before vertex count", Closed({{0, 0}, {-1000000.5, 0}}), MsgRange},
+        {"duplicate first vertex", Closed({{0, 0}, {0, 0}, {10, 0}, {0, 10}}), MsgZeroEdge(0)},
+        {"duplicate middle vertex meets self-contact first", Closed({{0, 0}, {10, 0}, {10, 0}, {0, 10}}),
+         MsgSelf(0, 2)},
+        {"closing vertex repeated twice", Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {0, 0}}), MsgSelf(0, 3)},
+        {"fold-back inside", Closed({{0, 0}, {10, 0}, {5, 0}, {5, 10}}), MsgFoldBack},
+        {"three collinear points", Closed({{0, 0}, {5, 0}, {10, 0}}), MsgFoldBack},
+        {"bow-tie", Closed({{0, 0}, {10, 10}, {0, 10}, {10, 0}}), MsgSelf(0, 2)},
+        {"vertex on a non-adjacent edge", Closed({{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}), MsgSelf(0, 2)},
+        {"vertex 5e-8 from a non-adjacent edge",
+         Closed({{0, 0}, {10, 0}, {10, 10}, {5, 5e-8}, {0, 10}}), MsgSelf(0, 2)},
+        {"duplicate vertex ahead of the closing edge", Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}}),
+         MsgSelf(2, 4)},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(ErrorOf([&] { ValidateContour(C.Polygon); }), C.Message);
+    }
+}
+
+TEST(ValidateContour, AcceptsCleanContoursUnchanged) {
+    struct TAcceptCase {
+        const char* Name;
+        TPolygonD Input;
+        std::vector<TPointD> Expected;
+    };
+    const std::vector<TAcceptCase> Cases = {
+        {"square", Rect(0, 0, 10, 10), {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"clockwise square keeps its order", Reversed(Rect(0, 0, 10, 10)), {{0, 10}, {10, 10}, {10, 0}, {0, 0}}},
+        {"closing vertex dropped", Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}),
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"closing vertex within 1e-7", Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {1e-8, 0}}),
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"collinear straight vertex", Closed({{0, 0}, {5, 0}, {10, 0}, {10, 10}}),
+         {{0, 0}, {5, 0}, {10, 0}, {10, 10}}},
+        {"corners at the coordinate limit",
+         Closed({{-1000000, -1000000}, {1000000, -1000000}, {1000000, 1000000}, {-1000000, 1000000}}),
+         {{-1000000, -1000000}, {1000000, -1000000}, {1000000, 1000000}, {-1000000, 1000000}}},
+        {"vertex 2e-7 from a non-adjacent edge", Closed({{0, 0}, {10, 0}, {10, 10}, {5, 2e-7}, {0, 10}}),
+         {{0, 0}, {10, 0}, {10, 10}, {5, 2e-7}, {0, 10}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TPolygonD Out;
+        ASSERT_NO_THROW(Out = ValidateContour(C.Input));
+        EXPECT_TRUE(Out.Closed);
+        EXPECT_TRUE(SamePoints(Out.Points, C.Expected));
+    }
+}
+
+TEST(ValidateContour, LeavesItsInputUntouched) {
+    const TPolygonD In = Closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    const TPolygonD Copy = In;
+    const TPolygonD Out = ValidateContour(In);
+    EXPECT_EQ(Out.Points.size(), 4u);
+    EXPECT_TRUE(SamePoints(In.Points, Copy.Points));
+}
+
+TEST(ValidateContour, SelfContactReportsTheFirstPairInLoopOrder) {
+    // Edge 3 runs across the whole figure: the pairs (1,3), (1,4), (2,5) and (3,5) all cross, and the
+    // lowest edge i, then the lowest j, is the one reported.
+    const TPolygonD P = Closed({{0, 0}, {10, 0}, {10, 10}, {-1, 5}, {11, 5}, {0, 10}});
+    EXPECT_EQ(ErrorOf([&] { ValidateContour(P); }), MsgSelf(1, 3));
+}
+
+TEST(ValidateContour, CollinearEdgesOnASlantedLineAreNotTakenForACrossing) {
+    // Many vertices on one slanted line: far-apart collinear edges must not be reported as touching.
+    std::vector<TPointD> Pts;
+    for (int I = 0; I <= 40; ++I) Pts.push_back({I * 0.1, I * 0.1 * 0.3});
+    Pts.push_back({4.0, 5.0});
+    EXPECT_NO_THROW(ValidateContour(Closed(Pts)));
+}
+
+TEST(BuildRegion, RejectsContactBetweenContours) {
+    struct TCase {
+        const char* Name;
+        TPolygonArray Polygons;
+        std::string Message;
+    };
+    const std::vector<TCase> Cases = {
+        {"inner square touching the left side", {Rect(0, 0, 10, 10), Rect(0, 2, 2, 2)}, MsgContact(0, 1)},
+        {"overlapping squares", {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10)}, MsgContact(0, 1)},
+        {"squares sharing one corner", {Rect(0, 0, 10, 10), Rect(10, 10, 5, 5)}, MsgContact(0, 1)},
+        {"hole 5e-8 from the outline", {Rect(0, 0, 10, 10), Rect(5e-8, 2, 2, 2)}, MsgContact(0, 1)},
+        {"later pair reported with its indexes",
+         {Rect(0, 0, 1, 1), Rect(20, 0, 10, 10), Rect(25, 5, 10, 10)},
+         MsgContact(1, 2)},
+        {"lower pair first", {Rect(0, 0, 10, 10), Rect(50, 0, 10, 10), Rect(5, 5, 50, 1)}, MsgContact(0, 2)},
+        {"invalid contour wins over contact", {Rect(0, 0, 10, 10), Closed({{0, 0}, {5, 0}, {10, 0}})}, MsgFoldBack},
+        {"contour error carries no index", {Rect(0, 0, 10, 10), Closed({{20, 0}, {30, 0}})}, MsgFewVertices},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(ErrorOf([&] { BuildRegion(C.Polygons); }), C.Message);
+    }
+}
+
+TEST(BuildRegion, EmptyInputGivesAnEmptyRegion) {
+    TPolygonRegion R;
+    ASSERT_NO_THROW(R = BuildRegion({}));
+    EXPECT_TRUE(R.Contours.empty());
+}
+
+TEST(BuildRegion, HoleIsReversedAndLinkedToItsOuter) {
+    const TPolygonArray In = {Rect(0, 0, 10, 10), Rect(2, 2, 2, 2)};  // both counter-clockwise
+    const TPolygonRegion R = BuildRegion(In);
+    ASSERT_EQ(R.Contours.size(), 2u);
+    EXPECT_TRUE(SamePoints(R.Contours[0].Polygon.Points, In[0].Points));
+    EXPECT_EQ(R.Contours[0].ParentIndex, -1);
+    EXPECT_EQ(R.Contours[0].Depth, 0);
+    EXPECT_FALSE(R.Contours[0].IsHole);
+    // Reversal in place: the first vertex becomes the last.
+    EXPECT_TRUE(SamePoints(R.Contours[1].Polygon.Points, {{2, 4}, {4, 4}, {4, 2}, {2, 2}}));
+    EXPECT_TRUE(R.Contours[1].Polygon.Closed);
+    EXPECT_EQ(R.Contours[1].ParentIndex, 0);
+    EXPECT_EQ(R.Contours[1].Depth, 1);
+    EXPECT_TRUE(R.Contours[1].IsHole);
+    EXPECT_DOUBLE_EQ(RegionArea(R), 96.0);
+}
+
+TEST(BuildRegion, ContainmentTreeAndOrientationInAnyInputOrder) {
+    // Island, outer, hole, then a separate piece 1 mm to the right, each given clockwise.
+    const TPolygonArray In = {Reversed(Rect(4, 4, 2, 2)), Reversed(Rect(0, 0, 10, 10)), Reversed(Rect(2, 2, 6, 6)),
+                              Reversed(Rect(11, 0, 3, 3))};
+    const TPolygonRegion R = BuildRegion(In);
+    ASSERT_EQ(R.Contours.size(), 4u);
+    struct TExpect {
+        int Parent, Depth;
+        bool Hole;
+    };
+    const TExpect Want[] = {{2, 2, false}, {-1, 0, false}, {1, 1, true}, {-1, 0, false}};
+    for (int K = 0; K < 4; ++K) {
+        SCOPED_TRACE(K);
+        const auto& C = R.Contours[K];
+        EXPECT_EQ(C.ParentIndex, Want[K].Parent);
+        EXPECT_EQ(C.Depth, Want[K].Depth);
+        EXPECT_EQ(C.IsHole, Want[K].Hole);
+        EXPECT_EQ(C.IsHole, PolygonSignedArea(C.Polygon) < 0);
+        EXPECT_EQ(C.Polygon.Points.size(), 4u);
+    }
+    EXPECT_DOUBLE_EQ(RegionArea(R), 100.0 - 36.0 + 4.0 + 9.0);
+    EXPECT_EQ(PointInRegion({3, 3}, R), plOutside);
+    EXPECT_EQ(PointInRegion({5, 5}, R), plInside);
+}
+
+TEST(BuildRegion, ParentIsTheSmallestEnclosingContour) {
+    // Nested squares given from the inside out: each one's parent is the next larger, not the largest.
+    const TPolygonArray In = {Rect(4, 4, 2, 2), Rect(3, 3, 4, 4), Rect(2, 2, 6, 6), Rect(1, 1, 8, 8), Rect(0, 0, 10, 10)};
+    const TPolygonRegion R = BuildRegion(In);
+    for (int K = 0; K < 5; ++K) {
+        SCOPED_TRACE(K);
+        EXPECT_EQ(R.Contours[K].ParentIndex, K == 4 ? -1 : K + 1);
+        EXPECT_EQ(R.Contours[K].Depth, 4 - K);
+        EXPECT_EQ(R.Contours[K].IsHole, (4 - K) % 2 == 1);
+        EXPECT_EQ(PolygonSignedArea(R.Contours[K].Polygon) < 0, R.Contours[K].IsHole);
+    }
+}
+
+TEST(BuildRegion, SeparatePiecesStayOuterAndInputIsUntouched) {
+    const TPolygonArray In = {Rect(0, 0, 10, 10), Reversed(Rect(11, 0, 10, 10))};
+    const TPolygonArray Copy = In;
+    const TPolygonRegion R = BuildRegion(In);
+    ASSERT_EQ(R.Contours.size(), 2u);
+    for (const auto& C : R.Contours) {
+        EXPECT_EQ(C.Depth, 0);
+        EXPECT_EQ(C.ParentIndex, -1);
+        EXPECT_GT(PolygonSignedArea(C.Polygon), 0);
+    }
+    for (size_t I = 0; I < In.size(); ++I) EXPECT_TRUE(SamePoints(In[I].Points, Copy[I].Points));
+}
+
+TEST(BuildRegion, RoundTripThroughRegionToPolygonsIsStable) {
+    const TPolygonRegion R = BuildRegion({Rect(0, 0, 100, 100), Rect(25, 25, 50, 50), Rect(45, 45, 10, 10)});
+    const TPolygonRegion R2 = BuildRegion(RegionToPolygons(R));
+    ASSERT_EQ(R2.Contours.size(), R.Contours.size());
+    for (size_t K = 0; K < R.Contours.size(); ++K) {
+        EXPECT_TRUE(SamePoints(R2.Contours[K].Polygon.Points, R.Contours[K].Polygon.Points));
+        EXPECT_EQ(R2.Contours[K].ParentIndex, R.Contours[K].ParentIndex);
+        EXPECT_EQ(R2.Contours[K].Depth, R.Contours[K].Depth);
+    }
+    EXPECT_DOUBLE_EQ(RegionArea(R2), 7600.0);
+}
