@@ -1,0 +1,19 @@
+// Flattening of closed paths of line and cubic Bezier segments into validated closed polygons.
+#pragma once
+
+#include <vector>
+
+#include "geometry/uNestTypes.h"
+
+namespace tess {
+
+// Most points one flattening may collect; the next point is refused.
+inline constexpr int MaxFlattenPoints = 200000;
+// Deepest subdivision level; a piece at this depth that is still not flat enough is refused.
+inline constexpr int MaxFlattenDepth = 24;
+
+// One closed polygon within Tolerance (mm) of the closed path Segments, passed through ValidateContour.
+// Starts at the first segment's P0 and does not repeat it at the end. Raises EGeometryError.
+TPolygonD FlattenCurve(const std::vector<TCurveSegment>& Segments, double Tolerance);
+
+}  // namespace tess
