@@ -111,7 +111,9 @@ Clipper2::PathsD ConvexPartition(const Clipper2::PathsD& Paths) {
     const double CheckTol = std::max(s * CheckRelTolerance, CheckAbsTolerance);
     if (std::fabs(s - std::fabs(a)) > CheckTol) return Paths;
 
-    const Clipper2::PathsD U = Clipper2::Union(Pieces, Clipper2::FillRule::NonZero, PartitionPrecision);
+    // The union of nothing is nothing (guarded here because the adapter refuses an empty input).
+    const Clipper2::PathsD U =
+        Pieces.empty() ? Clipper2::PathsD{} : Clipper2::Union(Pieces, Clipper2::FillRule::NonZero, PartitionPrecision);
     const Clipper2::PathsD X = Clipper2::Xor(Paths, U, Clipper2::FillRule::NonZero, PartitionPrecision);
     double Missing = 0.0;
     for (const auto& P : X) Missing += Clipper2::Area(P);

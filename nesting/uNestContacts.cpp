@@ -211,9 +211,14 @@ Clipper2::PathsD TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIn
                 }
             }
         }
-        Clipper2::PathsD U = Clipper2::Union(Sums, Clipper2::FillRule::NonZero, ContactPrecision);
-        U = Clipper2::InflatePaths(U, FGap + FReserves[FixedPart] + FReserves[MovingPart], Clipper2::JoinType::Round,
-                               Clipper2::EndType::Polygon, TemplateMiterLimit, ContactPrecision, TemplateArcTolerance);
+        // A part without outline pieces gives an empty template (the adapter refuses an empty union).
+        Clipper2::PathsD U;
+        if (!Sums.empty()) {
+            U = Clipper2::Union(Sums, Clipper2::FillRule::NonZero, ContactPrecision);
+            U = Clipper2::InflatePaths(U, FGap + FReserves[FixedPart] + FReserves[MovingPart],
+                                       Clipper2::JoinType::Round, Clipper2::EndType::Polygon, TemplateMiterLimit,
+                                       ContactPrecision, TemplateArcTolerance);
+        }
         T = &FCache.emplace(K1, std::move(U)).first->second;
     }
     if (std::fabs(Theta) < ZeroAngleDeg) return *T;
