@@ -190,3 +190,118 @@ TVariant InvokeMethod(const TVariant& Target, const std::string& Name, const TVa
 }
 
 }  // namespace tess
+
+namespace tess {
+
+bool SameMemberName(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        char X = A[I], Y = B[I];
+        if (X >= 'A' && X <= 'Z') X = static_cast<char>(X + 32);
+        if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y + 32);
+        if (X != Y) return false;
+    }
+    return true;
+}
+
+std::string LowerMemberName(std::string_view Name) {
+    std::string Result(Name);
+    for (char& C : Result)
+        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
+    return Result;
+}
+
+void RaiseUnknownName(const std::string& Name) {
+    throw EComError("Unknown name: " + Name + ".", hrDispUnknownName);
+}
+
+void RaiseMemberNotFound(const std::string& Name) {
+    throw EComError("Member not found: " + Name + ".", hrDispMemberNotFound);
+}
+
+void RaiseBadParamCount() { throw EComError("Invalid number of parameters.", hrDispBadParamCount); }
+
+void CheckArgCount(const TVariantArgs& Args, std::size_t Min, std::size_t Max) {
+    std::size_t Count = Args.size();
+    while (Count > 0 && Args[Count - 1].IsError() && Args[Count - 1].ErrorCode() == hrDispParamNotFound) --Count;
+    if (Count < Min || Args.size() > Max) RaiseBadParamCount();
+}
+
+bool HasArg(const TVariantArgs& Args, std::size_t Index) {
+    return Index < Args.size() && !(Args[Index].IsError() && Args[Index].ErrorCode() == hrDispParamNotFound);
+}
+
+namespace {
+
+const TVariant& RequireArg(const TVariantArgs& Args, std::size_t Index) {
+    if (!HasArg(Args, Index)) throw EComError("Parameter not optional.", hrDispParamNotOptional);
+    return Args[Index];
+}
+
+[[noreturn]] void RaiseTypeMismatch(std::size_t Index) {
+    throw EComError("Type mismatch (parameter " + std::to_string(Index + 1) + ").", hrDispTypeMismatch);
+}
+
+}  // namespace
+
+double ArgDouble(const TVariantArgs& Args, std::size_t Index) {
+    const TVariant& V = RequireArg(Args, Index);
+    try {
+        return V.AsDouble();
+    } catch (const EVariantError&) {
+        RaiseTypeMismatch(Index);
+    }
+}
+
+std::int32_t ArgInteger(const TVariantArgs& Args, std::size_t Index) {
+    const TVariant& V = RequireArg(Args, Index);
+    try {
+        return V.AsInteger();
+    } catch (const EVariantError&) {
+        RaiseTypeMismatch(Index);
+    }
+}
+
+bool ArgBoolean(const TVariantArgs& Args, std::size_t Index) {
+    const TVariant& V = RequireArg(Args, Index);
+    try {
+        return V.AsBoolean();
+    } catch (const EVariantError&) {
+        RaiseTypeMismatch(Index);
+    }
+}
+
+std::string ArgString(const TVariantArgs& Args, std::size_t Index) {
+    const TVariant& V = RequireArg(Args, Index);
+    try {
+        return V.AsString();
+    } catch (const EVariantError&) {
+        RaiseTypeMismatch(Index);
+    }
+}
+
+TDispatchRef ArgDispatch(const TVariantArgs& Args, std::size_t Index) {
+    const TVariant& V = RequireArg(Args, Index);
+    if ((V.Type() != vtDispatch && V.Type() != vtDispatchByRef) || !V.AsDispatch()) RaiseTypeMismatch(Index);
+    return V.AsDispatch();
+}
+
+TAutoObject& TAutoObject::Property(const std::string& Name, TGetter Get, TSetter Set) {
+    TDispatchTable<TAutoObject>::TGetter G;
+    TDispatchTable<TAutoObject>::TSetter S;
+    if (Get) G = [Get](TAutoObject&, const TVariantArgs& Args) { return Get(Args); };
+    if (Set) S = [Set](TAutoObject&, const TVariantArgs& Args) { Set(Args); };
+    FTable.Property(Name, std::move(G), std::move(S));
+    return *this;
+}
+
+TAutoObject& TAutoObject::Method(const std::string& Name, TGetter Call) {
+    FTable.Method(Name, [Call](TAutoObject&, const TVariantArgs& Args) { return Call(Args); });
+    return *this;
+}
+
+TVariant TAutoObject::Invoke(const std::string& Name, unsigned Flags, const TVariantArgs& Args) {
+    return FTable.Invoke(*this, Name, Flags, Args);
+}
+
+}  // namespace tess

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/uNestTypes.h"
@@ -178,5 +180,88 @@ bool IsDispatch(const TVariant& Value);
 // not know raises the EComError of the name lookup (hrDispUnknownName); a failed call raises the
 // host's EComError. A Target that holds no dispatch raises EVariantError.
 TVariant InvokeMethod(const TVariant& Target, const std::string& Name, const TVariantArgs& Args = {});
+
+// ---- Helpers for dispatch implementations (the drawing host, fakes in tests) ----
+
+// Member names compare without regard to ASCII case, as IDispatch names do.
+bool SameMemberName(std::string_view A, std::string_view B);
+std::string LowerMemberName(std::string_view Name);
+
+[[noreturn]] void RaiseUnknownName(const std::string& Name);       // hrDispUnknownName
+[[noreturn]] void RaiseMemberNotFound(const std::string& Name);    // hrDispMemberNotFound
+[[noreturn]] void RaiseBadParamCount();                             // hrDispBadParamCount
+// hrDispBadParamCount unless Min <= Args.size() <= Max (trailing missing arguments count as absent).
+void CheckArgCount(const TVariantArgs& Args, std::size_t Min, std::size_t Max);
+// True when argument Index was passed and is not the "missing" value.
+bool HasArg(const TVariantArgs& Args, std::size_t Index);
+// Argument conversions; a value that does not convert raises hrDispTypeMismatch, an absent
+// argument hrDispParamNotOptional.
+double ArgDouble(const TVariantArgs& Args, std::size_t Index);
+std::int32_t ArgInteger(const TVariantArgs& Args, std::size_t Index);
+bool ArgBoolean(const TVariantArgs& Args, std::size_t Index);
+std::string ArgString(const TVariantArgs& Args, std::size_t Index);
+TDispatchRef ArgDispatch(const TVariantArgs& Args, std::size_t Index);
+
+// A member table shared by all objects of one class: property getters (which may take index
+// arguments), property setters (index arguments followed by the value) and methods.
+template <class TSelf>
+class TDispatchTable {
+public:
+    using TGetter = std::function<TVariant(TSelf&, const TVariantArgs&)>;
+    using TSetter = std::function<void(TSelf&, const TVariantArgs&)>;
+
+    TDispatchTable& Property(const std::string& Name, TGetter Get, TSetter Set = {}) {
+        TMember& M = FMembers[LowerMemberName(Name)];
+        M.Get = std::move(Get);
+        M.Set = std::move(Set);
+        M.IsMethod = false;
+        return *this;
+    }
+    TDispatchTable& Method(const std::string& Name, TGetter Call) {
+        TMember& M = FMembers[LowerMemberName(Name)];
+        M.Get = std::move(Call);
+        M.IsMethod = true;
+        return *this;
+    }
+    bool Has(const std::string& Name) const { return FMembers.count(LowerMemberName(Name)) != 0; }
+
+    // Dispatches one call. A put reaches only a property with a setter; a get or method call reaches
+    // a getter or a method (late binding does not care which one a member is).
+    TVariant Invoke(TSelf& Self, const std::string& Name, unsigned Flags, const TVariantArgs& Args) const {
+        auto It = FMembers.find(LowerMemberName(Name));
+        if (It == FMembers.end()) RaiseUnknownName(Name);
+        const TMember& M = It->second;
+        if (Flags & dfPropertyPut) {
+            if (!M.Set) RaiseMemberNotFound(Name);
+            if (Args.empty()) RaiseBadParamCount();
+            M.Set(Self, Args);
+            return TVariant();
+        }
+        if (!M.Get) RaiseMemberNotFound(Name);
+        return M.Get(Self, Args);
+    }
+
+private:
+    struct TMember {
+        TGetter Get;
+        TSetter Set;
+        bool IsMethod = false;
+    };
+    std::map<std::string, TMember> FMembers;
+};
+
+// A dispatch object whose members are given one by one as callbacks; handy for fakes.
+class TAutoObject : public IAutoDispatch {
+public:
+    using TGetter = std::function<TVariant(const TVariantArgs&)>;
+    using TSetter = std::function<void(const TVariantArgs&)>;
+
+    TAutoObject& Property(const std::string& Name, TGetter Get, TSetter Set = {});
+    TAutoObject& Method(const std::string& Name, TGetter Call);
+    TVariant Invoke(const std::string& Name, unsigned Flags, const TVariantArgs& Args) override;
+
+private:
+    TDispatchTable<TAutoObject> FTable;
+};
 
 }  // namespace tess
