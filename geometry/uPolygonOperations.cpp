@@ -1,0 +1,90 @@
+#include "geometry/uPolygonOperations.h"
+
+#include <cmath>
+
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
+
+namespace tess {
+
+namespace {
+
+Clipper2::PathD PolygonToPath(const TPolygonD& Polygon) {
+    Clipper2::PathD Path;
+    Path.reserve(Polygon.Points.size());
+    for (const TPointD& P : Polygon.Points) Path.emplace_back(P.X, P.Y);
+    return Path;
+}
+
+// Regions work with even-odd fill: contours describe material by parity, whatever their orientation.
+constexpr Clipper2::FillRule RegionFillRule = Clipper2::FillRule::EvenOdd;
+
+}  // namespace
+
+Clipper2::PathsD RegionToPaths(const TPolygonRegion& Region) {
+    Clipper2::PathsD Paths;
+    Paths.reserve(Region.Contours.size());
+    for (const TPolygonContour& C : Region.Contours) Paths.push_back(PolygonToPath(C.Polygon));
+    return Paths;
+}
+
+Clipper2::PathsD NormalizedPaths(const TPolygonRegion& Region) {
+    return RegionToPaths(BuildRegion(RegionToPolygons(Region)));
+}
+
+TPolygonRegion PathsToRegion(const Clipper2::PathsD& Paths) {
+    TPolygonArray Polygons;
+    Polygons.reserve(Paths.size());
+    for (const Clipper2::PathD& Path : Paths) {
+        TPolygonD Polygon;
+        Polygon.Closed = true;
+        Polygon.Points.reserve(Path.size());
+        for (const Clipper2::PointD& P : Path) Polygon.Points.push_back(TPointD{P.x, P.y});
+        Polygons.push_back(std::move(Polygon));
+    }
+    return BuildRegion(Polygons);
+}
+
+TPolygonRegion RegionUnion(const TPolygonRegion& A, const TPolygonRegion& B) {
+    const Clipper2::PathsD Subjects = NormalizedPaths(A);
+    const Clipper2::PathsD Clips = NormalizedPaths(B);
+    return PathsToRegion(Clipper2::Union(Subjects, Clips, RegionFillRule, RegionOperationPrecision));
+}
+
+TPolygonRegion RegionIntersection(const TPolygonRegion& A, const TPolygonRegion& B) {
+    const Clipper2::PathsD Subjects = NormalizedPaths(A);
+    const Clipper2::PathsD Clips = NormalizedPaths(B);
+    return PathsToRegion(Clipper2::Intersect(Subjects, Clips, RegionFillRule, RegionOperationPrecision));
+}
+
+TPolygonRegion RegionDifference(const TPolygonRegion& A, const TPolygonRegion& B) {
+    const Clipper2::PathsD Subjects = NormalizedPaths(A);
+    const Clipper2::PathsD Clips = NormalizedPaths(B);
+    return PathsToRegion(Clipper2::Difference(Subjects, Clips, RegionFillRule, RegionOperationPrecision));
+}
+
+TPolygonRegion UnionPolygons(const TPolygonArray& Polygons, bool NonZero) {
+    Clipper2::PathsD Subjects;
+    Subjects.reserve(Polygons.size());
+    for (const TPolygonD& Polygon : Polygons) Subjects.push_back(PolygonToPath(ValidateContour(Polygon)));
+    const Clipper2::FillRule Rule = NonZero ? Clipper2::FillRule::NonZero : Clipper2::FillRule::EvenOdd;
+    return PathsToRegion(Clipper2::Union(Subjects, Rule, RegionOperationPrecision));
+}
+
+bool RegionsIntersect(const TPolygonRegion& A, const TPolygonRegion& B) {
+    return !Clipper2::Intersect(RegionToPaths(A), RegionToPaths(B), RegionFillRule, RegionIntersectPrecision).empty();
+}
+
+TPolygonRegion OffsetRegion(const TPolygonRegion& Region, double Delta, double ArcTolerance) {
+    EnsureFinite(Delta, OffsetCaption);
+    EnsureFinite(ArcTolerance, OffsetArcToleranceCaption);
+    if (std::fabs(Delta) > MaxOffsetMM) throw EGeometryError(OffsetRangeMessage);
+    if (ArcTolerance <= 0.0) throw EGeometryError(OffsetArcToleranceMessage);
+    const Clipper2::PathsD Paths = NormalizedPaths(Region);
+    const Clipper2::PathsD Solution =
+        Clipper2::InflatePaths(Paths, Delta, Clipper2::JoinType::Round, Clipper2::EndType::Polygon, OffsetMiterLimit,
+                               RegionOperationPrecision, ArcTolerance);
+    return PathsToRegion(Solution);
+}
+
+}  // namespace tess

@@ -1,0 +1,45 @@
+// Boolean and offset operations on regions. The arithmetic runs on Clipper2-style path lists (one
+// path per contour, in contour order); every result is rebuilt with BuildRegion, so callers always
+// receive a validated region.
+#pragma once
+
+#include "geometry/uClipper2.h"
+#include "geometry/uNestTypes.h"
+
+namespace tess {
+
+// Decimal places of the region operations: a grid of 1e-6 mm.
+inline constexpr int RegionOperationPrecision = 6;
+// Decimal places of the overlap test: a grid of 1e-8 mm, the finest the clipping calls accept.
+inline constexpr int RegionIntersectPrecision = 8;
+// Miter limit passed with the round joins of OffsetRegion (it only matters for miter joins).
+inline constexpr double OffsetMiterLimit = 2.0;
+// Largest accepted offset distance, in millimetres.
+inline constexpr double MaxOffsetMM = 1000000.0;
+
+inline constexpr const char* OffsetCaption = "Offset";
+inline constexpr const char* OffsetArcToleranceCaption = "Offset yay toleransı";
+inline constexpr const char* OffsetRangeMessage = "Offset desteklenen aralığın dışında.";
+inline constexpr const char* OffsetArcToleranceMessage = "Offset yay toleransı pozitif olmalıdır.";
+
+// The contours' points as they are, one path per contour; no validation.
+Clipper2::PathsD RegionToPaths(const TPolygonRegion& Region);
+// The region rebuilt (and so validated) first, then converted; validation errors propagate.
+Clipper2::PathsD NormalizedPaths(const TPolygonRegion& Region);
+// Each path as a closed polygon, the list rebuilt into a region; an empty list gives an empty region.
+TPolygonRegion PathsToRegion(const Clipper2::PathsD& Paths);
+
+TPolygonRegion RegionUnion(const TPolygonRegion& A, const TPolygonRegion& B);
+TPolygonRegion RegionIntersection(const TPolygonRegion& A, const TPolygonRegion& B);
+// A minus B.
+TPolygonRegion RegionDifference(const TPolygonRegion& A, const TPolygonRegion& B);
+// Union of outlines, each validated first; non-zero or even-odd fill.
+TPolygonRegion UnionPolygons(const TPolygonArray& Polygons, bool NonZero);
+// True when the materials of two valid regions overlap with positive area; touching is not
+// overlapping. The operands are not validated (this sits on the collision path).
+bool RegionsIntersect(const TPolygonRegion& A, const TPolygonRegion& B);
+// The region grown (Delta > 0) or eroded (Delta < 0) by Delta millimetres with round corners that
+// deviate from true arcs by at most ArcTolerance millimetres.
+TPolygonRegion OffsetRegion(const TPolygonRegion& Region, double Delta, double ArcTolerance);
+
+}  // namespace tess
