@@ -164,7 +164,16 @@ int TNestContactCache::TemplateCount() const {
 
 int TNestContactCache::PairCount() const { return static_cast<int>(FCache.size()); }
 
-const std::string& TNestContactCache::PartKey(int PartIndex) const { return FKeys.at(PartIndex); }
+const std::string& TNestContactCache::PartKey(int PartIndex) const {
+    CheckPartIndex(PartIndex);
+    return FKeys[PartIndex];
+}
+
+void TNestContactCache::CheckPartIndex(int PartIndex) const {
+    // Indices come from the engine's own placements; a wrong one is a defect, never user input.
+    if (PartIndex < 0 || static_cast<std::size_t>(PartIndex) >= FKeys.size())
+        throw Exception("Contact cache: part index " + std::to_string(PartIndex) + " out of range.");
+}
 
 Clipper2::PathsD TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,
                                              int MovingAngleIndex) {
@@ -229,6 +238,8 @@ std::vector<TPointD> TNestContactCache::Candidates(int PartIndex, int AngleIndex
                                                    const std::vector<TNestPlacement>& Placed,
                                                    const TBoundsD& Bounds, const TNestSettings& Settings,
                                                    const TNestCancel& Expired) {
+    CheckPartIndex(PartIndex);
+    for (const auto& Pl : Placed) CheckPartIndex(Pl.PartIndex);
     const double a = Settings.BorderGap + FBorderReserves[PartIndex];
     const double MinX = a - Bounds.MinX, MinY = a - Bounds.MinY;
     const double MaxX = Settings.SheetWidth - a - Bounds.MaxX;

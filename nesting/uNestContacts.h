@@ -51,6 +51,7 @@ public:
                                     const TNestCancel& Expired);
 
 private:
+    void CheckPartIndex(int PartIndex) const;
     // Template of MovingPart around FixedPart, in FixedPart's translation frame after its rotation:
     // a translation difference inside it violates the required spacing.
     Clipper2::PathsD PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart, int MovingAngleIndex);

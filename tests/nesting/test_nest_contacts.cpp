@@ -314,4 +314,46 @@ TEST(NestContacts, ConcaveNotchOffersAPositionInside) {
     }));
 }
 
+// A tight sheet barely larger than a 10 x 10 L with a 6 x 6 notch: the 3 x 3 square only fits in
+// the notch, with the coarse 0.5 mm candidate tolerance. One cache serves all four queries.
+TEST(NestContacts, TightNotchScenarioWithCoarseTolerance) {
+    TNestSettings S = DefaultNestSettings();
+    S.SheetWidth = 10.2;
+    S.SheetHeight = 10.2;
+    S.BorderGap = 0;
+    S.Clearance = 0.1;
+    S.FlattenTolerance = 0.01;
+    const std::vector<TNestPart> Parts = {
+        MakePart({Poly({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}})}, false),
+        MakePart({RectPoly(0, 0, 3, 3)}, false)};
+    TNestContactCache Cache(Parts, S, 0.5);
+
+    // Square around the L at 0 degrees.
+    auto R = CheckedCandidates(Cache, Parts, 1, 0, {Place(Parts, 0, 0, PointD(0.01, 0.01))}, S, "square in notch");
+    EXPECT_GT(R.Count, 0);
+    // Both turned by 90 degrees: the same relative angle.
+    R = CheckedCandidates(Cache, Parts, 1, 1, {Place(Parts, 0, 90, PointD(10.01, 0.01))}, S, "both turned");
+    EXPECT_GT(R.Count, 0);
+    // The L around the placed square: the reversed pair.
+    R = CheckedCandidates(Cache, Parts, 0, 0, {Place(Parts, 1, 0, PointD(6.01, 6.01))}, S, "L around square");
+    EXPECT_GT(R.Count, 0);
+    EXPECT_EQ(Cache.PairCount(), 1);
+    // An expired deadline leaves nothing.
+    const auto None = Cache.Candidates(1, 0, {Place(Parts, 0, 0, PointD(0.01, 0.01))}, RegionBounds(Parts[1].Geometry), S,
+                                       [] { return true; });
+    EXPECT_TRUE(None.empty());
+}
+
+TEST(NestContacts, PartIndicesOutsideTheArrayAreRefused) {
+    const std::vector<TNestPart> Parts = {RectPart(10, 10)};
+    const TNestSettings S = Sheet(90);
+    TNestContactCache Cache(Parts, S, 0.1);
+    const TBoundsD Box = RegionBounds(Parts[0].Geometry);
+    EXPECT_THROW(Cache.Candidates(1, 0, {}, Box, S, nullptr), Exception);
+    TNestPlacement Stray = Place(Parts, 0, 0, PointD(100, 100));
+    Stray.PartIndex = -1;
+    EXPECT_THROW(Cache.Candidates(0, 0, {Stray}, Box, S, nullptr), Exception);
+    EXPECT_THROW(Cache.PartKey(3), Exception);
+}
+
 }  // namespace
