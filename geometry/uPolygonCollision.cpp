@@ -1,0 +1,309 @@
+#include "geometry/uPolygonCollision.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonOperations.h"
+#include "geometry/uPolygonValidation.h"
+
+namespace tess {
+
+namespace {
+
+// Largest accepted clearance between parts (mm).
+constexpr double MaxClearanceMM = MaxCoordinateMM;
+
+// Distance reported when there is no pair of edges to measure.
+constexpr double NoDistance = DBL_MAX;
+
+// Slack of the box pre-tests that stand in front of the exact point-location code: a contour or
+// edge farther than this from a point cannot put it on a boundary or change its crossing parity.
+// The rounding of that code stays below 1e-9 mm for coordinates up to MaxCoordinateMM, so the
+// pre-tests never change an answer.
+constexpr double PointLocationSlack = 1e-6;
+
+bool BoxesDisjoint(const TBoundsD& A, const TBoundsD& B) {
+    return A.MinX > B.MaxX || B.MinX > A.MaxX || A.MinY > B.MaxY || B.MinY > A.MaxY;
+}
+
+TBoundsD EdgeBounds(const TPointD& P, const TPointD& Q) {
+    return TBoundsD{std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::max(P.X, Q.X), std::max(P.Y, Q.Y), true};
+}
+
+TBoundsD Grown(const TBoundsD& B, double Margin) {
+    return TBoundsD{B.MinX - Margin, B.MinY - Margin, B.MaxX + Margin, B.MaxY + Margin, true};
+}
+
+// Union of the contours' bounds; Valid false (all zero) for a region without points.
+TBoundsD BoundsOfRegion(const TPolygonRegion& Region) {
+    TBoundsD Result;
+    for (const auto& C : Region.Contours) {
+        const TBoundsD B = PolygonBounds(C.Polygon);
+        if (!B.Valid) continue;
+        if (!Result.Valid) {
+            Result = B;
+        } else {
+            Result.MinX = std::min(Result.MinX, B.MinX);
+            Result.MinY = std::min(Result.MinY, B.MinY);
+            Result.MaxX = std::max(Result.MaxX, B.MaxX);
+            Result.MaxY = std::max(Result.MaxY, B.MaxY);
+        }
+    }
+    return Result;
+}
+
+// The probe margin: the clearance, but never less than the contact distance (also for NaN).
+double ProbeMargin(double ClearanceMM) { return ClearanceMM > GeometryEpsilon ? ClearanceMM : GeometryEpsilon; }
+
+// Touching or crossing, or closer than the clearance allows.
+bool EdgesConflict(double Distance, double ClearanceMM) {
+    return Distance <= GeometryEpsilon || ClearanceMM > Distance + GeometryEpsilon;
+}
+
+struct TFlatEdge {
+    TPointD P, Q;
+    TBoundsD Bounds;
+};
+
+std::vector<TFlatEdge> FlatEdges(const TPolygonRegion& Region) {
+    std::vector<TFlatEdge> Result;
+    for (const auto& C : Region.Contours) {
+        const auto& V = C.Polygon.Points;
+        const size_t N = V.size();
+        for (size_t I = 0; I < N; ++I) {
+            const TPointD& P = V[I];
+            const TPointD& Q = V[(I + 1) % N];
+            Result.push_back(TFlatEdge{P, Q, EdgeBounds(P, Q)});
+        }
+    }
+    return Result;
+}
+
+TPolygonRegion Rebuilt(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TRegionCollisionIndex
+
+TRegionCollisionIndex::TRegionCollisionIndex(const TPolygonRegion& Region) : FRegion(Region) {
+    size_t Total = 0;
+    for (const auto& C : FRegion.Contours) Total += C.Polygon.Points.size();
+    FEdges.reserve(Total);
+    for (const auto& C : FRegion.Contours) {
+        const auto& V = C.Polygon.Points;
+        const size_t N = V.size();
+        for (size_t I = 0; I < N; ++I) {
+            const TPointD& P = V[I];
+            const TPointD& Q = V[(I + 1) % N];
+            FEdges.push_back(TEdge{P, Q, EdgeBounds(P, Q)});
+        }
+    }
+    // A binary tree over n leaves-worth of edges never needs more than 2n - 1 nodes, so the array
+    // is sized once and the build allocates nothing per node.
+    FNodes.resize(FEdges.size() * 2);
+    FNext = 0;
+    if (!FEdges.empty()) BuildNode(0, static_cast<int>(FEdges.size()));
+}
+
+TRegionCollisionIndex TRegionCollisionIndex::CreateValidated(const TPolygonRegion& Region) {
+    return TRegionCollisionIndex(Region);
+}
+
+int TRegionCollisionIndex::BuildNode(int First, int Count) {
+    const int Index = FNext++;
+    TBoundsD Box = FEdges[First].Bounds;
+    for (int I = First + 1; I < First + Count; ++I) {
+        const TBoundsD& E = FEdges[I].Bounds;
+        Box.MinX = std::min(Box.MinX, E.MinX);
+        Box.MinY = std::min(Box.MinY, E.MinY);
+        Box.MaxX = std::max(Box.MaxX, E.MaxX);
+        Box.MaxY = std::max(Box.MaxY, E.MaxY);
+    }
+    Box.Valid = true;
+    FNodes[Index] = TNode{Box, First, Count, -1, -1};
+    if (Count <= LeafEdgeCount) return Index;
+
+    const bool AxisY = (Box.MaxY - Box.MinY) > (Box.MaxX - Box.MinX);
+    SortEdges(First, First + Count - 1, AxisY);
+    const int Half = Count / 2;
+    const int Left = BuildNode(First, Half);
+    const int Right = BuildNode(First + Half, Count - Half);
+    FNodes[Index].Left = Left;
+    FNodes[Index].Right = Right;
+    return Index;
+}
+
+void TRegionCollisionIndex::SortEdges(int Lo, int Hi, bool AxisY) {
+    const auto Key = [this, AxisY](int I) {
+        const TBoundsD& B = FEdges[I].Bounds;
+        return AxisY ? B.MinY + B.MaxY : B.MinX + B.MaxX;
+    };
+    while (Lo < Hi) {
+        const double Pivot = Key((Lo + Hi) / 2);
+        int I = Lo;
+        int J = Hi;
+        do {
+            while (Key(I) < Pivot) ++I;
+            while (Key(J) > Pivot) --J;
+            if (I <= J) {
+                std::swap(FEdges[I], FEdges[J]);
+                ++I;
+                --J;
+            }
+        } while (I <= J);
+        // [Lo, J] and [I, Hi] are disjoint, so the order in which they are sorted does not change
+        // the result; recursing into the smaller one keeps the stack logarithmic.
+        if (J - Lo < Hi - I) {
+            if (Lo < J) SortEdges(Lo, J, AxisY);
+            Lo = I;
+        } else {
+            if (I < Hi) SortEdges(I, Hi, AxisY);
+            Hi = J;
+        }
+    }
+}
+
+bool TRegionCollisionIndex::QueryNode(int Node, const TPointD& A, const TPointD& B, const TBoundsD& ProbeBox,
+                                      double Clearance) const {
+    const TNode& N = FNodes[Node];
+    if (BoxesDisjoint(ProbeBox, N.Bounds)) return false;
+    if (N.Left >= 0) return QueryNode(N.Left, A, B, ProbeBox, Clearance) || QueryNode(N.Right, A, B, ProbeBox, Clearance);
+    for (int I = N.First; I < N.First + N.Count; ++I) {
+        const TEdge& E = FEdges[I];
+        if (BoxesDisjoint(ProbeBox, E.Bounds)) continue;
+        if (EdgesConflict(SegmentDistance(A, B, E.P, E.Q), Clearance)) return true;
+    }
+    return false;
+}
+
+// PointInRegion (P, FRegion) == inside, answered through the tree: P is on the boundary when some
+// edge lies within GeometryEpsilon, and otherwise inside when an odd number of edges cross the ray
+// from P towards +X. Only edges whose boxes reach the band around that ray can do either; each of
+// them is tested with exactly the arithmetic of PointInPolygon, so the answer is the same.
+bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
+    if (FEdges.empty()) return false;
+    const TBoundsD Band{P.X - PointLocationSlack, P.Y - PointLocationSlack, std::numeric_limits<double>::infinity(),
+                        P.Y + PointLocationSlack, true};
+    bool Inside = false;
+    // Explicit stack: the tree depth is logarithmic in the edge count.
+    int Stack[128];
+    int Top = 0;
+    Stack[Top++] = 0;
+    while (Top > 0) {
+        const TNode& N = FNodes[Stack[--Top]];
+        if (BoxesDisjoint(Band, N.Bounds)) continue;
+        if (N.Left >= 0) {
+            Stack[Top++] = N.Right;
+            Stack[Top++] = N.Left;
+            continue;
+        }
+        for (int I = N.First; I < N.First + N.Count; ++I) {
+            const TEdge& E = FEdges[I];
+            if (BoxesDisjoint(Band, E.Bounds)) continue;
+            if (PointSegmentDistance(P, E.P, E.Q) <= GeometryEpsilon) return false;
+            if ((E.P.Y > P.Y) != (E.Q.Y > P.Y)) {
+                const double Xc = (E.Q.X - E.P.X) * (P.Y - E.P.Y) / (E.Q.Y - E.P.Y) + E.P.X;
+                if (Xc > P.X) Inside = !Inside;
+            }
+        }
+    }
+    return Inside;
+}
+
+bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const {
+    if (FEdges.empty() || Region.Contours.empty()) return false;
+    if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(FRegion, Region);
+
+    const double Margin = ProbeMargin(ClearanceMM);
+    for (const auto& C : Region.Contours) {
+        const auto& V = C.Polygon.Points;
+        const size_t N = V.size();
+        for (size_t I = 0; I < N; ++I) {
+            const TPointD& A = V[I];
+            const TPointD& B = V[(I + 1) % N];
+            if (QueryNode(0, A, B, Grown(EdgeBounds(A, B), Margin), ClearanceMM)) return true;
+        }
+    }
+
+    for (const auto& C : Region.Contours)
+        if (!C.IsHole && !C.Polygon.Points.empty() && PointInsideMaterial(C.Polygon.Points[0])) return true;
+
+    // A vertex outside the probe's box (by more than the slack) is never strictly inside the
+    // probe's material: its ray crosses every closed contour of the probe an even number of times
+    // or not at all. Only vertices within the box need the full point location.
+    const TBoundsD ProbeBox = Grown(BoundsOfRegion(Region), PointLocationSlack);
+    for (const auto& C : FRegion.Contours) {
+        if (C.IsHole || C.Polygon.Points.empty()) continue;
+        const TPointD& P = C.Polygon.Points[0];
+        if (P.X < ProbeBox.MinX || P.X > ProbeBox.MaxX || P.Y < ProbeBox.MinY || P.Y > ProbeBox.MaxY) continue;
+        if (PointInRegion(P, Region) == plInside) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free functions
+
+bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B) {
+    const TBoundsD BA = BoundsOfRegion(A);
+    const TBoundsD BB = BoundsOfRegion(B);
+    const double Width = std::min(BA.MaxX, BB.MaxX) - std::max(BA.MinX, BB.MinX);
+    if (Width <= GeometryEpsilon) return false;
+    const double Height = std::min(BA.MaxY, BB.MaxY) - std::max(BA.MinY, BB.MinY);
+    if (Height <= GeometryEpsilon) return false;
+    return RegionsIntersect(A, B);
+}
+
+bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,
+                              bool AllowContact) {
+    if (A.Contours.empty() || B.Contours.empty()) return false;
+    if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(A, B);
+
+    const double Margin = ProbeMargin(ClearanceMM);
+    const std::vector<TFlatEdge> EdgesA = FlatEdges(A);
+    std::vector<TFlatEdge> EdgesB = FlatEdges(B);
+    // The margin goes onto B's boxes, as the index puts it onto the probe's, so that both give the
+    // same answer to the last bit (growing either box is the same test in exact arithmetic).
+    for (auto& E : EdgesB) E.Bounds = Grown(E.Bounds, Margin);
+    for (const auto& EA : EdgesA)
+        for (const auto& EB : EdgesB) {
+            if (BoxesDisjoint(EB.Bounds, EA.Bounds)) continue;
+            if (EdgesConflict(SegmentDistance(EA.P, EA.Q, EB.P, EB.Q), ClearanceMM)) return true;
+        }
+
+    for (const auto& C : A.Contours)
+        if (!C.IsHole && !C.Polygon.Points.empty() && PointInRegion(C.Polygon.Points[0], B) == plInside) return true;
+    for (const auto& C : B.Contours)
+        if (!C.IsHole && !C.Polygon.Points.empty() && PointInRegion(C.Polygon.Points[0], A) == plInside) return true;
+    return false;
+}
+
+bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM) {
+    EnsureFinite(ClearanceMM, "Parça aralığı");
+    if (ClearanceMM < 0.0 || ClearanceMM > MaxClearanceMM)
+        throw EGeometryError("Parça aralığı 0..1.000.000 mm aralığında olmalıdır.");
+    const TPolygonRegion RA = Rebuilt(A);
+    const TPolygonRegion RB = Rebuilt(B);
+    return RegionsCollideExhaustive(RA, RB, ClearanceMM, false);
+}
+
+double RegionDistance(const TPolygonRegion& A, const TPolygonRegion& B) {
+    const TPolygonRegion RA = Rebuilt(A);
+    const TPolygonRegion RB = Rebuilt(B);
+    const std::vector<TFlatEdge> EdgesA = FlatEdges(RA);
+    const std::vector<TFlatEdge> EdgesB = FlatEdges(RB);
+    double Result = NoDistance;
+    for (const auto& EA : EdgesA)
+        for (const auto& EB : EdgesB) {
+            Result = std::min(Result, SegmentDistance(EA.P, EA.Q, EB.P, EB.Q));
+            if (Result <= GeometryEpsilon) return 0.0;
+        }
+    return Result;
+}
+
+}  // namespace tess

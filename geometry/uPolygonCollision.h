@@ -1,0 +1,85 @@
+// Collision index and clearance tests between regions with holes and islands.
+//
+// Two regions collide with clearance c when an edge of one and an edge of the other are within
+// GeometryEpsilon of each other (touching or crossing) or closer than c (with GeometryEpsilon of
+// slack), or when the first vertex of an outer contour or island of either region lies strictly
+// inside the material of the other. A region lying in a true hole of another does not collide as
+// long as its edges keep the clearance. With contact allowed and clearance exactly 0, only an
+// overlap of positive area counts (RegionsOverlap).
+#pragma once
+
+#include <vector>
+
+#include "geometry/uNestTypes.h"
+
+namespace tess {
+
+// An edge tree over one validated region (typically the material already placed on a sheet),
+// answering Collides for probe regions. Built once; Collides only reads it, so one index may
+// serve several threads at once.
+class TRegionCollisionIndex {
+public:
+    struct TEdge {
+        TPointD P;        // start vertex
+        TPointD Q;        // end vertex
+        TBoundsD Bounds;  // box of P and Q, Valid true
+    };
+
+    struct TNode {
+        TBoundsD Bounds;  // union of the boxes of FEdges[First .. First + Count - 1]
+        int First = 0;
+        int Count = 0;
+        int Left = -1;  // child node indexes; both -1 for a leaf
+        int Right = -1;
+    };
+
+    // A node covering this many edges or fewer is a leaf.
+    static constexpr int LeafEdgeCount = 8;
+
+    // The caller passes a region that has already passed BuildRegion; it is copied and indexed
+    // without being validated again.
+    explicit TRegionCollisionIndex(const TPolygonRegion& Region);
+    static TRegionCollisionIndex CreateValidated(const TPolygonRegion& Region);
+
+    // True when the probe region collides with the indexed region. ClearanceMM is not validated
+    // here; callers pass a value that already passed the settings or RegionsCollide checks.
+    bool Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const;
+
+    const TPolygonRegion& Region() const { return FRegion; }
+    const std::vector<TEdge>& Edges() const { return FEdges; }
+    // The node array in pre-order, root at 0; only the first NodeCount() entries are used.
+    const std::vector<TNode>& Nodes() const { return FNodes; }
+    int NodeCount() const { return FNext; }
+
+private:
+    TPolygonRegion FRegion;
+    std::vector<TEdge> FEdges;
+    std::vector<TNode> FNodes;  // capacity twice the edge count, sized once
+    int FNext = 0;              // next free node
+
+    int BuildNode(int First, int Count);
+    void SortEdges(int Lo, int Hi, bool AxisY);
+    bool QueryNode(int Node, const TPointD& A, const TPointD& B, const TBoundsD& ProbeBox,
+                   double Clearance) const;
+    bool PointInsideMaterial(const TPointD& P) const;
+};
+
+// True when the materials of A and B overlap with positive area (shared edges and points do not
+// count): a bounding-box pre-test, then RegionsIntersect.
+bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B);
+
+// The same answer as an index built over A asked about B, without a tree. Both regions must
+// already be valid.
+bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,
+                              bool AllowContact);
+
+// Checks ClearanceMM (finite, 0..MaxCoordinateMM), rebuilds both regions and tests them without
+// allowing contact. Raises EGeometryError for a bad clearance or an invalid region.
+bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM);
+
+// Smallest distance between an edge of A and an edge of B after rebuilding both; 0 when some pair
+// is within GeometryEpsilon; the largest finite double when either region is empty. Only the
+// boundaries are measured: a region inside another's material still has a positive distance.
+double RegionDistance(const TPolygonRegion& A, const TPolygonRegion& B);
+
+}  // namespace tess
