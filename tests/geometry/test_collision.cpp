@@ -1,0 +1,501 @@
+// Collision index, reference collision tests, clearance checks and boundary distance.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/uNestTypes.h"
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonCollision.h"
+#include "geometry/uPolygonValidation.h"
+#include "nesting/uNestModels.h"
+
+namespace tess {
+namespace {
+
+constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// Counter-clockwise rectangle.
+TPolygonD Rect(double X, double Y, double W, double H) {
+    return MakePolygon({{X, Y}, {X + W, Y}, {X + W, Y + H}, {X, Y + H}}, true);
+}
+
+TPolygonRegion Region(const TPolygonArray& Polygons) { return BuildRegion(Polygons); }
+
+TPolygonRegion Square(double X, double Y, double Size) { return Region({Rect(X, Y, Size, Size)}); }
+
+// Outer corner at (0, 0), 10 x 10, with the quadrant from (4, 4) to (10, 10) cut away.
+TPolygonRegion LShape() {
+    return Region({MakePolygon({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, true)});
+}
+
+// 0..20 square, hole 2..18, island 8..12 inside the hole.
+TPolygonRegion FrameWithIsland() { return Region({Rect(0, 0, 20, 20), Rect(2, 2, 16, 16), Rect(8, 8, 4, 4)}); }
+
+std::string Message(const std::function<void()>& Action) {
+    try {
+        Action();
+    } catch (const EGeometryError& E) {
+        return E.Message();
+    }
+    return "(no error)";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers on fixed cases. Every case is asked in both directions, of the exhaustive test and of an
+// index over either side, and (where contact is not allowed and the clearance is valid) of
+// RegionsCollide: collision is symmetric, so all of them must agree with the expectation.
+
+struct TCollisionCase {
+    const char* Name;
+    TPolygonRegion A;
+    TPolygonRegion B;
+    double Clearance;
+    bool AllowContact;
+    bool Expected;
+};
+
+std::vector<TCollisionCase> CollisionCases() {
+    const TPolygonRegion S10 = Square(0, 0, 10);
+    const TPolygonRegion Holed = Region({Rect(0, 0, 10, 10), Rect(2, 2, 6, 6)});
+    const TPolygonRegion Frame = FrameWithIsland();
+    return {
+        {"empty indexed region", TPolygonRegion{}, S10, 0, false, false},
+        {"empty indexed region, large clearance", TPolygonRegion{}, S10, 1000, false, false},
+        {"empty region with contact", TPolygonRegion{}, S10, 0, true, false},
+        {"shared edge part, no contact", S10, Square(10, 0, 2), 0, false, true},
+        {"shared edge part, contact allowed", S10, Square(10, 0, 2), 0, true, false},
+        {"shared corner only, no contact", S10, Square(10, 10, 2), 0, false, true},
+        {"shared corner only, contact allowed", S10, Square(10, 10, 2), 0, true, false},
+        {"contact allowed but clearance positive", S10, Square(10, 0, 2), 0.5, true, true},
+        {"overlap with contact allowed", S10, Square(9, 0, 2), 0, true, true},
+        {"crossing edges", S10, Square(8, 8, 5), 0, false, true},
+        {"gap 2, clearance 2", S10, Square(12, 0, 2), 2, false, false},
+        {"gap 2, clearance 2.001", S10, Square(12, 0, 2), 2.001, false, true},
+        {"gap 2, clearance 2.001, contact allowed", S10, Square(12, 0, 2), 2.001, true, true},
+        {"gap 2, clearance within slack", S10, Square(12, 0, 2), 2 + 0.5e-7, false, false},
+        {"gap 2, clearance beyond slack", S10, Square(12, 0, 2), 2 + 2e-7, false, true},
+        {"gap below contact distance", S10, Square(10 + 5e-8, 0, 2), 0, false, true},
+        {"gap above contact distance", S10, Square(10 + 3e-7, 0, 2), 0, false, false},
+        {"square inside material", S10, Square(3, 3, 1), 0, false, true},
+        {"square inside material, contact allowed", S10, Square(3, 3, 1), 0, true, true},
+        {"tiny square inside material", S10, Square(5, 5, 4e-7), 0, false, true},
+        {"square in hole, clearance 0", Holed, Square(3, 3, 1), 0, false, false},
+        {"square in hole, clearance 1", Holed, Square(3, 3, 1), 1, false, false},
+        {"square in hole, clearance 1.001", Holed, Square(3, 3, 1), 1.001, false, true},
+        {"square in hole, contact allowed", Holed, Square(3, 3, 1), 0, true, false},
+        {"L notch, clearance 0.5", LShape(), Square(5, 5, 3), 0.5, false, false},
+        {"L notch, clearance 1", LShape(), Square(5, 5, 3), 1, false, false},
+        {"L notch, clearance 1.001", LShape(), Square(5, 5, 3), 1.001, false, true},
+        {"square in hole beside island", Frame, Square(4, 4, 1), 0, false, false},
+        {"square inside island", Frame, Square(9, 9, 1), 0, false, true},
+        {"square in hole near island, clearance 2", Frame, Square(5, 9, 1), 2, false, false},
+        {"square in hole near island, clearance 2.001", Frame, Square(5, 9, 1), 2.001, false, true},
+        {"ring around island inside hole", Frame, Region({Rect(6, 6, 8, 8), Rect(7, 7, 6, 6)}), 0, false, false},
+        {"ring around island, clearance 1.001", Frame, Region({Rect(6, 6, 8, 8), Rect(7, 7, 6, 6)}), 1.001, false,
+         true},
+        {"region inside a larger part's hole", S10, Region({Rect(-5, -5, 20, 20), Rect(-1, -1, 12, 12)}), 0, false,
+         false},
+        {"region covered by a larger part", S10, Square(-5, -5, 20), 0, false, true},
+        {"two pieces, probe between them", Region({Rect(0, 0, 4, 4), Rect(10, 0, 4, 4)}), Square(5, 0, 4), 0.9,
+         false, false},
+        {"two pieces, probe too close to the second", Region({Rect(0, 0, 4, 4), Rect(10, 0, 4, 4)}),
+         Square(5, 0, 4), 1.001, false, true},
+        {"NaN clearance counts as contact only, apart", S10, Square(11, 0, 2), Nan, false, false},
+        {"NaN clearance counts as contact only, touching", S10, Square(10, 0, 2), Nan, false, true},
+    };
+}
+
+class CollisionCaseTest : public ::testing::TestWithParam<TCollisionCase> {};
+
+TEST_P(CollisionCaseTest, AllTestsAgreeWithExpectation) {
+    const TCollisionCase& C = GetParam();
+    const TRegionCollisionIndex OverA(C.A);
+    const TRegionCollisionIndex OverB(C.B);
+    EXPECT_EQ(RegionsCollideExhaustive(C.A, C.B, C.Clearance, C.AllowContact), C.Expected) << "exhaustive A, B";
+    EXPECT_EQ(RegionsCollideExhaustive(C.B, C.A, C.Clearance, C.AllowContact), C.Expected) << "exhaustive B, A";
+    EXPECT_EQ(OverA.Collides(C.B, C.Clearance, C.AllowContact), C.Expected) << "index over A";
+    EXPECT_EQ(OverB.Collides(C.A, C.Clearance, C.AllowContact), C.Expected) << "index over B";
+    if (!C.AllowContact && !std::isnan(C.Clearance)) {
+        EXPECT_EQ(RegionsCollide(C.A, C.B, C.Clearance), C.Expected) << "RegionsCollide A, B";
+        EXPECT_EQ(RegionsCollide(C.B, C.A, C.Clearance), C.Expected) << "RegionsCollide B, A";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CollisionCaseTest, ::testing::ValuesIn(CollisionCases()),
+                         [](const ::testing::TestParamInfo<TCollisionCase>& Info) {
+                             std::string Name;
+                             for (const char* P = Info.param.Name; *P; ++P)
+                                 Name += std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_';
+                             return Name;
+                         });
+
+TEST(RegionsOverlap, PositiveAreaOnly) {
+    const TPolygonRegion S10 = Square(0, 0, 10);
+    EXPECT_TRUE(RegionsOverlap(S10, Square(9, 9, 2)));
+    EXPECT_FALSE(RegionsOverlap(S10, Square(10, 0, 2)));  // shared edge
+    EXPECT_FALSE(RegionsOverlap(S10, Square(10, 10, 2)));  // shared corner
+    EXPECT_FALSE(RegionsOverlap(S10, TPolygonRegion{}));
+    EXPECT_FALSE(RegionsOverlap(TPolygonRegion{}, TPolygonRegion{}));
+    // Bounding boxes overlap, materials do not (the square sits in the L's notch).
+    EXPECT_FALSE(RegionsOverlap(LShape(), Square(5, 5, 3)));
+    // Boxes overlapping by no more than the contact distance are not even handed to the clipper.
+    EXPECT_FALSE(RegionsOverlap(S10, Square(10 - 0.5e-7, 0, 2)));
+    // The two triangles of a diagonally cut square share the diagonal only.
+    const TPolygonRegion Lower = Region({MakePolygon({{0, 0}, {10, 0}, {10, 10}}, true)});
+    const TPolygonRegion Upper = Region({MakePolygon({{0, 0}, {10, 10}, {0, 10}}, true)});
+    EXPECT_FALSE(RegionsOverlap(Lower, Upper));
+    EXPECT_TRUE(RegionsOverlap(Lower, TransformRegion(Upper, 0, PointD(0.0001, 0))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// RegionsCollide: clearance checks (before anything else) and rebuilding of its inputs.
+
+TEST(RegionsCollide, RejectsBadClearance) {
+    const TPolygonRegion S10 = Square(0, 0, 10);
+    const TPolygonRegion Far = Square(100, 0, 1);
+    const std::string Range = "Parça aralığı 0..1.000.000 mm aralığında olmalıdır.";
+    const std::string Finite = "Parça aralığı: sonlu bir sayı gerekiyor.";
+    const struct {
+        double Clearance;
+        std::string Expected;
+    } Cases[] = {
+        {-1, Range}, {-1e-300, Range}, {1000000.5, Range}, {Nan, Finite}, {Inf, Finite}, {-Inf, Finite},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Message([&] { RegionsCollide(S10, Far, C.Clearance); }), C.Expected) << C.Clearance;
+    // Both limits are accepted.
+    EXPECT_FALSE(RegionsCollide(S10, Far, 0));
+    EXPECT_TRUE(RegionsCollide(S10, Far, 1000000));
+    // The clearance is checked before the regions are rebuilt.
+    TPolygonRegion BowTie;
+    BowTie.Contours.push_back(TPolygonContour{MakePolygon({{0, 0}, {10, 10}, {0, 10}, {10, 0}}, true), -1, 0, false});
+    EXPECT_EQ(Message([&] { RegionsCollide(BowTie, Far, -1); }), Range);
+}
+
+TEST(RegionsCollide, RebuildsItsInputs) {
+    TPolygonRegion BowTie;
+    BowTie.Contours.push_back(TPolygonContour{MakePolygon({{0, 0}, {10, 10}, {0, 10}, {10, 0}}, true), -1, 0, false});
+    const TPolygonRegion S = Square(100, 0, 1);
+    EXPECT_EQ(Message([&] { RegionsCollide(BowTie, S, 0); }), "Kontur kendiyle kesişiyor veya temas ediyor: kenar 0 / 2.");
+    EXPECT_EQ(Message([&] { RegionsCollide(S, BowTie, 0); }), "Kontur kendiyle kesişiyor veya temas ediyor: kenar 0 / 2.");
+
+    // A square wrongly marked as a hole: taken as it stands, its material is skipped by the
+    // containment test and the covering square does not seem to hit it; rebuilt, it does.
+    TPolygonRegion Stale = Square(3, 3, 1);
+    Stale.Contours[0].IsHole = true;
+    Stale.Contours[0].Depth = 1;
+    const TPolygonRegion Cover = Square(0, 0, 10);
+    EXPECT_FALSE(RegionsCollideExhaustive(Stale, Cover, 0, false));
+    EXPECT_TRUE(RegionsCollide(Stale, Cover, 0));
+    EXPECT_TRUE(RegionsCollide(Cover, Stale, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// RegionDistance
+
+TEST(RegionDistance, MeasuresBoundaries) {
+    const TPolygonRegion S10 = Square(0, 0, 10);
+    EXPECT_NEAR(RegionDistance(S10, Square(12, 0, 2)), 2.0, 1e-8);
+    EXPECT_NEAR(RegionDistance(Square(12, 0, 2), S10), 2.0, 1e-8);
+    EXPECT_NEAR(RegionDistance(S10, Square(13, 14, 2)), 5.0, 1e-12);  // corner to corner
+    EXPECT_EQ(RegionDistance(S10, Square(10, 0, 2)), 0.0);
+    EXPECT_EQ(RegionDistance(S10, Square(10 + 5e-8, 0, 2)), 0.0);    // within the contact distance
+    EXPECT_NEAR(RegionDistance(S10, Square(10 + 3e-7, 0, 2)), 3e-7, 1e-12);
+    EXPECT_EQ(RegionDistance(S10, Square(8, 8, 5)), 0.0);
+    // Only boundaries count: a square inside another's material keeps its distance.
+    EXPECT_NEAR(RegionDistance(S10, Square(3, 3, 1)), 3.0, 1e-12);
+    // Holes and islands are boundaries too.
+    EXPECT_NEAR(RegionDistance(FrameWithIsland(), Square(5, 9, 1)), 2.0, 1e-12);
+    EXPECT_EQ(RegionDistance(S10, TPolygonRegion{}), DBL_MAX);
+    EXPECT_EQ(RegionDistance(TPolygonRegion{}, S10), DBL_MAX);
+    EXPECT_EQ(RegionDistance(TPolygonRegion{}, TPolygonRegion{}), 1.7976931348623157e308);
+}
+
+TEST(RegionDistance, RebuildsItsInputs) {
+    // Two squares sharing an edge, put together without validation.
+    TPolygonRegion Touching;
+    Touching.Contours.push_back(TPolygonContour{Rect(0, 0, 1, 1), -1, 0, false});
+    Touching.Contours.push_back(TPolygonContour{Rect(1, 0, 1, 1), -1, 0, false});
+    const std::string Contact = "Konturlar kesişiyor veya temas ediyor: 0 / 1.";
+    EXPECT_EQ(Message([&] { RegionDistance(Touching, Square(5, 5, 1)); }), Contact);
+    EXPECT_EQ(Message([&] { RegionDistance(Square(5, 5, 1), Touching); }), Contact);
+    EXPECT_EQ(Message([&] { RegionsCollide(Square(5, 5, 1), Touching, 1); }), Contact);
+    // A contour given with its closing vertex repeated is measured as the closed contour.
+    TPolygonRegion Repeated;
+    Repeated.Contours.push_back(
+        TPolygonContour{MakePolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true), -1, 0, false});
+    EXPECT_NEAR(RegionDistance(Repeated, Square(12, 0, 2)), 2.0, 1e-12);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index structure
+
+TPolygonRegion RegularPolygonRegion(int N, double Radius, double CX, double CY) {
+    std::vector<TPointD> P;
+    for (int I = 0; I < N; ++I) {
+        const double A = 2 * std::numbers::pi * I / N;
+        P.push_back({CX + Radius * std::cos(A), CY + Radius * std::sin(A)});
+    }
+    return Region({MakePolygon(P, true)});
+}
+
+bool SameEdge(const TRegionCollisionIndex::TEdge& E, const TPointD& P, const TPointD& Q) {
+    return E.P.X == P.X && E.P.Y == P.Y && E.Q.X == Q.X && E.Q.Y == Q.Y;
+}
+
+// Checks the tree from Node down, returning the number of nodes below and including it.
+int CheckSubtree(const TRegionCollisionIndex& Index, int Node, int First, int Count) {
+    const auto& N = Index.Nodes()[Node];
+    EXPECT_EQ(N.First, First);
+    EXPECT_EQ(N.Count, Count);
+    EXPECT_TRUE(N.Bounds.Valid);
+    TBoundsD U{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, true};
+    for (int I = First; I < First + Count; ++I) {
+        const auto& B = Index.Edges()[I].Bounds;
+        U = {std::min(U.MinX, B.MinX), std::min(U.MinY, B.MinY), std::max(U.MaxX, B.MaxX), std::max(U.MaxY, B.MaxY), true};
+    }
+    EXPECT_EQ(N.Bounds.MinX, U.MinX);
+    EXPECT_EQ(N.Bounds.MinY, U.MinY);
+    EXPECT_EQ(N.Bounds.MaxX, U.MaxX);
+    EXPECT_EQ(N.Bounds.MaxY, U.MaxY);
+    if (Count <= TRegionCollisionIndex::LeafEdgeCount) {
+        EXPECT_EQ(N.Left, -1);
+        EXPECT_EQ(N.Right, -1);
+        return 1;
+    }
+    EXPECT_EQ(N.Left, Node + 1);  // pre-order
+    if (N.Left != Node + 1 || N.Right <= Node) return 1;
+    const int LeftNodes = CheckSubtree(Index, N.Left, First, Count / 2);
+    EXPECT_EQ(N.Right, Node + 1 + LeftNodes);
+    return 1 + LeftNodes + CheckSubtree(Index, N.Right, First + Count / 2, Count - Count / 2);
+}
+
+TEST(RegionCollisionIndex, TreeShape) {
+    EXPECT_EQ(TRegionCollisionIndex(TPolygonRegion{}).NodeCount(), 0);
+
+    const TRegionCollisionIndex Eight(RegularPolygonRegion(8, 5, 0, 0));
+    ASSERT_EQ(Eight.NodeCount(), 1);
+    EXPECT_EQ(Eight.Nodes()[0].Left, -1);
+    EXPECT_EQ(Eight.Nodes()[0].Count, 8);
+
+    const TRegionCollisionIndex Nine(RegularPolygonRegion(9, 5, 0, 0));
+    EXPECT_EQ(Nine.NodeCount(), 3);
+
+    // A region of several contours: the edge array is a reordering of all its edges, and the tree
+    // covers it in pre-order with exact bounds, halving each slice.
+    const TPolygonRegion Big = Region({RegularPolygonRegion(200, 50, 0, 0).Contours[0].Polygon,
+                                       RegularPolygonRegion(37, 20, 0, 0).Contours[0].Polygon,
+                                       RegularPolygonRegion(5, 3, 0, 0).Contours[0].Polygon,
+                                       RegularPolygonRegion(64, 10, 200, 0).Contours[0].Polygon});
+    const TRegionCollisionIndex Index(Big);
+    const int Edges = 200 + 37 + 5 + 64;
+    ASSERT_EQ(static_cast<int>(Index.Edges().size()), Edges);
+    EXPECT_EQ(static_cast<int>(Index.Nodes().size()), 2 * Edges);
+    EXPECT_EQ(CheckSubtree(Index, 0, 0, Edges), Index.NodeCount());
+    std::vector<bool> Used(Index.Edges().size(), false);
+    for (const auto& C : Big.Contours) {
+        const auto& V = C.Polygon.Points;
+        for (size_t I = 0; I < V.size(); ++I) {
+            bool Found = false;
+            for (size_t K = 0; K < Index.Edges().size() && !Found; ++K)
+                if (!Used[K] && SameEdge(Index.Edges()[K], V[I], V[(I + 1) % V.size()])) Used[K] = Found = true;
+            EXPECT_TRUE(Found) << "edge " << I << " missing";
+        }
+    }
+    // The stored region is an unchanged copy.
+    ASSERT_EQ(Index.Region().Contours.size(), Big.Contours.size());
+    EXPECT_EQ(Index.Region().Contours[1].Polygon.Points.size(), 37u);
+    EXPECT_TRUE(Index.Region().Contours[1].IsHole);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The index must answer exactly as the exhaustive test: random probes, deterministic.
+
+class TRandom {
+public:
+    explicit TRandom(uint64_t Seed) : FEngine(Seed) {}
+    // Uniform in [Lo, Hi), the same on every platform (the standard distributions are not).
+    double Uniform(double Lo, double Hi) { return Lo + (Hi - Lo) * ((FEngine() >> 11) * 0x1.0p-53); }
+    int Int(int Lo, int Hi) { return Lo + static_cast<int>(FEngine() % static_cast<uint64_t>(Hi - Lo + 1)); }
+    bool Chance(double P) { return Uniform(0, 1) < P; }
+
+private:
+    std::mt19937_64 FEngine;
+};
+
+// A star-shaped contour around (CX, CY): vertex angles strictly increase by less than 180 degrees
+// and radii stay in [RMin, RMax], so the contour is simple. Its edges keep at least
+// RMin * cos(0.7 * 360 / N degrees) from the centre, which is what nesting a hole inside needs.
+TPolygonD Star(TRandom& R, double CX, double CY, double RMin, double RMax, int N) {
+    std::vector<TPointD> P;
+    const double Step = 2 * std::numbers::pi / N;
+    const double Phase = R.Uniform(0, Step);
+    for (int I = 0; I < N; ++I) {
+        const double A = Phase + Step * (I + R.Uniform(-0.2, 0.2));
+        const double Rad = R.Uniform(RMin, RMax);
+        P.push_back({CX + Rad * std::cos(A), CY + Rad * std::sin(A)});
+    }
+    return MakePolygon(P, true);
+}
+
+// One part centred on (CX, CY) with radius about Size: a star (possibly with a hole and an island
+// in it) or a rectangle with whole-millimetre corners (so that exact touching happens).
+struct TPartInfo {
+    TPointD Centre;
+    double Size = 0;
+    bool Holed = false;  // a star with a hole (and maybe an island) around its centre
+};
+
+TPartInfo AddPart(TRandom& R, TPolygonArray& Out, double CX, double CY, double Size) {
+    TPartInfo Info{PointD(CX, CY), Size, false};
+    if (R.Chance(0.3)) {
+        const double W = std::max(1.0, std::round(Size * R.Uniform(1.0, 2.0)));
+        const double H = std::max(1.0, std::round(Size * R.Uniform(1.0, 2.0)));
+        const double X = std::round(CX - W / 2), Y = std::round(CY - H / 2);
+        Out.push_back(Rect(X, Y, W, H));
+        if (W >= 4 && H >= 4 && R.Chance(0.6)) Out.push_back(Rect(X + 1, Y + 1, W - 2, H - 2));
+        return Info;
+    }
+    if (Size < 3 || R.Chance(0.3)) {
+        Out.push_back(Star(R, CX, CY, 0.6 * Size, Size, R.Int(3, 40)));
+        return Info;
+    }
+    // Outer edges stay beyond 0.75 * cos(42 deg) = 0.557 of Size from the centre, hole vertices
+    // within 0.5; hole edges beyond 0.35 * cos(50.4 deg) = 0.223, island vertices within 0.1.
+    Out.push_back(Star(R, CX, CY, 0.75 * Size, Size, R.Int(6, 40)));
+    Out.push_back(Star(R, CX, CY, 0.35 * Size, 0.5 * Size, R.Int(5, 24)));
+    if (R.Chance(0.6)) Out.push_back(Star(R, CX, CY, 0.05 * Size, 0.1 * Size, R.Int(3, 12)));
+    Info.Holed = true;
+    return Info;
+}
+
+struct TSheet {
+    TPolygonRegion Region;
+    std::vector<TPartInfo> Parts;
+};
+
+// Sheet-like material: parts on a grid of 30 mm cells, some cells empty.
+TSheet RandomSheet(TRandom& R) {
+    TPolygonArray Polygons;
+    TSheet Sheet;
+    const int Columns = R.Int(1, 3), Rows = R.Int(1, 2);
+    for (int I = 0; I < Columns; ++I)
+        for (int J = 0; J < Rows; ++J)
+            if (Polygons.empty() || R.Chance(0.8))
+                Sheet.Parts.push_back(AddPart(R, Polygons, 15 + 30 * I, 15 + 30 * J, R.Uniform(6, 12)));
+    Sheet.Region = Region(Polygons);
+    return Sheet;
+}
+
+// A probe built around (0, 0) and centred on one of the sheet's parts: it covers the whole part,
+// covers the island in its hole, surrounds that island with a ring, or is a small piece somewhere
+// deep inside. Only the containment tests can find some of these collisions.
+TPolygonRegion CentredProbe(TRandom& R, const TPartInfo& Part) {
+    const double S = Part.Size;
+    TPolygonArray Polygons;
+    switch (Part.Holed ? R.Int(0, 3) : R.Int(0, 1) * 3) {
+        case 0:  // edges beyond 1.75 * cos(21 deg) = 1.63 of Size: around any part, rectangle or star
+            Polygons.push_back(Star(R, 0, 0, 1.75 * S, 1.9 * S, R.Int(12, 30)));
+            break;
+        case 1:  // edges beyond 0.13 * cos(31.5 deg) = 0.111, vertices within 0.2: between island and hole
+            Polygons.push_back(Star(R, 0, 0, 0.13 * S, 0.2 * S, R.Int(8, 20)));
+            break;
+        case 2:  // a ring in the hole, its own hole around the island
+            Polygons.push_back(Star(R, 0, 0, 0.19 * S, 0.21 * S, R.Int(10, 20)));
+            Polygons.push_back(Star(R, 0, 0, 0.12 * S, 0.15 * S, R.Int(10, 20)));
+            break;
+        default:  // a small piece anywhere in the part's box
+            Polygons.push_back(Star(R, 0, 0, 0.1, R.Uniform(0.2, 1), R.Int(3, 8)));
+            return TransformRegion(Region(Polygons), R.Uniform(0, 360),
+                                   PointD(Part.Centre.X + R.Uniform(-0.9, 0.9) * S,
+                                          Part.Centre.Y + R.Uniform(-0.9, 0.9) * S));
+    }
+    return TransformRegion(Region(Polygons), R.Uniform(0, 360), Part.Centre);
+}
+
+TPolygonRegion RandomProbe(TRandom& R, const TSheet& Sheet) {
+    if (R.Chance(0.25)) return CentredProbe(R, Sheet.Parts[R.Int(0, static_cast<int>(Sheet.Parts.size()) - 1)]);
+    TPolygonArray Polygons;
+    const double Size = R.Chance(0.5) ? R.Uniform(0.3, 3) : R.Uniform(3, 9);
+    AddPart(R, Polygons, 0, 0, Size);
+    const TPolygonRegion Probe = Region(Polygons);
+    const double Angle = R.Chance(0.4) ? 90.0 * R.Int(0, 3) : R.Uniform(0, 360);
+    const TBoundsD B = RegionBounds(Sheet.Region);
+    const auto& Contours = Sheet.Region.Contours;
+    TPointD At;
+    const double Where = R.Uniform(0, 1);
+    if (Where < 0.45) {
+        // Anywhere over the sheet or just beside it.
+        At = {R.Uniform(B.MinX - 5, B.MaxX + 5), R.Uniform(B.MinY - 5, B.MaxY + 5)};
+    } else if (Where < 0.75) {
+        // Near the first vertex of some contour: into holes, onto islands, against edges.
+        const auto& C = Contours[R.Int(0, static_cast<int>(Contours.size()) - 1)];
+        At = {C.Polygon.Points[0].X + R.Uniform(-4, 4), C.Polygon.Points[0].Y + R.Uniform(-4, 4)};
+    } else if (Where < 0.92) {
+        // On the whole-millimetre grid, so rectangles touch rectangles exactly.
+        At = {std::round(R.Uniform(B.MinX - 3, B.MaxX + 3)), std::round(R.Uniform(B.MinY - 3, B.MaxY + 3))};
+    } else {
+        // Far away.
+        At = {R.Uniform(-1000, 1000) + (R.Chance(0.5) ? 2000 : -2000), R.Uniform(-1000, 1000)};
+    }
+    return TransformRegion(Probe, Angle, At);
+}
+
+double RandomClearance(TRandom& R) {
+    switch (R.Int(0, 6)) {
+        case 0:
+        case 1: return 0.0;
+        case 2: return GeometryEpsilon;
+        case 3: return 0.5;
+        case 4: return 1.0;
+        case 5: return 2.0;
+        default: return R.Uniform(0, 2);
+    }
+}
+
+TEST(RegionCollisionIndex, AnswersExactlyAsExhaustiveTest) {
+    TRandom R(20240611);
+    int Probes = 0, Hits = 0, ContactProbes = 0, ContactHits = 0;
+    for (int SheetNo = 0; SheetNo < 60; ++SheetNo) {
+        const TSheet Generated = RandomSheet(R);
+        const TPolygonRegion& Sheet = Generated.Region;
+        const TRegionCollisionIndex Index(Sheet);
+        for (int K = 0; K < 60; ++K) {
+            const TPolygonRegion Probe = RandomProbe(R, Generated);
+            const double Clearance = RandomClearance(R);
+            const bool Contact = R.Chance(0.5);
+            const bool Expected = RegionsCollideExhaustive(Sheet, Probe, Clearance, Contact);
+            ASSERT_EQ(Index.Collides(Probe, Clearance, Contact), Expected)
+                << "sheet " << SheetNo << " probe " << K << " clearance " << Clearance << " contact " << Contact;
+            // The same pair with the roles exchanged: an index over the small probe.
+            const bool ExpectedReverse = RegionsCollideExhaustive(Probe, Sheet, Clearance, Contact);
+            ASSERT_EQ(TRegionCollisionIndex(Probe).Collides(Sheet, Clearance, Contact), ExpectedReverse)
+                << "reverse, sheet " << SheetNo << " probe " << K;
+            EXPECT_EQ(ExpectedReverse, Expected) << "collision is symmetric; sheet " << SheetNo << " probe " << K;
+            ++Probes;
+            Hits += Expected;
+            if (Contact && Clearance == 0.0) {
+                ++ContactProbes;
+                ContactHits += Expected;
+            }
+        }
+    }
+    // The probes must exercise both answers on both paths, or the comparison proves little.
+    EXPECT_GT(Hits, Probes / 5);
+    EXPECT_LT(Hits, Probes * 4 / 5);
+    EXPECT_GT(ContactHits, ContactProbes / 10);
+    EXPECT_LT(ContactHits, ContactProbes * 9 / 10);
+}
+
+}  // namespace
+}  // namespace tess
