@@ -34,12 +34,9 @@ bool BoxesSeparated(const TEdgeBox& A, const TEdgeBox& B) {
 // The proper-crossing branch of SegmentDistance, evaluated with the same Cross calls so that it
 // answers bit for bit as SegmentDistance would.
 bool StrictCrossing(const TPointD& A1, const TPointD& A2, const TPointD& B1, const TPointD& B2) {
-    const double D1 = Cross(A1, A2, B1);
-    const double D2 = Cross(A1, A2, B2);
-    const double D3 = Cross(B1, B2, A1);
-    const double D4 = Cross(B1, B2, A2);
     const auto Opposite = [](double U, double V) { return (U > 0 && V < 0) || (U < 0 && V > 0); };
-    return Opposite(D1, D2) && Opposite(D3, D4);
+    if (!Opposite(Cross(A1, A2, B1), Cross(A1, A2, B2))) return false;
+    return Opposite(Cross(B1, B2, A1), Cross(B1, B2, A2));
 }
 
 // SegmentDistance(A1, A2, B1, B2) <= GeometryEpsilon, with the distance work skipped for far pairs.

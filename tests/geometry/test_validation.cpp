@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -261,4 +262,101 @@ TEST(BuildRegion, RoundTripThroughRegionToPolygonsIsStable) {
         EXPECT_EQ(R2.Contours[K].Depth, R.Contours[K].Depth);
     }
     EXPECT_DOUBLE_EQ(RegionArea(R2), 7600.0);
+}
+
+namespace {
+
+// The validation steps written out plainly, every edge pair measured with SegmentDistance: the oracle
+// for the fast path that skips the distance work for far-apart edges.
+std::string PlainValidate(const TPolygonD& Polygon) {
+    if (!Polygon.Closed) return MsgOpen;
+    std::vector<TPointD> V = Polygon.Points;
+    for (const TPointD& P : V) {
+        const std::string E = ErrorOf([&] { EnsureCoordinate(P); });
+        if (E != "<no error>") return E;
+    }
+    if (V.size() > 1 && PointDistance(V.front(), V.back()) <= GeometryEpsilon) V.pop_back();
+    if (V.size() < 3) return MsgFewVertices;
+    const int N = static_cast<int>(V.size());
+    for (int I = 0; I < N; ++I) {
+        const TPointD A = V[I], B = V[(I + 1) % N], C = V[(I + 2) % N];
+        if (PointDistance(A, B) <= GeometryEpsilon) return MsgZeroEdge(I);
+        const double Cr = (B.X - A.X) * (C.Y - B.Y) - (B.Y - A.Y) * (C.X - B.X);
+        const double Dot = (B.X - A.X) * (C.X - B.X) + (B.Y - A.Y) * (C.Y - B.Y);
+        if (std::fabs(Cr) <= std::max(PointDistance(A, B), PointDistance(B, C)) * GeometryEpsilon && Dot < 0)
+            return MsgFoldBack;
+        for (int J = I + 2; J < N; ++J) {
+            if ((J + 1) % N == I) continue;
+            if (SegmentDistance(A, B, V[J], V[(J + 1) % N]) <= GeometryEpsilon) return MsgSelf(I, J);
+        }
+    }
+    if (std::fabs(PolygonSignedArea(MakePolygon(V, true))) <= GeometryAreaTolerance)
+        return "Konturun alanı sıfır veya sayısal toleransın altında.";
+    return "<no error>";
+}
+
+std::string PlainContact(const TPolygonArray& Polygons) {
+    for (size_t J = 0; J < Polygons.size(); ++J)
+        for (size_t K = J + 1; K < Polygons.size(); ++K) {
+            const auto& VJ = Polygons[J].Points;
+            const auto& VK = Polygons[K].Points;
+            for (size_t A = 0; A < VJ.size(); ++A)
+                for (size_t B = 0; B < VK.size(); ++B)
+                    if (SegmentDistance(VJ[A], VJ[(A + 1) % VJ.size()], VK[B], VK[(B + 1) % VK.size()]) <=
+                        GeometryEpsilon)
+                        return MsgContact(static_cast<int>(J), static_cast<int>(K));
+        }
+    return "<no error>";
+}
+
+// Random vertices on a coarse grid, nudged by multiples of 1e-7 so that many pairs sit right at the
+// contact tolerance, around an origin that may lie at the edge of the coordinate range.
+TPolygonD RandomPolygon(std::mt19937& Rng, double OriginX, double OriginY) {
+    std::uniform_int_distribution<int> Count(3, 9), Grid(0, 6), Nudge(-3, 3);
+    TPolygonD P;
+    P.Closed = true;
+    const int N = Count(Rng);
+    for (int I = 0; I < N; ++I)
+        P.Points.push_back({OriginX + Grid(Rng) + Nudge(Rng) * 0.5e-7, OriginY + Grid(Rng) + Nudge(Rng) * 0.5e-7});
+    return P;
+}
+
+}  // namespace
+
+TEST(ValidateContour, ReportsTheSameFirstFaultAsThePlainAllPairsLoop) {
+    std::mt19937 Rng(20240611);
+    const TPointD Origins[] = {{0, 0}, {999993, -999999}, {-999999, 999993}};
+    int Accepted = 0;
+    for (const TPointD& O : Origins)
+        for (int Trial = 0; Trial < 4000; ++Trial) {
+            const TPolygonD P = RandomPolygon(Rng, O.X, O.Y);
+            const std::string Want = PlainValidate(P);
+            ASSERT_EQ(ErrorOf([&] { ValidateContour(P); }), Want) << "trial " << Trial << " at " << O.X;
+            Accepted += Want == "<no error>";
+        }
+    EXPECT_GT(Accepted, 100);  // the mix holds valid contours as well as every kind of fault
+}
+
+TEST(BuildRegion, ReportsTheSameFirstContactAsThePlainAllPairsLoop) {
+    std::mt19937 Rng(7);
+    std::uniform_int_distribution<int> Grid(0, 12), Size(1, 4), Nudge(-3, 3);
+    int Touching = 0, Clear = 0;
+    for (int Trial = 0; Trial < 3000; ++Trial) {
+        TPolygonArray Ps;
+        for (int K = 0; K < 4; ++K) {
+            const double X = Grid(Rng) + Nudge(Rng) * 0.5e-7, Y = Grid(Rng) + Nudge(Rng) * 0.5e-7;
+            Ps.push_back(Rect(X, Y, Size(Rng), Size(Rng)));
+        }
+        const std::string Want = PlainContact(Ps);
+        const std::string Got = ErrorOf([&] { BuildRegion(Ps); });
+        if (Want == "<no error>") {
+            ++Clear;
+            ASSERT_EQ(Got, "<no error>") << "trial " << Trial;
+        } else {
+            ++Touching;
+            ASSERT_EQ(Got, Want) << "trial " << Trial;
+        }
+    }
+    EXPECT_GT(Touching, 100);
+    EXPECT_GT(Clear, 100);
 }
