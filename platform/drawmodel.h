@@ -63,6 +63,7 @@ struct THostSegment {
 struct THostSubPath {
     std::vector<THostSegment> Segments;
     bool Closed = false;
+    TPointD Start;  // the start node while the sub-path has no segment yet
 };
 
 struct THostCurve {
