@@ -11,15 +11,8 @@
 #include "geometry/uBezierFlatten.h"
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygon.h"
-// Temporary while the boolean, offset and collision modules are being written: their rows are
-// compiled only once those modules exist.
-#if __has_include("geometry/uPolygonCollision.h") && __has_include("geometry/uPolygonOperations.h")
-#define TESS_GEOMETRY_SUITE_COMPLETE 1
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonOperations.h"
-#else
-#define TESS_GEOMETRY_SUITE_COMPLETE 0
-#endif
 #include "geometry/uPolygonValidation.h"
 
 namespace tess {
@@ -192,14 +185,12 @@ void TestTopology() {
     const TPolygonD L = ClosedPolygon(
         {PointD(0, 0), PointD(10, 0), PointD(10, 4), PointD(4, 4), PointD(4, 10), PointD(0, 10)});
     CheckNear(64, RegionArea(RegionOf(L)), ExactTolerance, "Concave L area");
-#if TESS_GEOMETRY_SUITE_COMPLETE
     Check(!RegionsCollide(RegionOf(L), RegionOf(RectPolygon(5, 5, 3, 3)), 0.5),
           "L notch usable despite overlapping bounding boxes");
 
     const TPolygonD CShape = ClosedPolygon({PointD(0, 0), PointD(10, 0), PointD(10, 2), PointD(2, 2),
                                             PointD(2, 8), PointD(10, 8), PointD(10, 10), PointD(0, 10)});
     Check(!RegionsCollide(RegionOf(CShape), RegionOf(RectPolygon(4, 4, 3, 2)), 1), "C opening usable");
-#endif
 
     CheckNear(64, std::fabs(PolygonSignedArea(RotatePolygon(L, 45, PointD(0, 0)))), ExactTolerance,
               "45 degree rotation preserves area");
@@ -218,7 +209,6 @@ void TestTopology() {
     }
 }
 
-#if TESS_GEOMETRY_SUITE_COMPLETE
 void TestOperations() {
     const TPolygonD S10 = RectPolygon(0, 0, 10, 10);
     const TPolygonRegion Empty;
@@ -265,10 +255,6 @@ void TestOperations() {
     CheckRaises("Infinite offset rejected",
                 [&] { OffsetRegion(A, std::numeric_limits<double>::infinity(), 0.01); });
 }
-
-#else
-void TestOperations() {}
-#endif
 
 }  // namespace
 
