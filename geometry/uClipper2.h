@@ -7,8 +7,9 @@
 // scales the result back by 1 / 10^precision. A precision must lie in -8..8; the scaled values must
 // stay within +-MaxCoord (2^61 - 1, about 2.3e18), which keeps every intermediate of the integer
 // engine (sums of two coordinates included) inside its 64-bit range. At the largest precision, 8,
-// that allows coordinates up to about 2.3e10; millimetre coordinates of +-1,000,000 are safe up to
-// precision 12 as far as the integer range goes.
+// that allows coordinates up to about 2.3e10. For millimetre coordinates of +-1,000,000 (and sums
+// or offsets of twice that) the integer range would last up to precision 12, and the scaled values
+// stay exactly representable as doubles (below 2^53) up to precision 9; precision 8 is safe.
 //
 // Areas follow the usual convention: positive for counter-clockwise paths when the y axis points
 // up. Paths are implicitly closed (the first point is not repeated at the end).
@@ -79,10 +80,11 @@ inline constexpr const char* ClippingErrorMessage = "Clipping operation failed";
 
 // Raised for a precision outside -8..8, a coordinate that is not finite or exceeds MaxCoord after
 // scaling, and a clipping operation that the integer engine could not complete. Callers rely on a
-// result being either correct or an exception, never an empty list that hides a failure.
-class EClipper2Error : public Exception {
+// result being either correct or an exception, never an empty list that hides a failure. It is a
+// geometry failure, so handlers of EGeometryError see it too.
+class EClipper2Error : public EGeometryError {
 public:
-    using Exception::Exception;
+    using EGeometryError::EGeometryError;
     std::string ClassName() const override { return "EClipper2Error"; }
 };
 
