@@ -1,0 +1,49 @@
+// Import of one drawing-host shape as a polygon region in millimetres: the outline the host displays,
+// read sub-path by sub-path and segment by segment, each closed sub-path flattened within a tolerance,
+// the sub-paths united under the shape's fill rule, groups merged member by member, and the result
+// checked against the host's own bounding box.
+#pragma once
+
+#include <string>
+
+#include "geometry/uNestTypes.h"
+#include "nesting/uNestModels.h"
+#include "platform/automation.h"
+
+namespace tess {
+
+// Deepest group nesting level read; the shape handed in is level 0.
+inline constexpr int MaxGroupDepth = 32;
+// Slack on top of the flattening tolerance when the region's bounds are compared with the host's.
+inline constexpr double ShapeBoundsSlackMM = 0.00001;
+
+inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
+inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";
+inline constexpr const char* EffectsMessage =
+    "Efektli nesneler desteklenmiyor; çalışma kopyasını eğrilere dönüştürün.";
+inline constexpr const char* UnsupportedTypeMessage =
+    "Bu sürüm kapalı eğri, dikdörtgen, elips, çokgen ve bunların gruplarını destekler. Metni önce eğrilere "
+    "dönüştürün.";
+inline constexpr const char* NoCurveMessage = "Nesnenin okunabilir eğrisi yok.";
+inline constexpr const char* EmptyOutlineMessage = "Nesnenin konturu boş.";
+inline constexpr const char* OpenSubPathMessage = "Açık alt kontur var; CorelDRAW’da kapatın.";
+inline constexpr const char* UnsupportedSegmentMessage = "Desteklenmeyen eğri segmenti.";
+inline constexpr const char* BoundsMismatchMessage =
+    "Eğri koordinatları nesne sınırlarıyla uyuşmuyor; nesneyi basit eğrilere dönüştürün.";
+
+// The host's segment type codes.
+inline constexpr int SegmentTypeLine = 0;
+inline constexpr int SegmentTypeCubic = 1;
+
+// The region of Shape in millimetres (the document's own axes, y up), ScaleToMM being millimetres per
+// document unit. LinearContours becomes false as soon as one cubic segment is read. Cancel (may be
+// empty) is asked at every shape and group member and before every sub-path. Depth is 0 for a
+// selected shape. Refusals raise EGeometryError (or ENestCancelled); a failed automation call raises
+// EComError with the step under way in front of the host's text, one step per group level.
+TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Application, double ScaleToMM,
+                               double Tolerance, bool& LinearContours, const TNestCancel& Cancel, int Depth);
+// The same without the linear-contours flag.
+TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Application, double ScaleToMM,
+                               double Tolerance, const TNestCancel& Cancel, int Depth);
+
+}  // namespace tess

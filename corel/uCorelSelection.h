@@ -1,0 +1,98 @@
+// The snapshot of the shapes selected on the drawing host's active page, and the three operations on
+// it: import of the shapes as nesting parts, a copy of the shapes to a new layer, and the export of a
+// nesting result. Every operation first proves that the document, the page and every shape are still
+// as they were read; the source shapes are only read or copied, never changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "corel/uCorelConnection.h"
+#include "corel/uCorelModels.h"
+#include "nesting/uNestModels.h"
+#include "platform/automation.h"
+
+namespace tess {
+
+// A snapshot property (position, size, rotation in mm or degrees) counts as unchanged within this.
+inline constexpr double SnapshotPropertyTolerance = 0.0000001;
+// A re-imported source point, or origin, counts as unchanged within this (mm).
+inline constexpr double SourceGeometryToleranceMM = 0.000001;
+// A copy counts as placed where it was asked to go within this (mm).
+inline constexpr double ExportPositionToleranceMM = 0.0001;
+// Distance between the page's right edge and the first sheet frame, and between sheet frames (mm).
+inline constexpr double SheetFrameGapMM = 20.0;
+// The host's unit code of millimetres.
+inline constexpr int UnitMillimetres = 3;
+// Reference point of SetPositionEx: the bottom-left corner.
+inline constexpr int ReferenceBottomLeft = 5;
+
+inline constexpr const char* CopyLayerBaseName = "TESSARANT_PHASE1";
+inline constexpr const char* ResultLayerPrefix = "YERLESTIRME_";
+inline constexpr const char* SheetFramePrefix = "LEVHA_";
+inline constexpr const char* CopyCommandCaption = "Tessarant - Seçimi yeni katmana kopyala";
+inline constexpr const char* ExportCommandCaption = "Tessarant - Yerleştirme sonucunu aktar";
+
+inline constexpr const char* NothingSelectedMessage = "Seçili nesne yok. CorelDRAW’da nesneleri seçip tekrar okuyun.";
+inline constexpr const char* OtherPageSelectionMessage = "Seçim yalnızca aktif sayfadaki nesnelerden oluşmalıdır.";
+inline constexpr const char* NoSnapshotMessage = "Önce seçili nesneleri okuyun.";
+inline constexpr const char* DocumentChangedMessage = "Aktif belge değişti. Seçili nesneleri yeniden okuyun.";
+inline constexpr const char* PageChangedMessage = "Aktif sayfa değişti. Seçili nesneleri yeniden okuyun.";
+inline constexpr const char* ShapeDeletedFormat = "Kaynak nesne silinmiş (ID %d). Seçimi yeniden okuyun.";
+inline constexpr const char* ShapeReplacedMessage = "Kaynak nesne değişti. Seçimi yeniden okuyun.";
+inline constexpr const char* ShapePropertiesChangedMessage =
+    "Okunan nesnelerin özellikleri değişti. Seçimi yeniden okuyun.";
+inline constexpr const char* ShapeImportFormat = "Nesne %d (ID %d): %s";
+inline constexpr const char* EmptyShapeGeometryMessage = "Boş nesne geometrisi.";
+inline constexpr const char* CopyCountMessage = "Kopyalanan nesne sayısı kaynak seçimle eşleşmiyor.";
+inline constexpr const char* CopyCleanupFailedText = " Yeni katman temizlenemedi: ";
+inline constexpr const char* NothingToExportMessage = "Aktarılabilir nesting sonucu yok.";
+inline constexpr const char* SourceGeometryChangedMessage = "Kaynak geometri değişti; nesting işlemini yeniden çalıştırın.";
+inline constexpr const char* SourceContourChangedMessage = "Kaynak kontur değişti; nesting işlemini yeniden çalıştırın.";
+inline constexpr const char* SourceCurveChangedMessage = "Kaynak eğri değişti; nesting işlemini yeniden çalıştırın.";
+inline constexpr const char* PositionNotAppliedFormat =
+    "CorelDRAW konumu uygulamadı (hedef %.6f, %.6f; okunan %.6f, %.6f); aktarım geri alınıyor.";
+inline constexpr const char* ExportCleanupFailedText = "; sonuç katmanı temizlenemedi: ";
+
+class TCorelSelection {
+public:
+    // Connection is not owned; it must outlive the object. Starts without a snapshot.
+    explicit TCorelSelection(TCorelConnection& Connection);
+    ~TCorelSelection();
+    TCorelSelection(const TCorelSelection&) = delete;
+    TCorelSelection& operator=(const TCorelSelection&) = delete;
+
+    // Drops the snapshot and the imported parts (the last tolerance stays).
+    void Clear();
+    bool HasSelection() const;
+    // Takes a new snapshot of the active page's selection; a failure leaves no snapshot.
+    TCorelSelectionInfo ReadSelection();
+    // Checks the snapshot and imports every shape as a part whose geometry's box starts at (0, 0).
+    std::vector<TNestPart> ImportParts(double Tolerance, const TNestCancel& Cancel);
+    // Checks the snapshot and copies its shapes to a new layer in one undo step; returns the number
+    // of copies. A failure removes the new layer again.
+    int CopyToNewLayer(std::string& LayerName);
+    // Proves that the sources still have the nested geometry, then, in one undo step, draws the sheet
+    // frames to the right of the page on a new layer and a rotated, moved copy of the source for every
+    // placement; returns the number of copies. A failure removes the new layer again.
+    int ExportNest(const TNestResult& R, std::string& LayerName);
+
+    const TCorelSelectionInfo& Info() const { return FInfo; }
+    const std::vector<TNestPart>& Parts() const { return FParts; }
+    double Tolerance() const { return FTolerance; }
+
+private:
+    TCorelShapeInfo ReadShapeInfo(const TVariant& Shape, const TVariant& Document);
+    void VerifySnapshot();
+    std::string NewLayerName();
+
+    TCorelConnection& FConnection;
+    TVariant FDocument;
+    TVariant FPage;
+    TVariant FRange;
+    TCorelSelectionInfo FInfo;
+    std::vector<TNestPart> FParts;
+    double FTolerance = 0.0;
+};
+
+}  // namespace tess
