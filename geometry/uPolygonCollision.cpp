@@ -70,7 +70,10 @@ struct TFlatEdge {
 };
 
 std::vector<TFlatEdge> FlatEdges(const TPolygonRegion& Region) {
+    size_t Total = 0;
+    for (const auto& C : Region.Contours) Total += C.Polygon.Points.size();
     std::vector<TFlatEdge> Result;
+    Result.reserve(Total);
     for (const auto& C : Region.Contours) {
         const auto& V = C.Polygon.Points;
         const size_t N = V.size();
@@ -81,6 +84,18 @@ std::vector<TFlatEdge> FlatEdges(const TPolygonRegion& Region) {
         }
     }
     return Result;
+}
+
+// Calls Visit (P, Q) for every edge of Region in contour order and edge order until it returns true.
+template <typename TVisit>
+bool AnyEdge(const TPolygonRegion& Region, TVisit Visit) {
+    for (const auto& C : Region.Contours) {
+        const auto& V = C.Polygon.Points;
+        const size_t N = V.size();
+        for (size_t I = 0; I < N; ++I)
+            if (Visit(V[I], V[(I + 1) % N])) return true;
+    }
+    return false;
 }
 
 TPolygonRegion Rebuilt(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }
@@ -103,9 +118,10 @@ TRegionCollisionIndex::TRegionCollisionIndex(const TPolygonRegion& Region) : FRe
             FEdges.push_back(TEdge{P, Q, EdgeBounds(P, Q)});
         }
     }
-    // A binary tree over n leaves-worth of edges never needs more than 2n - 1 nodes, so the array
-    // is sized once and the build allocates nothing per node.
-    FNodes.resize(FEdges.size() * 2);
+    // A binary tree whose leaves cover at least one edge each never has more than 2n - 1 nodes, so
+    // the array's capacity is reserved once and the build allocates nothing per node. Nodes are
+    // appended in pre-order, so FNodes.size() always equals FNext.
+    FNodes.reserve(FEdges.size() * 2);
     FNext = 0;
     if (!FEdges.empty()) BuildNode(0, static_cast<int>(FEdges.size()));
 }
@@ -125,7 +141,7 @@ int TRegionCollisionIndex::BuildNode(int First, int Count) {
         Box.MaxY = std::max(Box.MaxY, E.MaxY);
     }
     Box.Valid = true;
-    FNodes[Index] = TNode{Box, First, Count, -1, -1};
+    FNodes.push_back(TNode{Box, First, Count, -1, -1});
     if (Count <= LeafEdgeCount) return Index;
 
     const bool AxisY = (Box.MaxY - Box.MinY) > (Box.MaxX - Box.MinX);
@@ -265,16 +281,19 @@ bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, 
     if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(A, B);
 
     const double Margin = ProbeMargin(ClearanceMM);
-    const std::vector<TFlatEdge> EdgesA = FlatEdges(A);
-    std::vector<TFlatEdge> EdgesB = FlatEdges(B);
     // The margin goes onto B's boxes, as the index puts it onto the probe's, so that both give the
     // same answer to the last bit (growing either box is the same test in exact arithmetic).
+    std::vector<TFlatEdge> EdgesB = FlatEdges(B);
     for (auto& E : EdgesB) E.Bounds = Grown(E.Bounds, Margin);
-    for (const auto& EA : EdgesA)
+    const bool EdgeConflict = AnyEdge(A, [&](const TPointD& P, const TPointD& Q) {
+        const TBoundsD Box = EdgeBounds(P, Q);
         for (const auto& EB : EdgesB) {
-            if (BoxesDisjoint(EB.Bounds, EA.Bounds)) continue;
-            if (EdgesConflict(SegmentDistance(EA.P, EA.Q, EB.P, EB.Q), ClearanceMM)) return true;
+            if (BoxesDisjoint(EB.Bounds, Box)) continue;
+            if (EdgesConflict(SegmentDistance(P, Q, EB.P, EB.Q), ClearanceMM)) return true;
         }
+        return false;
+    });
+    if (EdgeConflict) return true;
 
     for (const auto& C : A.Contours)
         if (!C.IsHole && !C.Polygon.Points.empty() && PointInRegion(C.Polygon.Points[0], B) == plInside) return true;
@@ -295,14 +314,16 @@ bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double Cle
 double RegionDistance(const TPolygonRegion& A, const TPolygonRegion& B) {
     const TPolygonRegion RA = Rebuilt(A);
     const TPolygonRegion RB = Rebuilt(B);
-    const std::vector<TFlatEdge> EdgesA = FlatEdges(RA);
     const std::vector<TFlatEdge> EdgesB = FlatEdges(RB);
     double Result = NoDistance;
-    for (const auto& EA : EdgesA)
+    const bool Touching = AnyEdge(RA, [&](const TPointD& P, const TPointD& Q) {
         for (const auto& EB : EdgesB) {
-            Result = std::min(Result, SegmentDistance(EA.P, EA.Q, EB.P, EB.Q));
-            if (Result <= GeometryEpsilon) return 0.0;
+            Result = std::min(Result, SegmentDistance(P, Q, EB.P, EB.Q));
+            if (Result <= GeometryEpsilon) return true;
         }
+        return false;
+    });
+    if (Touching) return 0.0;
     return Result;
 }
 

@@ -47,14 +47,14 @@ public:
 
     const TPolygonRegion& Region() const { return FRegion; }
     const std::vector<TEdge>& Edges() const { return FEdges; }
-    // The node array in pre-order, root at 0; only the first NodeCount() entries are used.
+    // The node array in pre-order, root at 0, NodeCount() entries (capacity twice the edge count).
     const std::vector<TNode>& Nodes() const { return FNodes; }
     int NodeCount() const { return FNext; }
 
 private:
     TPolygonRegion FRegion;
     std::vector<TEdge> FEdges;
-    std::vector<TNode> FNodes;  // capacity twice the edge count, sized once
+    std::vector<TNode> FNodes;  // capacity twice the edge count, reserved once
     int FNext = 0;              // next free node
 
     int BuildNode(int First, int Count);

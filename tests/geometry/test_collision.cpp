@@ -300,7 +300,7 @@ TEST(RegionCollisionIndex, TreeShape) {
     const TRegionCollisionIndex Index(Big);
     const int Edges = 200 + 37 + 5 + 64;
     ASSERT_EQ(static_cast<int>(Index.Edges().size()), Edges);
-    EXPECT_EQ(static_cast<int>(Index.Nodes().size()), 2 * Edges);
+    EXPECT_EQ(static_cast<int>(Index.Nodes().size()), Index.NodeCount());
     EXPECT_EQ(CheckSubtree(Index, 0, 0, Edges), Index.NodeCount());
     std::vector<bool> Used(Index.Edges().size(), false);
     for (const auto& C : Big.Contours) {
