@@ -971,7 +971,8 @@ public:
                 Class = P.second;
                 continue;
             }
-            if (P.first == "fill-rule" && Shape) continue;
+            // A shape's own rule is written from WindingFill below; a group keeps what it declared.
+            if (P.first == "fill-rule" && Shape && Shape->Type != hstGroup) continue;
             std::string Value = P.second;
             if (P.first == "stroke-width" && Baked && Scale != 1.0) {
                 double V;
