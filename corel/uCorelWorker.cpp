@@ -1,0 +1,272 @@
+#include "corel/uCorelWorker.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <locale>
+#include <system_error>
+#include <vector>
+
+#include "corel/uCorelConnection.h"
+#include "corel/uCorelSelection.h"
+#include "nesting/uNestEngine.h"
+#include "platform/automation.h"
+
+namespace tess {
+
+namespace {
+
+// printf-style text of any length.
+std::string Fmt(const char* Format, ...) {
+    va_list Args;
+    va_start(Args, Format);
+    va_list Copy;
+    va_copy(Copy, Args);
+    const int Length = std::vsnprintf(nullptr, 0, Format, Copy);
+    va_end(Copy);
+    std::string Text;
+    if (Length > 0) {
+        std::vector<char> Buffer(static_cast<std::size_t>(Length) + 1);
+        std::vsnprintf(Buffer.data(), Buffer.size(), Format, Args);
+        Text.assign(Buffer.data(), static_cast<std::size_t>(Length));
+    }
+    va_end(Args);
+    return Text;
+}
+
+using TDeliver = std::function<void(const TCorelReply&)>;
+
+// What one request works on; all of it lives on the worker thread.
+struct TRequestContext {
+    TCorelConnection& Connection;
+    TCorelSelection& Selection;
+    TNestResult& Held;  // the last successful nesting run's result, empty otherwise
+    const TNestCancel& CancelCheck;
+    const TNestProgress& Progress;
+    const TNestStageNotify& Stage;
+    const TDeliver& Deliver;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Runs one request and fills the reply's command-specific fields; raises on every failure.
+void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContext& C) {
+    switch (Request.Command) {
+        case ccConnect:
+            C.Selection.Clear();
+            C.Held = TNestResult();
+            C.Connection.Connect(Request.AllowStart);
+            Reply.MessageText = ConnectedMessage;
+            return;
+        case ccReadSelection:
+            Reply.Selection = C.Selection.ReadSelection();
+            C.Held = TNestResult();
+            Reply.MessageText = Fmt(SelectionReadFormat, static_cast<int>(Reply.Selection.Shapes.size()));
+            return;
+        case ccCopySelection: {
+            // The held result stays: a copy does not change the sources it was computed from.
+            std::string LayerName;
+            const int Count = C.Selection.CopyToNewLayer(LayerName);
+            Reply.CopiedCount = Count;
+            Reply.LayerName = LayerName;
+            Reply.MessageText = Fmt(SelectionCopiedFormat, Count, LayerName.c_str());
+            return;
+        }
+        case ccNest: {
+            C.Held = TNestResult();
+            const auto Start = std::chrono::steady_clock::now();
+            const std::vector<TNestPart> Parts =
+                C.Selection.ImportParts(Request.Settings.EffectiveFlattenTolerance(), C.CancelCheck);
+            TCorelReply Running;
+            Running.IsProgress = true;
+            Running.MessageText = NestRunningMessage;
+            C.Deliver(Running);
+            TNestResult Result;
+            CalculateNest(Result, Parts, Request.Settings, C.CancelCheck, C.Progress, C.Stage);
+            C.Held = Result;
+            Reply.NestResult = Result;
+            Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));
+            return;
+        }
+        case ccExportNest: {
+            std::string LayerName;
+            const int Count = C.Selection.ExportNest(C.Held, LayerName);
+            Reply.CopiedCount = Count;
+            Reply.LayerName = LayerName;
+            Reply.MessageText = Fmt(ExportDoneFormat, Count, static_cast<int>(C.Held.SheetCount), LayerName.c_str());
+            return;
+        }
+    }
+    throw Exception(Fmt("Unknown worker command %d.", static_cast<int>(Request.Command)));
+}
+
+}  // namespace
+
+std::string NestStageText(TNestStage Stage) {
+    switch (Stage) {
+        case nsInitialSearch: return "İlk yerleşim aranıyor";
+        case nsContourSearch: return "Kontur yerleşimi hesaplanıyor";
+        case nsGapFill: return "Kalan boşluklar taranıyor";
+        case nsImprove: return "Yerleşim iyileştiriliyor";
+        case nsVerify: return "Sonuç doğrulanıyor";
+    }
+    return std::string();
+}
+
+std::string FormatLocaleFixed(double Value, int Decimals, char DecimalSeparator) {
+    std::string Text = Fmt("%.*f", Decimals, Value);
+    if (DecimalSeparator != '.')
+        for (char& Ch : Text)
+            if (Ch == '.') Ch = DecimalSeparator;
+    return Text;
+}
+
+char LocaleDecimalSeparator() {
+    try {
+        const std::locale User("");
+        return std::use_facet<std::numpunct<char>>(User).decimal_point();
+    } catch (const std::exception&) {
+        return '.';
+    }
+}
+
+std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char DecimalSeparator) {
+    std::string Text = Fmt(NestDoneFormat, static_cast<int>(R.Placements.size()), static_cast<int>(R.TotalCount),
+                           static_cast<int>(R.SheetCount), static_cast<int>(R.Unplaced.size()),
+                           FormatLocaleFixed(R.UsagePercent, 1, DecimalSeparator).c_str(),
+                           FormatLocaleFixed(R.ElapsedSeconds, 2, DecimalSeparator).c_str(),
+                           FormatLocaleFixed(TotalSeconds, 2, DecimalSeparator).c_str());
+    if (R.TimeLimitReached) Text += NestTimeLimitText;
+    if (R.PartBudgetReached) Text += NestPartBudgetText;
+    return Text;
+}
+
+std::string NestDoneMessage(const TNestResult& R, double TotalSeconds) {
+    return NestDoneMessage(R, TotalSeconds, LocaleDecimalSeparator());
+}
+
+std::string CurrentFailureMessage() {
+    try {
+        throw;
+    } catch (const EComError& E) {
+        return E.Message() + Fmt(ComErrorCodeFormat, FormatHResult(E.ErrorCode()).c_str());
+    } catch (const Exception& E) {
+        return E.Message();
+    } catch (const std::exception& E) {
+        return E.what();
+    } catch (...) {
+        return UnknownFailureMessage;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCorelWorker::TCorelWorker(TCorelCompletedEvent OnCompleted, IMainThreadQueue& MainThread, TComRuntime& Runtime)
+    : FRequests(CorelRequestQueueCapacity), FOnCompleted(std::make_shared<TReplyTarget>()), FCancel(false),
+      FMainThread(MainThread), FRuntime(Runtime) {
+    FOnCompleted->OnCompleted = std::move(OnCompleted);
+    try {
+        FThread = std::thread([this] { Execute(); });
+    } catch (const std::system_error& E) {
+        throw Exception(std::string(ThreadCreationErrorText) + E.what());
+    }
+}
+
+TCorelWorker::~TCorelWorker() {
+    FTerminated.store(true);
+    FRequests.ShutDown();
+    if (FThread.joinable()) FThread.join();
+    std::lock_guard<std::mutex> Guard(FOnCompleted->Lock);
+    FOnCompleted->OnCompleted = nullptr;
+}
+
+void TCorelWorker::Submit(TCorelCommand Command, bool AllowStart) {
+    TCorelRequest Request;
+    Request.Command = Command;
+    Request.AllowStart = AllowStart;
+    if (!FRequests.Push(Request, CorelRequestPushTimeOut)) throw ECorelError(CorelQueueBusyMessage);
+}
+
+void TCorelWorker::SubmitNest(const TNestSettings& Settings) {
+    Settings.Validate();
+    TCorelRequest Request;
+    Request.Command = ccNest;
+    Request.AllowStart = false;
+    Request.Settings = Settings;
+    // Cleared before the push, so that a cancellation meant for an earlier run cannot reach this one
+    // once the worker has taken it.
+    FCancel.Reset();
+    if (!FRequests.Push(Request, CorelRequestPushTimeOut)) throw ECorelError(NestQueueBusyMessage);
+}
+
+void TCorelWorker::Cancel() { FCancel.Set(); }
+
+bool TCorelWorker::CancelRequested() const { return FTerminated.load() || FCancel.IsSet(); }
+
+void TCorelWorker::Deliver(const TCorelReply& Reply) {
+    std::shared_ptr<TReplyTarget> Target = FOnCompleted;
+    FMainThread.Queue([Target, Reply] {
+        TCorelCompletedEvent Receiver;
+        {
+            std::lock_guard<std::mutex> Guard(Target->Lock);
+            Receiver = Target->OnCompleted;
+        }
+        if (Receiver) Receiver(Reply);
+    });
+}
+
+void TCorelWorker::Execute() {
+    const TNestCancel CancelCheck = [this] { return CancelRequested(); };
+    const TNestProgress Progress = [this](std::int32_t Done, std::int32_t Total) {
+        TCorelReply Reply;
+        Reply.IsProgress = true;
+        Reply.ProgressDone = Done;
+        Reply.ProgressTotal = Total;
+        Deliver(Reply);
+    };
+    const TNestStageNotify Stage = [this](TNestStage Value) {
+        TCorelReply Reply;
+        Reply.IsProgress = true;
+        Reply.MessageText = NestStageText(Value);
+        Deliver(Reply);
+    };
+    const TDeliver DeliverReply = [this](const TCorelReply& Reply) { Deliver(Reply); };
+
+    // Created here, so that the connection is bound to this thread and both are released on it.
+    TCorelConnection Connection(FRuntime);
+    TCorelSelection Selection(Connection);
+    TNestResult Held;
+    TRequestContext Context{Connection, Selection, Held, CancelCheck, Progress, Stage, DeliverReply};
+
+    while (!FTerminated.load()) {
+        TCorelRequest Request;
+        if (!FRequests.Pop(Request, CorelRequestPopTimeOut)) continue;
+        if (FTerminated.load()) break;
+
+        TCorelReply Reply;
+        Reply.Command = Request.Command;
+        try {
+            RunRequest(Request, Reply, Context);
+            Reply.Success = true;
+        } catch (...) {
+            // A failed reply carries the message and the state only, none of the half-filled fields.
+            Reply = TCorelReply();
+            Reply.Command = Request.Command;
+            Reply.MessageText = CurrentFailureMessage();
+            // The user reads the selection again after any failure; nothing of it may be reused.
+            Selection.Clear();
+            Held = TNestResult();
+        }
+        Reply.Connected = Connection.IsConnected();
+        Reply.Version = Connection.Version();
+        Reply.HasSelection = Selection.HasSelection();
+        try {
+            Deliver(Reply);
+        } catch (...) {
+            // Only running out of memory gets here; the worker stays ready for the next request.
+        }
+    }
+}
+
+}  // namespace tess

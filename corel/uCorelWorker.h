@@ -1,0 +1,127 @@
+// The one background thread of the window program. It owns the connection to the drawing host, the
+// selection snapshot and the last nesting result, takes requests from the window one at a time, runs
+// them, and sends every reply (and the progress reports of a nesting run) back to the main thread as
+// a copy through the main thread's queue of calls. Nothing else in the window program touches the
+// drawing host or runs the nesting engine.
+//
+//   TPlainMainThreadQueue Calls;                 // the window uses its Qt queue of calls instead
+//   TCorelWorker Worker([](const TCorelReply& R) { ... }, Calls);
+//   Worker.Submit(ccConnect, true);              // ECorelError when a request is already waiting
+//   Worker.SubmitNest(Settings);                 // validates first (EGeometryError)
+//   Worker.Cancel();                             // stops the nesting request running or queued
+//   Calls.WaitAndProcess(...);                   // the receiver runs here, on the draining thread
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "corel/uCorelModels.h"
+#include "nesting/uNestModels.h"
+#include "platform/registry.h"
+#include "platform/threads.h"
+
+namespace tess {
+
+// One request of the window: the command, whether connecting may start the host (ccConnect only),
+// and the settings of a nesting run (ccNest only).
+struct TCorelRequest {
+    TCorelCommand Command = ccConnect;
+    bool AllowStart = false;
+    TNestSettings Settings;
+};
+
+// At most one request waits while another runs; a further one is refused at once.
+inline constexpr std::size_t CorelRequestQueueCapacity = 1;
+inline constexpr std::chrono::milliseconds CorelRequestPushTimeOut{0};
+// How long the idle worker waits for a request before it looks at its termination flag again.
+inline constexpr std::chrono::milliseconds CorelRequestPopTimeOut{100};
+
+inline constexpr const char* CorelQueueBusyMessage = "CorelDRAW işlem kuyruğu meşgul.";
+inline constexpr const char* NestQueueBusyMessage = "İşlem kuyruğu meşgul.";
+
+inline constexpr const char* ConnectedMessage = "CorelDRAW bağlantısı kuruldu.";
+inline constexpr const char* SelectionReadFormat = "%d nesne okundu.";
+inline constexpr const char* SelectionCopiedFormat =
+    "%d nesne %s katmanına kopyalandı. CorelDRAW’da tek Undo ile geri alabilirsiniz.";
+inline constexpr const char* NestRunningMessage = "Yerleşim hesaplanıyor";
+inline constexpr const char* NestDoneFormat =
+    "%d / %d parça %d levhaya yerleşti. Yerleşmeyen: %d. Ortalama doluluk: %s%%. Hesap: %s sn. Toplam: %s sn.";
+inline constexpr const char* NestTimeLimitText = " En az bir levhada arama süre sınırına ulaştı.";
+inline constexpr const char* NestPartBudgetText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
+inline constexpr const char* ExportDoneFormat =
+    "%d vektör kopyası %d levhayla %s katmanına aktarıldı. Levhalar sayfanın sağındadır ve tek Geri Al "
+    "işlemiyle kaldırılabilir.";
+// Appended to the message of a failed automation call, with its HRESULT in eight hex digits.
+inline constexpr const char* ComErrorCodeFormat = " (COM 0x%s)";
+// Message of a failure that carries no text of its own.
+inline constexpr const char* UnknownFailureMessage = "Bilinmeyen hata.";
+// Prefix of the failure raised when the thread cannot be started.
+inline constexpr const char* ThreadCreationErrorText = "Thread creation error: ";
+
+// Status text of a nesting stage ("İlk yerleşim aranıyor", ...); empty for a value outside 0..4.
+std::string NestStageText(TNestStage Stage);
+
+// Fixed-point text with Decimals decimals and the given decimal separator.
+std::string FormatLocaleFixed(double Value, int Decimals, char DecimalSeparator);
+// The decimal separator of the user's locale ('.' when it cannot be read).
+char LocaleDecimalSeparator();
+
+// The final message of a nesting run: counts, mean usage ("0.0"), engine seconds and TotalSeconds
+// (import and nesting, "0.00"), then the notes on a reached time limit or part budget.
+std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char DecimalSeparator);
+std::string NestDoneMessage(const TNestResult& R, double TotalSeconds);
+
+// The message a failure becomes in a reply: the exception's message, and for a failed automation call
+// " (COM 0x%s)" with its HRESULT. Call it inside a catch block (it inspects the current exception).
+std::string CurrentFailureMessage();
+
+class TCorelWorker {
+public:
+    // Starts the thread at once. OnCompleted receives every reply; it runs when MainThread's calls are
+    // run (the window's main thread), never on the worker thread. MainThread and Runtime (the class
+    // registry and running-object table in which the drawing host is looked up) must outlive the
+    // worker. Raises Exception when the thread cannot be started.
+    TCorelWorker(TCorelCompletedEvent OnCompleted, IMainThreadQueue& MainThread, TComRuntime& Runtime = ComRuntime());
+    // Asks the thread to stop (a running nesting request sees it as a cancellation), ends the queue's
+    // wait and waits for the thread. Replies still waiting in the main thread's queue are dropped
+    // when they run: the receiver is not called any more.
+    ~TCorelWorker();
+    TCorelWorker(const TCorelWorker&) = delete;
+    TCorelWorker& operator=(const TCorelWorker&) = delete;
+
+    // Queues a request; raises ECorelError CorelQueueBusyMessage when one is waiting already. The
+    // cancel event is left alone.
+    void Submit(TCorelCommand Command, bool AllowStart);
+    // Validates Settings (EGeometryError, nothing queued), clears the cancel event and queues a
+    // nesting request; raises ECorelError NestQueueBusyMessage when one is waiting already.
+    void SubmitNest(const TNestSettings& Settings);
+    // Stops the nesting request that is running or queued at its next check.
+    void Cancel();
+
+private:
+    // Where queued replies go; shared with the calls still waiting in the main thread's queue, so that
+    // destroying the worker cuts them off instead of leaving them a dangling receiver.
+    struct TReplyTarget {
+        std::mutex Lock;
+        TCorelCompletedEvent OnCompleted;
+    };
+
+    void Execute();
+    void Deliver(const TCorelReply& Reply);
+    bool CancelRequested() const;
+
+    TBlockingQueue<TCorelRequest> FRequests;
+    std::shared_ptr<TReplyTarget> FOnCompleted;
+    TManualResetEvent FCancel;
+    IMainThreadQueue& FMainThread;
+    TComRuntime& FRuntime;
+    std::atomic<bool> FTerminated{false};
+    std::thread FThread;  // last: started once everything above exists
+};
+
+}  // namespace tess
