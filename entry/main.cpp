@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "corel/uHeadlessNest.h"
 #include "corel/uNestJobDiagnostics.h"
 #include "entry/uCommandLine.h"
 #include "entry/uSelfTest.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     try {
         // May run a diagnostics mode and end the process there.
         tess::NestingDiagnosticsStartupHook();
+        if (tess::FindCmdLineSwitch("nest")) return tess::RunHeadlessNest();
         if (tess::FindCmdLineSwitch("self-test")) return tess::RunSelfTest();
 #ifdef TESSARANT_HAS_UI
         return tess::RunMainWindow(argc, argv);

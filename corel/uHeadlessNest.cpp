@@ -1,0 +1,425 @@
+#include "corel/uHeadlessNest.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdarg>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <locale>
+#include <set>
+#include <system_error>
+
+#include "corel/uCorelConnection.h"
+#include "corel/uCorelSelection.h"
+#include "entry/uCommandLine.h"
+#include "nesting/uNestEngine.h"
+#include "platform/drawhost.h"
+#include "platform/registry.h"
+
+namespace tess {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Progress lines on standard error come at most this often, like the window's status timer.
+constexpr auto ProgressInterval = std::chrono::milliseconds(250);
+
+// The host writes its working copy here (beside OUT) whenever a command group ends. OUT itself is
+// written once, after everything succeeded, and the working copy is removed on every exit, so a failed
+// run leaves neither a half-finished OUT nor a stray file.
+constexpr const char* PartialSuffix = ".partial";
+
+constexpr const char* ReadStageText = "Geometri okunuyor";
+constexpr const char* NestStageText = "Yerleşim hesaplanıyor";
+constexpr const char* SelectionReadFormat = "%d nesne okundu.";
+constexpr const char* NestCompletedFormat =
+    "%d / %d parça %d levhaya yerleşti. Yerleşmeyen: %d. Ortalama doluluk: %s%%. Hesap: %s sn. Toplam: %s sn.";
+constexpr const char* TimeLimitReachedText = " En az bir levhada arama süre sınırına ulaştı.";
+constexpr const char* PartBudgetReachedText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
+constexpr const char* ExportCompletedFormat =
+    "%d vektör kopyası %d levhayla %s katmanına aktarıldı. Levhalar sayfanın sağındadır ve tek Geri Al "
+    "işlemiyle kaldırılabilir.";
+
+constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, layer";
+
+std::string LowerAscii(std::string Text) {
+    for (char& C : Text)
+        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    return Text;
+}
+
+// Blanks and control characters at both ends go, as the window trims its fields.
+std::string Trim(const std::string& Text) {
+    std::size_t B = 0, E = Text.size();
+    while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+    return Text.substr(B, E - B);
+}
+
+char UserDecimalSeparator() {
+    try {
+        const std::locale User("");
+        return std::use_facet<std::numpunct<char>>(User).decimal_point();
+    } catch (const std::exception&) {
+        return '.';
+    }
+}
+
+// Fixed-point text with the user's decimal separator, as the worker formats its messages.
+std::string FormatFixed(double Value, int Decimals) {
+    static const char Separator = UserDecimalSeparator();
+    char Buffer[512];
+    std::snprintf(Buffer, sizeof Buffer, "%.*f", Decimals, Value);
+    std::string Text = Buffer;
+    if (Separator != '.')
+        for (char& C : Text)
+            if (C == '.') C = Separator;
+    return Text;
+}
+
+std::string FormatText(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatText(const char* Format, ...) {
+    va_list Args, Copy;
+    va_start(Args, Format);
+    va_copy(Copy, Args);
+    const int Size = std::vsnprintf(nullptr, 0, Format, Copy);
+    va_end(Copy);
+    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
+    std::vsnprintf(Out.data(), Out.size(), Format, Args);
+    va_end(Args);
+    Out.resize(Out.size() - 1);
+    return Out;
+}
+
+std::string NestCompletedMessage(const TNestResult& R, double TotalSeconds) {
+    std::string Text = FormatText(NestCompletedFormat, static_cast<int>(R.Placements.size()), R.TotalCount,
+                                  R.SheetCount, static_cast<int>(R.Unplaced.size()),
+                                  FormatFixed(R.UsagePercent, 1).c_str(), FormatFixed(R.ElapsedSeconds, 2).c_str(),
+                                  FormatFixed(TotalSeconds, 2).c_str());
+    if (R.TimeLimitReached) Text += TimeLimitReachedText;
+    if (R.PartBudgetReached) Text += PartBudgetReachedText;
+    return Text;
+}
+
+std::string StageText(TNestStage Stage) {
+    switch (Stage) {
+        case nsInitialSearch: return "İlk yerleşim aranıyor";
+        case nsContourSearch: return "Kontur yerleşimi hesaplanıyor";
+        case nsGapFill: return "Kalan boşluklar taranıyor";
+        case nsImprove: return "Yerleşim iyileştiriliyor";
+        case nsVerify: return "Sonuç doğrulanıyor";
+    }
+    return std::string();
+}
+
+// The window's status line, written as lines to standard error: the stage, the time since the start
+// and the engine's part counters, no more often than ProgressInterval unless forced.
+class TProgressLines {
+public:
+    explicit TProgressLines(std::ostream& Err) : FErr(Err), FStart(std::chrono::steady_clock::now()) {}
+
+    double Seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+    }
+    void Stage(const std::string& Text, bool Force) {
+        if (!Text.empty()) FStage = Text;
+        FDone = 0;
+        FTotal = 0;
+        Emit(Force);
+    }
+    void Counts(std::int32_t Done, std::int32_t Total) {
+        FDone = Done;
+        FTotal = Total;
+        Emit(false);
+    }
+    void Line(const std::string& Text) {
+        FErr << Text << '\n';
+        FErr.flush();
+    }
+
+private:
+    void Emit(bool Force) {
+        const auto Now = std::chrono::steady_clock::now();
+        if (!Force && FEmitted && Now - FLast < ProgressInterval) return;
+        FEmitted = true;
+        FLast = Now;
+        const long S = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Now - FStart).count());
+        std::string Text = FormatText("%s | Geçen: %.2ld:%.2ld", FStage.c_str(), S / 60, S % 60);
+        if (FTotal > 0) Text += FormatText(" | Denenen: %d / %d", FDone, FTotal);
+        Line(Text);
+    }
+
+    std::ostream& FErr;
+    std::chrono::steady_clock::time_point FStart, FLast;
+    bool FEmitted = false;
+    std::string FStage;
+    std::int32_t FDone = 0, FTotal = 0;
+};
+
+// Removes a file on every exit of the scope; a file that cannot be removed is left (nothing to report).
+class TRemoveOnExit {
+public:
+    explicit TRemoveOnExit(std::string Path) : FPath(std::move(Path)) {}
+    ~TRemoveOnExit() {
+        std::error_code Ec;
+        fs::remove(FPath, Ec);
+        fs::remove(FPath + ".tmp", Ec);
+    }
+    TRemoveOnExit(const TRemoveOnExit&) = delete;
+    TRemoveOnExit& operator=(const TRemoveOnExit&) = delete;
+
+private:
+    std::string FPath;
+};
+
+// Ctrl-C asks the running import or engine to stop; the run then ends as a cancelled one.
+std::atomic<bool> GInterrupted{false};
+extern "C" void HandleInterrupt(int) { GInterrupted.store(true); }
+
+// Only "-" marks another switch here: a parameter starting with "/" is an absolute path.
+bool IsSwitch(const std::string& Param) { return Param.size() > 1 && Param[0] == '-'; }
+bool IsNestSwitch(const std::string& Param) {
+    return Param.size() > 1 && (Param[0] == '-' || Param[0] == '/') && LowerAscii(Param.substr(1)) == "nest";
+}
+
+bool ParseYesNo(const std::string& Text, bool& Value) {
+    const std::string T = LowerAscii(Trim(Text));
+    if (T == "yes" || T == "evet" || T == "true" || T == "on" || T == "1") {
+        Value = true;
+        return true;
+    }
+    if (T == "no" || T == "hayır" || T == "hayir" || T == "false" || T == "off" || T == "0") {
+        Value = false;
+        return true;
+    }
+    return false;
+}
+
+void CheckOutputTarget(const THeadlessNestOptions& O) {
+    std::error_code Ec;
+    if (fs::is_directory(O.OutputPath, Ec))
+        throw EHeadlessNestError("Çıktı yolu bir klasör; bir dosya adı verin: " + O.OutputPath);
+    fs::path Parent = fs::absolute(O.OutputPath, Ec).parent_path();
+    if (!Ec && !fs::is_directory(Parent, Ec))
+        throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
+}
+
+void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
+    CheckOutputTarget(O);
+    TProgressLines Progress(Err);
+    const std::string Partial = O.OutputPath + PartialSuffix;
+    TRemoveOnExit RemovePartial(Partial);
+
+    // A runtime of this run's own: the built-in host is the only one registered and running in it.
+    TComRuntime Runtime;
+    TDrawHost Host;
+    Host.Register(Runtime);
+    TVariant Document = Host.OpenSvg(O.InputPath, Partial);
+    SelectPageShapes(Host.Application(), Document, O.LayerName);
+
+    TCorelConnection Connection(Runtime);
+    Connection.Connect(false);
+    TCorelSelection Selection(Connection);
+    const TCorelSelectionInfo Info = Selection.ReadSelection();
+    Progress.Line(FormatText(SelectionReadFormat, static_cast<int>(Info.Shapes.size())));
+
+    const auto Started = std::chrono::steady_clock::now();
+    Progress.Stage(ReadStageText, true);
+    std::vector<TNestPart> Parts = Selection.ImportParts(O.Settings.EffectiveFlattenTolerance(), Cancel);
+    Progress.Stage(NestStageText, true);
+    TNestResult R = CalculateNest(
+        Parts, O.Settings, Cancel, [&](std::int32_t Done, std::int32_t Total) { Progress.Counts(Done, Total); },
+        [&](TNestStage Stage) { Progress.Stage(StageText(Stage), false); });
+    const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    Out << NestCompletedMessage(R, Total) << '\n';
+    Out.flush();
+
+    std::string LayerName;
+    const int Copies = Selection.ExportNest(R, LayerName);
+    Out << FormatText(ExportCompletedFormat, Copies, R.SheetCount, LayerName.c_str()) << '\n';
+
+    Host.SaveSvg(Document, O.OutputPath);
+    Out << O.OutputPath << '\n';
+    Out.flush();
+}
+
+}  // namespace
+
+double ParseSettingNumber(const std::string& Text, const std::string& Label) {
+    std::string T = Trim(Text);
+    for (char& C : T)
+        if (C == ',') C = '.';
+    // Sign, digits with at most one decimal point (at least one digit), optional exponent; nothing else,
+    // so "inf", "nan", hexadecimal forms and thousands separators are refused.
+    std::size_t I = 0;
+    if (I < T.size() && (T[I] == '+' || T[I] == '-')) ++I;
+    const std::size_t NumberStart = I;
+    int Digits = 0, Points = 0;
+    while (I < T.size() && (std::isdigit(static_cast<unsigned char>(T[I])) || T[I] == '.')) {
+        if (T[I] == '.') ++Points;
+        else ++Digits;
+        ++I;
+    }
+    bool Ok = Digits > 0 && Points <= 1;
+    if (Ok && I < T.size() && (T[I] == 'e' || T[I] == 'E')) {
+        ++I;
+        if (I < T.size() && (T[I] == '+' || T[I] == '-')) ++I;
+        int ExpDigits = 0;
+        while (I < T.size() && std::isdigit(static_cast<unsigned char>(T[I]))) {
+            ++ExpDigits;
+            ++I;
+        }
+        Ok = ExpDigits > 0;
+    }
+    double Value = 0.0;
+    if (Ok && I == T.size()) {
+        const char* First = T.data() + NumberStart;
+        const char* Last = T.data() + T.size();
+        auto [Ptr, Ec] = std::from_chars(First, Last, Value);
+        Ok = Ec == std::errc() && Ptr == Last;
+        if (T[0] == '-') Value = -Value;
+    } else {
+        Ok = false;
+    }
+    if (!Ok) throw EGeometryError(Label + InvalidNumberText);
+    return Value;
+}
+
+void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Options) {
+    const std::size_t Eq = Argument.find('=');
+    if (Eq == std::string::npos)
+        throw EHeadlessNestError("Ayar ad=değer biçiminde verilmelidir: " + Argument + ". Geçerli adlar: " +
+                                 SettingNames + ".");
+    const std::string Name = LowerAscii(Trim(Argument.substr(0, Eq)));
+    const std::string Value = Argument.substr(Eq + 1);
+    TNestSettings& S = Options.Settings;
+    if (Name == "sheet") {
+        const std::size_t X = Value.find_first_of("xX");
+        if (X == std::string::npos || Value.find_first_of("xX", X + 1) != std::string::npos)
+            throw EHeadlessNestError("Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000).");
+        S.SheetWidth = ParseSettingNumber(Value.substr(0, X), SheetWidthFieldLabel);
+        S.SheetHeight = ParseSettingNumber(Value.substr(X + 1), SheetHeightFieldLabel);
+    } else if (Name == "gap") {
+        S.Clearance = ParseSettingNumber(Value, ClearanceFieldLabel);
+    } else if (Name == "border") {
+        S.BorderGap = ParseSettingNumber(Value, BorderGapFieldLabel);
+    } else if (Name == "rotation") {
+        S.RotationStep = ParseSettingNumber(Value, RotationStepFieldLabel);
+    } else if (Name == "search") {
+        S.SearchStep = ParseSettingNumber(Value, SearchStepFieldLabel);
+    } else if (Name == "time") {
+        S.TimeLimitSeconds = ParseSettingNumber(Value, TimeLimitFieldLabel);
+    } else if (Name == "tolerance") {
+        S.FlattenTolerance = ParseSettingNumber(Value, FlattenToleranceFieldLabel);
+    } else if (Name == "holes") {
+        if (!ParseYesNo(Value, S.AllowInsideHoles))
+            throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes veya no girin.");
+    } else if (Name == "layer") {
+        if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
+        Options.LayerName = Value;
+    } else {
+        throw EHeadlessNestError("Bilinmeyen ayar: " + Argument.substr(0, Eq) + ". Geçerli adlar: " + SettingNames +
+                                 ".");
+    }
+}
+
+THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>& Params) {
+    THeadlessNestOptions O;
+    std::vector<std::string> Plain;
+    for (const std::string& P : Params) {
+        if (IsNestSwitch(P)) continue;
+        if (IsSwitch(P)) throw EHeadlessNestError("Bilinmeyen seçenek: " + P + ". " + HeadlessUsageMessage);
+        Plain.push_back(P);
+    }
+    if (Plain.size() < 2 || Plain[0].find('=') != std::string::npos || Plain[1].find('=') != std::string::npos)
+        throw EHeadlessNestError(HeadlessUsageMessage);
+    O.InputPath = Plain[0];
+    O.OutputPath = Plain[1];
+    std::set<std::string> Given;
+    for (std::size_t I = 2; I < Plain.size(); ++I) {
+        const std::size_t Eq = Plain[I].find('=');
+        const std::string Name = LowerAscii(Trim(Plain[I].substr(0, Eq)));
+        if (Eq != std::string::npos && !Given.insert(Name).second)
+            throw EHeadlessNestError("Ayar iki kez verildi: " + Name + ".");
+        ApplyNestArgument(Plain[I], O);
+    }
+    O.Settings.Validate();
+    if (SameFilePath(O.InputPath, O.OutputPath)) throw EHeadlessNestError(SameOutputMessage);
+    return O;
+}
+
+bool SameFilePath(const std::string& A, const std::string& B) {
+    std::error_code Ec;
+    if (fs::exists(A, Ec) && fs::exists(B, Ec)) {
+        const bool Same = fs::equivalent(A, B, Ec);
+        if (!Ec) return Same;
+    }
+    std::error_code Ec1, Ec2;
+    const fs::path PA = fs::weakly_canonical(fs::absolute(A, Ec1), Ec1);
+    const fs::path PB = fs::weakly_canonical(fs::absolute(B, Ec2), Ec2);
+    if (Ec1 || Ec2) return A == B;
+    return PA == PB;
+}
+
+int SelectPageShapes(const TVariant& Application, const TVariant& Document, const std::string& LayerName) {
+    Document.Call("Activate");
+    TVariant Page = Document.Get("Pages").Get("Item", {1});
+    Page.Call("Activate");
+    TVariant Range = InvokeMethod(Application, "CreateShapeRange");
+    TVariant Layers = Page.Get("Layers");
+    const int LayerCount = Layers.Get("Count").AsInteger();
+    bool LayerFound = LayerName.empty();
+    std::string Names;
+    for (int L = 1; L <= LayerCount; ++L) {
+        TVariant Layer = Layers.Get("Item", {L});
+        const std::string Name = Layer.Get("Name").AsString();
+        Names += (Names.empty() ? "" : ", ") + Name;
+        if (!LayerName.empty() && Name != LayerName) continue;
+        LayerFound = true;
+        TVariant Shapes = Layer.Get("Shapes");
+        const int Count = Shapes.Get("Count").AsInteger();
+        for (int I = 1; I <= Count; ++I) Range.Call("Add", {Shapes.Get("Item", {I})});
+    }
+    if (!LayerFound)
+        throw EHeadlessNestError("Katman bulunamadı: " + LayerName + ". Çizimin katmanları: " + Names + ".");
+    const int Selected = Range.Get("Count").AsInteger();
+    if (Selected == 0)
+        throw EHeadlessNestError(LayerName.empty() ? std::string("Çizimin ilk sayfasında nesne yok.")
+                                                   : "Katmanda nesne yok: " + LayerName + ".");
+    Range.Call("CreateSelection");
+    return Selected;
+}
+
+int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err) {
+    try {
+        const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
+        RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
+        return 0;
+    } catch (const EComError& E) {
+        // The worker's form of a failed automation call: the host's text and its code.
+        Err << "Hata: " << E.Message() << " (COM 0x" << FormatHResult(E.ErrorCode()) << ")\n";
+    } catch (const Exception& E) {
+        Err << "Hata: " << E.Message() << '\n';
+    } catch (const std::exception& E) {
+        Err << "Hata: " << E.what() << '\n';
+    }
+    Err.flush();
+    return 1;
+}
+
+int RunHeadlessNest() {
+    std::vector<std::string> Params;
+    for (int I = 1; I <= ParamCount(); ++I) Params.push_back(ParamStr(I));
+    GInterrupted.store(false);
+    auto Previous = std::signal(SIGINT, HandleInterrupt);
+    const int Code = RunHeadlessNest(Params, std::cout, std::cerr);
+    std::signal(SIGINT, Previous);
+    return Code;
+}
+
+}  // namespace tess

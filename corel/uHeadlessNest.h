@@ -1,0 +1,85 @@
+// The headless nest: `tessarant -nest IN.svg OUT.svg [name=value ...]` runs the window's whole chain
+// without a window, on the calling thread. It opens IN in the built-in drawing host, selects every shape
+// of its first page (or of one layer), reads the selection, imports it, nests it, exports the result
+// into the drawing and saves the drawing to OUT; IN itself is never written.
+//
+// Settings by short name, each at most once, starting from the window's defaults:
+//   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  layer=NAME
+// Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
+// point is the decimal separator. Progress goes to standard error; the completion messages and the
+// path of OUT go to standard output. A failure writes "Hata: " and the same message the window would
+// log, and the run ends with exit code 1.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "nesting/uNestModels.h"
+#include "platform/automation.h"
+
+namespace tess {
+
+// A command line the headless nest cannot use: missing paths, an unknown or repeated setting name,
+// OUT naming the same file as IN. Setting values that do not read as numbers, and settings out of
+// range, raise EGeometryError instead, with the window's messages.
+class EHeadlessNestError : public Exception {
+public:
+    using Exception::Exception;
+    std::string ClassName() const override { return "EHeadlessNestError"; }
+};
+
+// The window's labels of the eight settings fields, in TNestSettings field order.
+inline constexpr const char* SheetWidthFieldLabel = "Levha eni (mm)";
+inline constexpr const char* SheetHeightFieldLabel = "Levha boyu (mm)";
+inline constexpr const char* ClearanceFieldLabel = "Toplam aralık (mm)";
+inline constexpr const char* BorderGapFieldLabel = "Kenar boşluğu (mm)";
+inline constexpr const char* RotationStepFieldLabel = "Dönüş adımı (°)";
+inline constexpr const char* SearchStepFieldLabel = "Arama adımı (mm)";
+inline constexpr const char* TimeLimitFieldLabel = "Levha süresi (sn)";
+inline constexpr const char* FlattenToleranceFieldLabel = "Eğri toleransı (mm)";
+inline constexpr const char* AllowInsideHolesLabel = "Delik içine yerleştir";
+// Appended to a field's label when its text is not a number.
+inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
+
+inline constexpr const char* HeadlessUsageMessage =
+    "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
+    "[search=] [time=] [tolerance=] [holes=yes|no] [layer=KATMAN]";
+inline constexpr const char* SameOutputMessage =
+    "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
+
+struct THeadlessNestOptions {
+    std::string InputPath;
+    std::string OutputPath;
+    std::string LayerName;  // empty: every shape of the first page
+    TNestSettings Settings = DefaultNestSettings();
+};
+
+// Reads one number as the window reads a settings field. Raises EGeometryError Label + InvalidNumberText
+// for anything else (also for an empty text, a thousands separator, or a value beyond double range).
+double ParseSettingNumber(const std::string& Text, const std::string& Label);
+
+// Applies one "name=value" argument to Options (settings or layer). Raises EHeadlessNestError for an
+// unknown name or a text without "=", EGeometryError for a value that does not read.
+void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Options);
+
+// The options of a command line (the parameters after the executable; the "-nest" switch may stand
+// anywhere). Reads every setting, then validates the settings (TNestSettings::Validate) and refuses an
+// OUT that names the same file as IN.
+THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>& Params);
+
+// True when the two paths name the same file (also through links or different spellings).
+bool SameFilePath(const std::string& A, const std::string& B);
+
+// Selects, in the drawing host, every top-level shape of the document's first page in layer order
+// (bottom first), or of the one layer named LayerName (exact name) when it is not empty, and makes that
+// page the active one. Returns the number of shapes selected; raises EHeadlessNestError when the layer
+// does not exist or holds nothing.
+int SelectPageShapes(const TVariant& Application, const TVariant& Document, const std::string& LayerName);
+
+// The whole run on the given command-line parameters (without the executable); returns the exit code.
+int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err);
+// The same on the process's command line, with standard output and standard error.
+int RunHeadlessNest();
+
+}  // namespace tess
