@@ -161,12 +161,15 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
         } catch (const EGeometryError& E) {
             Fault = "audit: " + E.Message();
         }
-        const TLayoutCheck Check = CheckStripLayout(Outlines, Width, 0);
+        // The engine's own tolerance at the edges (its audit allows 1e-7), no overlap at all.
+        const TLayoutCheck Check = CheckStripLayout(Outlines, Width, GeometryEpsilon, 0);
         if (Fault.empty() && !Check.Valid) Fault = Check.Fault;
         Row.Cells[2] = std::to_string(Result.Placements.size()) + "/" + std::to_string(Parts.size());
-        Row.Cells[3] = Fixed(Check.UsedLength, 2);
+        Row.Cells[3] = Fault.empty() ? Fixed(Check.UsedLength, 2) : "-";
         if (Fault.empty()) {
-            OursDensity = 100.0 * Check.PartArea / (Width * Check.UsedLength);
+            // Densities of layouts that leave parts out are shown but not compared.
+            if (Result.Placements.size() == Parts.size())
+                OursDensity = 100.0 * Check.PartArea / (Width * Check.UsedLength);
             Row.Cells[4] = Density(Check.PartArea, Width, Check.UsedLength);
         } else {
             Row.Cells[4] = "fails: " + Fault;
@@ -183,19 +186,19 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
         TPeerOptions Peer = Options.Peer;
         Peer.Objective = Objective;
         const TPeerLayout Layout = RunPeerNest(Instance, Settings.SheetHeight, Peer);
-        const TLayoutCheck Check = CheckStripLayout(Layout.Placed, Width, Slack);
+        const TLayoutCheck Check = CheckStripLayout(Layout.Placed, Width, Slack, Slack);
         const double Value =
             Check.Valid && Check.UsedLength > 0 ? 100.0 * Check.PartArea / (Width * Check.UsedLength) : -1.0;
         const std::tuple<bool, std::size_t, double> Rank{Check.Valid, Layout.Placed.size(), Value};
         if (Shown && !(Rank > BestRank)) continue;
         Shown = true;
         BestRank = Rank;
-        PeerDensity = Value;
+        PeerDensity = static_cast<int>(Layout.Placed.size()) == Layout.TotalCount ? Value : -1.0;
         std::string Placed = std::to_string(Layout.Placed.size()) + "/" + std::to_string(Layout.TotalCount);
         if (Layout.Stopped) Placed += " (stopped)";
         if (Options.PeerObjectives.size() > 1) Placed += " [" + PeerObjectiveName(Objective) + "]";
         Row.Cells[6] = Placed;
-        Row.Cells[7] = Fixed(Check.UsedLength, 2);
+        Row.Cells[7] = Check.Valid ? Fixed(Check.UsedLength, 2) : "-";
         Row.Cells[8] = Check.Valid ? Density(Check.PartArea, Width, Check.UsedLength) : "fails: " + Check.Fault;
         Row.Cells[9] = Fixed(Layout.Seconds, 1);
     }
@@ -228,7 +231,7 @@ int main(int Argc, char** Argv) {
                         (Options.Peer.TimeLimitSeconds > 0
                              ? ", stopped after " + Fixed(Options.Peer.TimeLimitSeconds, 0) + " s"
                              : std::string(", no time limit")) +
-                        ". Density = placed part area / (strip width x used length).");
+                        ". Density = placed part area / (strip width x used length); the ratio (Tessarant / libnest2d) is given only when both placed every part.");
         Lines.push_back("");
         TRow Header{{"instance", "parts", "Tessarant placed", "length", "density %", "s", "libnest2d placed", "length",
                      "density %", "s", "density ratio"}};

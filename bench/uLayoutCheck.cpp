@@ -22,7 +22,8 @@ bool BoxesMeet(const TBoundsD& A, const TBoundsD& B) {
 
 }  // namespace
 
-TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double StripWidth, double Slack) {
+TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double StripWidth, double EdgeSlack,
+                              double OverlapSlack) {
     TLayoutCheck Result;
     const auto Fail = [&](const std::string& Fault) {
         Result.Valid = false;
@@ -30,7 +31,7 @@ TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double Str
         return Result;
     };
 
-    std::vector<TPolygonRegion> Cores;  // each outline shrunk by the slack
+    std::vector<TPolygonRegion> Cores;  // each outline shrunk by the overlap slack
     std::vector<TBoundsD> CoreBoxes;
     for (std::size_t K = 0; K < Outlines.size(); ++K) {
         TPolygonRegion Region;
@@ -40,11 +41,11 @@ TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double Str
             return Fail("outline " + std::to_string(K) + " is not a valid region: " + E.Message());
         }
         const TBoundsD B = RegionBounds(Region);
-        if (!B.Valid || B.MinX < -Slack || B.MaxX > StripWidth + Slack || B.MinY < -Slack)
+        if (!B.Valid || B.MinX < -EdgeSlack || B.MaxX > StripWidth + EdgeSlack || B.MinY < -EdgeSlack)
             return Fail("outline " + std::to_string(K) + " leaves the strip");
         Result.UsedLength = std::max(Result.UsedLength, B.MaxY);
         Result.PartArea += RegionArea(Region);
-        Cores.push_back(Slack > 0 ? OffsetRegion(Region, -Slack, Slack * ShrinkArcShare) : Region);
+        Cores.push_back(OverlapSlack > 0 ? OffsetRegion(Region, -OverlapSlack, OverlapSlack * ShrinkArcShare) : Region);
         CoreBoxes.push_back(RegionBounds(Cores.back()));
     }
     for (std::size_t I = 0; I < Cores.size(); ++I)

@@ -16,9 +16,11 @@ struct TLayoutCheck {
     double PartArea = 0;    // sum of the outlines' areas
 };
 
-// StripWidth: the fixed side along X. Slack: the depth by which outlines may cross the strip's
-// edges or each other before that counts as a fault (a peer working on an integer grid may leave
-// touching parts overlapping by a grid step).
-TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double StripWidth, double Slack);
+// StripWidth: the fixed side along X. EdgeSlack: how far an outline may cross the strip's edges.
+// OverlapSlack: the depth by which two outlines may overlap before that counts as a fault (a peer
+// working on an integer grid may leave touching parts overlapping by a grid step); 0 means any
+// overlap of positive area.
+TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double StripWidth, double EdgeSlack,
+                              double OverlapSlack);
 
 }  // namespace tess::bench
