@@ -699,8 +699,12 @@ void CalculateNestPass(TNestResult& Result, const std::vector<TNestPart>& Parts,
                        const TNestCancel& Cancel, const TNestProgress& Progress, int Mode,
                        TNestContactCache* Cache, int Variant, const TNestResult& Previous,
                        const TNestStageNotify& Stage, bool FootprintMode, bool Refine) {
+    // Built aside and handed over at the end, so that a caller passing the same record as Result
+    // and Previous still seeds from the intact previous layout.
+    TNestResult Out;
     TNestPass Pass(Parts, Settings, Cancel, Progress, Mode, Cache, Variant, Previous, Stage, FootprintMode, Refine);
-    Pass.Run(Result);
+    Pass.Run(Out);
+    Result = std::move(Out);
 }
 
 void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,

@@ -316,6 +316,12 @@ TEST(NestPass, RefineKeepsPreviousPlacementsAndAddsOnlyMissingParts) {
     EXPECT_EQ(2, R.Placements[1].PartIndex);
     EXPECT_EQ(0, R.Placements[2].PartIndex);
     EXPECT_TRUE(R.Unplaced.empty());
+
+    // The same record may serve as the seed and the output.
+    TNestResult Same = Previous;
+    CalculateNestPass(Same, P, S, {}, {}, 0, nullptr, 0, Same, {}, false, true);
+    ASSERT_EQ(3u, Same.Placements.size());
+    EXPECT_EQ(40.0, Same.Placements[0].Translation.X);
 }
 
 TEST(NestPass, SeedFromAForeignResultIsRefused) {
