@@ -66,7 +66,8 @@ inline constexpr const char* ThreadCreationErrorText = "Thread creation error: "
 // Status text of a nesting stage ("İlk yerleşim aranıyor", ...); empty for a value outside 0..4.
 std::string NestStageText(TNestStage Stage);
 
-// Fixed-point text with Decimals decimals and the given decimal separator.
+// Fixed-point text with Decimals decimals ("0.0", "0.00") and the given decimal separator, rounded
+// half away from zero from the value's 15-digit decimal form.
 std::string FormatLocaleFixed(double Value, int Decimals, char DecimalSeparator);
 // The decimal separator of the user's locale ('.' when it cannot be read).
 char LocaleDecimalSeparator();
