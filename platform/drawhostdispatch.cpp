@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include <pugixml.hpp>
+
 namespace tess {
 
 namespace {
@@ -692,7 +694,6 @@ public:
             T.Method("FindShape", [](TShapesObj& O, const TVariantArgs& A) {
                 TFindArgs F = ReadFindArgs(A);
                 for (const THostShape* S : O.List()) {
-                    std::vector<THostShape> One;  // search this shape and, when asked, inside it
                     if ((F.Name.empty() || S->Name == F.Name) && (F.Type == 0 || S->Type == F.Type) &&
                         (F.ID == 0 || S->StaticID == F.ID))
                         return ShapeValue(O.FApp, O.FDoc, S->StaticID);
@@ -1168,6 +1169,49 @@ public:
                 double End = HasArg(A, 5) ? Finite(ArgDouble(A, 5), "EndAngle") : 90.0;
                 bool Pie = HasArg(A, 6) && ArgBoolean(A, 6);
                 return O.Add(MakeEllipseShape(CX, CY, R1, R2, Start, End, Pie));
+            });
+            T.Method("CreatePolygon", [](TLayerObj& O, const TVariantArgs& A) {
+                CheckArgCount(A, 5, 10);
+                double L = O.In(Finite(ArgDouble(A, 0), "Left")), Tp = O.In(Finite(ArgDouble(A, 1), "Top"));
+                double R = O.In(Finite(ArgDouble(A, 2), "Right")), B = O.In(Finite(ArgDouble(A, 3), "Bottom"));
+                int Sides = ArgInteger(A, 4);
+                if (Sides < 3 || Sides > 500) Fail("A polygon needs 3 to 500 sides.", hrInvalidArg);
+                // A regular polygon inscribed in the ellipse of the box, its first corner at the top.
+                double CX = (L + R) / 2, CY = (B + Tp) / 2, RX = std::fabs(R - L) / 2, RY = std::fabs(Tp - B) / 2;
+                std::vector<TPointD> Corners;
+                for (int I = 0; I < Sides; ++I) {
+                    double Sn, Cs;
+                    SinCosDegrees(90.0 + 360.0 * I / Sides, Sn, Cs);
+                    Corners.push_back(TPointD{CX + RX * Cs, CY + RY * Sn});
+                }
+                THostShape S;
+                S.Type = hstPolygon;
+                THostSubPath P;
+                P.Closed = true;
+                for (int I = 0; I < Sides; ++I) P.Segments.push_back(LineTo(Corners[I], Corners[(I + 1) % Sides]));
+                S.Curve.SubPaths.push_back(P);
+                return O.Add(std::move(S));
+            });
+            T.Method("CreateArtisticText", [](TLayerObj& O, const TVariantArgs& A) {
+                CheckArgCount(A, 3, 12);
+                double Left = O.In(Finite(ArgDouble(A, 0), "Left")), Bottom = O.In(Finite(ArgDouble(A, 1), "Bottom"));
+                std::string Text = ArgString(A, 2);
+                // A text placeholder: kept and written as SVG text, refused by anything that needs an outline.
+                constexpr double FontSizeMM = 4.0;
+                constexpr double AdvancePerEm = 0.6;
+                auto Xml = std::make_shared<pugi::xml_document>();
+                pugi::xml_node E = Xml->append_child("text");
+                E.append_attribute("x") = 0;
+                E.append_attribute("y") = 0;
+                E.append_attribute("font-size") = FontSizeMM;
+                E.text().set(Text.c_str());
+                THostShape S;
+                S.Type = hstText;
+                S.Foreign = Xml;
+                S.Matrix = TAffine{1, 0, 0, -1, Left, Bottom};  // the text's own frame has y downwards
+                S.ForeignBox = TBoundsD{0, -FontSizeMM, FontSizeMM * AdvancePerEm * static_cast<double>(Text.size()), 0, true};
+                S.Style = {{"fill", "#000000"}};
+                return O.Add(std::move(S));
             });
             T.Method("CreateCurve", [](TLayerObj& O, const TVariantArgs& A) {
                 CheckArgCount(A, 1, 1);

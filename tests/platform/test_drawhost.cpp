@@ -441,3 +441,34 @@ TEST(DrawHostFiles, OpenedDocumentIsWrittenBesideTheOriginalNeverOverIt) {
     EXPECT_THROW(Host.OpenSvg(In.string(), In.string()), ESvgError);
     fs::remove_all(Dir);
 }
+
+TEST_F(DrawHostTest, PolygonAndTextPlaceholderSurviveSaving) {
+    TVariant Poly = InvokeMethod(Layer, "CreatePolygon", {10.0, 40.0, 30.0, 20.0, 4});
+    EXPECT_EQ(Poly.Get("Type").AsInteger(), hstPolygon);
+    ExpectBox(Poly, {10, 20, 30, 40}, 1e-12, "diamond");
+    TVariant Text = InvokeMethod(Layer, "CreateArtisticText", {50.0, 60.0, "Etiket"});
+    EXPECT_EQ(Text.Get("Type").AsInteger(), hstText);
+    EXPECT_FALSE(IsDispatch(Text.Get("DisplayCurve")));
+    EXPECT_EQ(Text.Get("LeftX").AsDouble(), 50.0);
+    EXPECT_EQ(Text.Get("BottomY").AsDouble(), 60.0);
+    EXPECT_GT(Text.Get("TopY").AsDouble(), 60.0);
+    InvokeMethod(Text, "RotateEx", {90, 50, 60});
+    TBox Turned = BoxOf(Text);
+    EXPECT_EQ(Turned.R, 50.0);
+
+    namespace fs = std::filesystem;
+    fs::path File = fs::temp_directory_path() / ("tess_drawhost_save_" + std::to_string(::getpid()) + ".svg");
+    Doc.Call("SaveAs", {File.string()});
+    TSvgDrawing Back = ReadSvgFile(File.string());
+    fs::remove(File);
+    ASSERT_EQ(Back.Page.Layers.size(), 1u);
+    const auto& Shapes = Back.Page.Layers[0].Shapes;
+    ASSERT_EQ(Shapes.size(), 2u);
+    EXPECT_EQ(Shapes[0].Type, hstPolygon);
+    EXPECT_EQ(Shapes[1].Type, hstText);
+    TBoundsD B = ShapeBounds(Shapes[1]);
+    EXPECT_NEAR(B.MinX, Turned.L, 1e-9);
+    EXPECT_NEAR(B.MinY, Turned.B, 1e-9);
+    EXPECT_NEAR(B.MaxX, Turned.R, 1e-9);
+    EXPECT_NEAR(B.MaxY, Turned.T, 1e-9);
+}
