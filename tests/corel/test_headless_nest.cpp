@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "corel/uCorelGeometry.h"
+#include "corel/uHeadlessNest.h"
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonCollision.h"
+#include "nesting/uNestModels.h"
+#include "platform/drawhost.h"
+
+using namespace tess;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SamplePath = std::string(TESSARANT_SOURCE_DIR) + "/samples/brackets.svg";
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+void WriteFile(const std::string& Path, const std::string& Text) {
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out << Text;
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> Out;
+    std::stringstream S(Text);
+    for (std::string L; std::getline(S, L);) Out.push_back(L);
+    return Out;
+}
+
+// A temporary folder of the test's own.
+class HeadlessNestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("tessarant-headless-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+
+    int Run(const std::vector<std::string>& Params) {
+        Out.str("");
+        Err.str("");
+        return RunHeadlessNest(Params, Out, Err);
+    }
+
+    fs::path Dir;
+    std::ostringstream Out, Err;
+};
+
+std::string SettingsError(const std::vector<std::string>& Params) {
+    try {
+        ParseHeadlessNestCommandLine(Params);
+    } catch (const Exception& E) {
+        return E.ClassName() + ": " + E.Message();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings on the command line
+
+TEST(HeadlessNestSettings, ShortNamesSetTheirFieldsAndTheRestKeepsTheWindowsDefaults) {
+    struct TCase {
+        std::vector<std::string> Args;
+        TNestSettings Want;
+        std::string Layer;
+    };
+    auto With = [](auto Change) {
+        TNestSettings S = DefaultNestSettings();
+        Change(S);
+        return S;
+    };
+    const std::vector<TCase> Cases = {
+        {{}, DefaultNestSettings(), ""},
+        {{"sheet=1200x2400"}, With([](TNestSettings& S) { S.SheetWidth = 1200, S.SheetHeight = 2400; }), ""},
+        {{"sheet= 1200,5 X 2400.25 "}, With([](TNestSettings& S) { S.SheetWidth = 1200.5, S.SheetHeight = 2400.25; }), ""},
+        {{"gap=4,5"}, With([](TNestSettings& S) { S.Clearance = 4.5; }), ""},
+        {{"GAP=13"}, With([](TNestSettings& S) { S.Clearance = 13; }), ""},
+        {{"gap=+2"}, With([](TNestSettings& S) { S.Clearance = 2; }), ""},
+        {{"gap=1e1"}, With([](TNestSettings& S) { S.Clearance = 10; }), ""},
+        {{"gap=.5"}, With([](TNestSettings& S) { S.Clearance = 0.5; }), ""},
+        {{"border=0,5", "rotation=45", "search=0", "time=2", "tolerance=0"},
+         With([](TNestSettings& S) {
+             S.BorderGap = 0.5, S.RotationStep = 45, S.SearchStep = 0, S.TimeLimitSeconds = 2, S.FlattenTolerance = 0;
+         }),
+         ""},
+        {{"holes=no"}, With([](TNestSettings& S) { S.AllowInsideHoles = false; }), ""},
+        {{"holes=YES"}, With([](TNestSettings& S) { S.AllowInsideHoles = true; }), ""},
+        {{"holes=hayır"}, With([](TNestSettings& S) { S.AllowInsideHoles = false; }), ""},
+        {{"layer=flanges", "time=1"}, With([](TNestSettings& S) { S.TimeLimitSeconds = 1; }), "flanges"},
+        // Range ends are accepted as the window accepts them.
+        {{"sheet=100000x100000", "gap=10000", "rotation=360", "search=1000", "time=3600", "tolerance=0,25"},
+         With([](TNestSettings& S) {
+             S.SheetWidth = 100000, S.SheetHeight = 100000, S.Clearance = 10000, S.RotationStep = 360;
+             S.SearchStep = 1000, S.TimeLimitSeconds = 3600, S.FlattenTolerance = 0.25;
+         }),
+         ""},
+    };
+    for (const TCase& C : Cases) {
+        std::vector<std::string> Params = {"-nest", "in.svg", "out.svg"};
+        Params.insert(Params.end(), C.Args.begin(), C.Args.end());
+        std::string Label;
+        for (const std::string& A : C.Args) Label += A + " ";
+        const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
+        EXPECT_EQ(O.InputPath, "in.svg") << Label;
+        EXPECT_EQ(O.OutputPath, "out.svg") << Label;
+        EXPECT_EQ(O.LayerName, C.Layer) << Label;
+        EXPECT_EQ(O.Settings.SheetWidth, C.Want.SheetWidth) << Label;
+        EXPECT_EQ(O.Settings.SheetHeight, C.Want.SheetHeight) << Label;
+        EXPECT_EQ(O.Settings.Clearance, C.Want.Clearance) << Label;
+        EXPECT_EQ(O.Settings.BorderGap, C.Want.BorderGap) << Label;
+        EXPECT_EQ(O.Settings.RotationStep, C.Want.RotationStep) << Label;
+        EXPECT_EQ(O.Settings.SearchStep, C.Want.SearchStep) << Label;
+        EXPECT_EQ(O.Settings.TimeLimitSeconds, C.Want.TimeLimitSeconds) << Label;
+        EXPECT_EQ(O.Settings.FlattenTolerance, C.Want.FlattenTolerance) << Label;
+        EXPECT_EQ(O.Settings.AllowInsideHoles, C.Want.AllowInsideHoles) << Label;
+    }
+}
+
+TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
+    const std::string Number = "EGeometryError: ";
+    const std::string Usage = std::string("EHeadlessNestError: ") + HeadlessUsageMessage;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
+        // Unreadable numbers: the field's label, as the window reports an unreadable field.
+        {{"gap=abc"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap="}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=1.000,5"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=1 000"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=inf"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=nan"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=0x10"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=1e999"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"gap=12mm"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        {{"border=-"}, Number + "Kenar boşluğu (mm): geçerli bir sayı girin."},
+        {{"rotation=e5"}, Number + "Dönüş adımı (°): geçerli bir sayı girin."},
+        {{"search=1e"}, Number + "Arama adımı (mm): geçerli bir sayı girin."},
+        {{"time=."}, Number + "Levha süresi (sn): geçerli bir sayı girin."},
+        {{"tolerance=0..1"}, Number + "Eğri toleransı (mm): geçerli bir sayı girin."},
+        {{"sheet=abcx100"}, Number + "Levha eni (mm): geçerli bir sayı girin."},
+        {{"sheet=100x"}, Number + "Levha boyu (mm): geçerli bir sayı girin."},
+        // Readable but out of range: the settings validation, after every argument was read.
+        {{"sheet=0x100"}, Number + SheetSizeMessage},
+        {{"sheet=100000.01x100"}, Number + SheetSizeMessage},
+        {{"border=500"}, Number + GapMessage},
+        {{"gap=10000.01"}, Number + GapMessage},
+        {{"rotation=0,5"}, Number + RotationStepMessage},
+        {{"search=0.005"}, Number + SearchStepMessage},
+        {{"time=0"}, Number + TimeLimitMessage},
+        {{"time=3601"}, Number + TimeLimitMessage},
+        {{"tolerance=0.004"}, Number + FlattenToleranceMessage},
+        {{"time=0", "gap=x"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
+        // Names, forms and the command line itself.
+        {{"sheet=1000"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},
+        {{"sheet=1x2x3"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},
+        {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes veya no girin."},
+        {{"layer="}, "EHeadlessNestError: layer için bir katman adı gerekiyor."},
+        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, layer."},
+        {{"gap=1", "GAP=2"}, "EHeadlessNestError: Ayar iki kez verildi: gap."},
+        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, layer."},
+        {{"-verbose"}, "EHeadlessNestError: Bilinmeyen seçenek: -verbose. " + std::string(HeadlessUsageMessage)},
+    };
+    for (const auto& [Args, Want] : Cases) {
+        std::vector<std::string> Params = {"-nest", "in.svg", "out.svg"};
+        Params.insert(Params.end(), Args.begin(), Args.end());
+        EXPECT_EQ(SettingsError(Params), Want) << Args.front();
+    }
+    EXPECT_EQ(SettingsError({"-nest"}), Usage);
+    EXPECT_EQ(SettingsError({"-nest", "in.svg"}), Usage);
+    EXPECT_EQ(SettingsError({"-nest", "in.svg", "gap=3"}), Usage);
+}
+
+TEST(HeadlessNestSettings, TheSwitchMayStandAnywhereAndAbsolutePathsAreNotSwitches) {
+    const THeadlessNestOptions O = ParseHeadlessNestCommandLine({"/tmp/in.svg", "/NEST", "/tmp/out.svg", "gap=3"});
+    EXPECT_EQ(O.InputPath, "/tmp/in.svg");
+    EXPECT_EQ(O.OutputPath, "/tmp/out.svg");
+    EXPECT_EQ(O.Settings.Clearance, 3.0);
+}
+
+TEST_F(HeadlessNestTest, OutputNamingTheInputIsRefusedInEverySpelling) {
+    const std::string In = Path("in.svg");
+    WriteFile(In, "<svg/>");
+    fs::create_symlink(In, Dir / "link.svg");
+    fs::create_directories(Dir / "sub");
+    const std::string Refused = std::string("EHeadlessNestError: ") + SameOutputMessage;
+    for (const std::string& Out : {In, (Dir / "sub" / ".." / "in.svg").string(), Path("link.svg")})
+        EXPECT_EQ(SettingsError({"-nest", In, Out}), Refused) << Out;
+    EXPECT_EQ(SettingsError({"-nest", In, Path("in.nested.svg")}), "no error");
+}
+
+// ---------------------------------------------------------------- whole runs
+
+TEST_F(HeadlessNestTest, SampleIsNestedExportedAndSavedToOutOnly) {
+    const std::string OutPath = Path("nested.svg");
+    const std::string Before = ReadFile(SamplePath);
+    const auto SampleFolder = fs::path(SamplePath).parent_path();
+    ASSERT_EQ(Run({"-nest", SamplePath, OutPath, "time=2"}), 0) << Err.str();
+
+    // Standard output: the worker's nest message, its export message, then OUT.
+    const std::vector<std::string> L = Lines(Out.str());
+    ASSERT_EQ(L.size(), 3u) << Out.str();
+    EXPECT_EQ(L[0].rfind("10 / 10 parça 1 levhaya yerleşti. Yerleşmeyen: 0. Ortalama doluluk: ", 0), 0u) << L[0];
+    EXPECT_NE(L[0].find(" sn. Toplam: "), std::string::npos) << L[0];
+    EXPECT_EQ(L[1].rfind("10 vektör kopyası 1 levhayla YERLESTIRME_", 0), 0u) << L[1];
+    EXPECT_EQ(L[2], OutPath);
+    // Standard error: the selection count first, then stage lines.
+    const std::vector<std::string> E = Lines(Err.str());
+    ASSERT_GE(E.size(), 3u);
+    EXPECT_EQ(E[0], "10 nesne okundu.");
+    EXPECT_EQ(E[1].rfind("Geometri okunuyor | Geçen: 00:0", 0), 0u) << E[1];
+
+    // The input is untouched and nothing was written beside it; no working copy is left beside OUT.
+    EXPECT_EQ(ReadFile(SamplePath), Before);
+    EXPECT_FALSE(fs::exists(SampleFolder / "brackets.nested.svg"));
+    EXPECT_FALSE(fs::exists(OutPath + ".partial"));
+
+    // OUT opens again: the two source layers, then the result layer with one frame and ten copies,
+    // each copy inside its frame, clear of the others by the clearance, with its holes and islands.
+    TDrawHost Host;
+    TVariant Doc = Host.OpenSvg(OutPath, Path("again.svg"));
+    TVariant Page = Doc.Get("ActivePage");
+    TVariant Layers = Page.Get("Layers");
+    ASSERT_EQ(Layers.Get("Count").AsInteger(), 3);
+    EXPECT_EQ(Layers.Get("Item", {1}).Get("Name").AsString(), "brackets");
+    EXPECT_EQ(Layers.Get("Item", {2}).Get("Name").AsString(), "flanges");
+    TVariant Result = Layers.Get("Item", {3});
+    EXPECT_EQ(Result.Get("Name").AsString().rfind("YERLESTIRME_", 0), 0u);
+    ASSERT_EQ(Result.Get("Shapes").Get("Count").AsInteger(), 11);
+    EXPECT_EQ(Layers.Get("Item", {1}).Get("Shapes").Get("Count").AsInteger(), 5);
+    EXPECT_EQ(Layers.Get("Item", {2}).Get("Shapes").Get("Count").AsInteger(), 5);
+
+    const TNestSettings S = DefaultNestSettings();
+    TVariant Frame = Result.Call("FindShape", {"LEVHA_1"});
+    ASSERT_TRUE(IsDispatch(Frame));
+    const double Left = Frame.Get("LeftX").AsDouble(), Bottom = Frame.Get("BottomY").AsDouble();
+    EXPECT_NEAR(Left, Page.Get("RightX").AsDouble() + 20, 1e-6);
+    EXPECT_NEAR(Bottom, Page.Get("BottomY").AsDouble(), 1e-6);
+    EXPECT_NEAR(Frame.Get("SizeWidth").AsDouble(), S.SheetWidth, 1e-6);
+    EXPECT_NEAR(Frame.Get("SizeHeight").AsDouble(), S.SheetHeight, 1e-6);
+
+    const std::vector<std::pair<std::string, std::size_t>> Parts = {
+        {"bracket-L", 4}, {"bracket-U", 1}, {"gusset", 2}, {"slot-plate", 2}, {"tab-pair", 2},
+        {"flange-round", 8}, {"flange-square", 6}, {"ring-with-washer", 4}, {"washer", 1}, {"oval-plate", 1}};
+    std::vector<TPolygonRegion> Placed;
+    for (const auto& [Name, Contours] : Parts) {
+        TVariant Copy = Result.Call("FindShape", {Name});
+        ASSERT_TRUE(IsDispatch(Copy)) << Name;
+        const TPolygonRegion R = TransformRegion(
+            ReadShapeRegion(Copy, Host.Application(), 1.0, S.FlattenTolerance, TNestCancel(), 0), 0,
+            TPointD{-Left, -Bottom});
+        EXPECT_EQ(R.Contours.size(), Contours) << Name;
+        const TBoundsD B = RegionBounds(R);
+        EXPECT_GE(B.MinX, S.BorderGap - 1e-6) << Name;
+        EXPECT_GE(B.MinY, S.BorderGap - 1e-6) << Name;
+        EXPECT_LE(B.MaxX, S.SheetWidth - S.BorderGap + 1e-6) << Name;
+        EXPECT_LE(B.MaxY, S.SheetHeight - S.BorderGap + 1e-6) << Name;
+        Placed.push_back(R);
+    }
+    // Re-flattening each copy may bring it up to one tolerance closer on either side.
+    for (std::size_t I = 0; I < Placed.size(); ++I)
+        for (std::size_t J = I + 1; J < Placed.size(); ++J)
+            EXPECT_FALSE(RegionsCollide(Placed[I], Placed[J], S.Clearance - 2 * S.FlattenTolerance))
+                << Parts[I].first << " / " << Parts[J].first;
+}
+
+TEST_F(HeadlessNestTest, OneLayerAndTheSettingsReachTheRun) {
+    ASSERT_EQ(Run({"-nest", SamplePath, Path("flanges.svg"), "layer=flanges", "holes=no", "sheet=400x300",
+                   "gap=4", "border=3", "rotation=90", "time=1"}),
+              0)
+        << Err.str();
+    EXPECT_EQ(Lines(Out.str())[0].rfind("5 / 5 parça 1 levhaya yerleşti.", 0), 0u) << Out.str();
+    TDrawHost Host;
+    TVariant Doc = Host.OpenSvg(Path("flanges.svg"), Path("again.svg"));
+    TVariant Result = Doc.Get("ActivePage").Get("Layers").Get("Item", {3});
+    ASSERT_EQ(Result.Get("Shapes").Get("Count").AsInteger(), 1 + 5);
+    TVariant Frame = Result.Call("FindShape", {"LEVHA_1"});
+    ASSERT_TRUE(IsDispatch(Frame));
+    EXPECT_NEAR(Frame.Get("SizeWidth").AsDouble(), 400, 1e-6);
+    EXPECT_NEAR(Frame.Get("SizeHeight").AsDouble(), 300, 1e-6);
+    // With holes closed no part may sit in another's bore: the solid outlines keep the 4 mm gap.
+    std::vector<TPolygonRegion> Solid;
+    for (const char* Name : {"flange-round", "flange-square", "ring-with-washer", "washer", "oval-plate"}) {
+        TVariant Copy = Result.Call("FindShape", {Name});
+        ASSERT_TRUE(IsDispatch(Copy)) << Name;
+        Solid.push_back(SolidRegion(ReadShapeRegion(Copy, Host.Application(), 1.0, 0.1, TNestCancel(), 0)));
+    }
+    for (std::size_t I = 0; I < Solid.size(); ++I)
+        for (std::size_t J = I + 1; J < Solid.size(); ++J)
+            EXPECT_FALSE(RegionsCollide(Solid[I], Solid[J], 4 - 2 * 0.1)) << I << " / " << J;
+}
+
+TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput) {
+    struct TCase {
+        const char* Name;
+        std::string Svg;         // written to in.svg; empty: the file is not created
+        std::vector<std::string> Extra;
+        std::string Message;     // expected start of the last line of standard error
+    };
+    auto Page = [](const std::string& Body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" viewBox=\"0 0 200 200\">" +
+               Body + "</svg>";
+    };
+    const std::vector<TCase> Cases = {
+        {"missing", "", {}, "Hata: SVG: cannot open"},
+        {"not xml", "this is not a drawing <<<", {}, "Hata: SVG"},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>" +
+             Page("<rect width=\"&b;\" height=\"10\"/>"),
+         {},
+         "Hata: SVG"},
+        {"huge coordinate", Page("<rect x=\"1e300\" y=\"0\" width=\"10\" height=\"10\"/>"), {}, "Hata: SVG"},
+        {"empty page", Page(""), {}, "Hata: Çizimin ilk sayfasında nesne yok."},
+        {"text", Page("<g id=\"l\"><rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/><text x=\"50\" y=\"50\">A</text></g>"), {},
+         "Hata: Nesne 2 (ID 2): Bu sürüm kapalı eğri"},
+        {"open path", Page("<path id=\"p\" d=\"M 10 10 L 50 10 L 50 50\"/>"), {}, "Hata: Nesne 1 (ID 1): Açık alt kontur var"},
+        {"filter", Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" filter=\"url(#f)\"/>"), {},
+         "Hata: Nesne 1 (ID 1): Efektli nesneler desteklenmiyor"},
+        {"nothing fits", Page("<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"), {"sheet=40x40", "time=1"},
+         "Hata: Aktarılabilir nesting sonucu yok."},
+        {"no such layer", Page("<g id=\"one\"><rect width=\"5\" height=\"5\"/></g>"), {"layer=two"},
+         "Hata: Katman bulunamadı: two. Çizimin katmanları: one."},
+        {"bad setting", Page("<rect width=\"5\" height=\"5\"/>"), {"gap=x"},
+         "Hata: Toplam aralık (mm): geçerli bir sayı girin."},
+    };
+    for (const TCase& C : Cases) {
+        const std::string In = Path("in.svg"), OutPath = Path("out.svg");
+        fs::remove(In);
+        if (!C.Svg.empty()) WriteFile(In, C.Svg);
+        // An OUT left from an earlier run stays as it was when this one fails.
+        WriteFile(OutPath, "earlier");
+        std::vector<std::string> Params = {"-nest", In, OutPath};
+        Params.insert(Params.end(), C.Extra.begin(), C.Extra.end());
+        EXPECT_EQ(Run(Params), 1) << C.Name;
+        // Progress lines may come first; the failure is the last line.
+        EXPECT_EQ(Lines(Err.str()).back().rfind(C.Message, 0), 0u) << C.Name << ": " << Err.str();
+        EXPECT_EQ(ReadFile(OutPath), "earlier") << C.Name;
+        EXPECT_FALSE(fs::exists(OutPath + ".partial")) << C.Name;
+        EXPECT_FALSE(fs::exists(Path("in.nested.svg"))) << C.Name;
+    }
+}
+
+TEST_F(HeadlessNestTest, OutputIntoAMissingFolderOrOntoTheInputIsRefusedBeforeAnythingRuns) {
+    EXPECT_EQ(Run({"-nest", SamplePath, Path("no/such/out.svg"), "time=1"}), 1);
+    EXPECT_EQ(Err.str().rfind("Hata: Çıktı klasörü bulunamadı: ", 0), 0u) << Err.str();
+    EXPECT_EQ(Out.str(), "");
+    EXPECT_EQ(Run({"-nest", SamplePath, SamplePath}), 1);
+    EXPECT_EQ(Err.str(), std::string("Hata: ") + SameOutputMessage + "\n");
+    EXPECT_EQ(Run({"-nest", SamplePath, Dir.string()}), 1);
+    EXPECT_EQ(Err.str().rfind("Hata: Çıktı yolu bir klasör", 0), 0u) << Err.str();
+}
