@@ -1052,13 +1052,13 @@ public:
                 THostShape Group;
                 Group.Type = hstGroup;
                 for (const auto& Item : O.FItems) Group.Children.push_back(*Doc->Require(Item.second).Shape);
-                Group.StaticID = Doc->NewStaticID();
+                std::int32_t GroupID = Group.StaticID = Doc->NewStaticID();
                 Doc->BeginChange();
                 for (std::size_t I = 1; I < O.FItems.size(); ++I) RemoveShape(*Doc, O.FItems[I].second);
                 // The group takes the place of the first member.
                 *Doc->Require(O.FItems.front().second).Shape = std::move(Group);
                 Doc->Touch();
-                return ShapeValue(O.FApp, Doc, Doc->NextStaticID() - 1);
+                return ShapeValue(O.FApp, Doc, GroupID);
             });
             auto Edge = [&T](const char* Name, int Which) {
                 T.Property(Name, [Which](TRangeObj& O, const TVariantArgs&) {

@@ -8,8 +8,10 @@ namespace tess {
 
 namespace {
 
-// Undo steps kept per document; the oldest go first.
+// Undo steps kept per document, and the curve nodes they may hold together (each step is a copy of
+// the content); beyond either the oldest steps go, but the newest always stays.
 constexpr std::size_t MaxUndoSteps = 100;
+constexpr std::size_t MaxUndoNodes = 5000000;
 constexpr const char* HostSource = "DrawHost";
 
 [[noreturn]] void Fail(const std::string& Text, THResult Code = hrFail) { throw EComError(Text, Code, HostSource); }
@@ -120,12 +122,39 @@ THostLayer& THostDocument::ActiveLayer() {
     return Page.Layers.front();
 }
 
+namespace {
+
+std::size_t ShapeNodes(const THostShape& S) {
+    std::size_t N = CurveNodeCount(S.Curve) + 1;
+    for (const THostShape& C : S.Children) N += ShapeNodes(C);
+    return N;
+}
+
+std::size_t ContentNodes(const THostContent& C) {
+    std::size_t N = 0;
+    for (const THostPage& P : C.Pages)
+        for (const THostLayer& L : P.Layers)
+            for (const THostShape& S : L.Shapes) N += ShapeNodes(S);
+    return N;
+}
+
+}  // namespace
+
+void THostDocument::PushUndo() {
+    FUndo.push_back(Content);
+    FUndoNodes.push_back(ContentNodes(Content));
+    std::size_t Total = 0;
+    for (std::size_t N : FUndoNodes) Total += N;
+    while (FUndo.size() > 1 && (FUndo.size() > MaxUndoSteps || Total > MaxUndoNodes)) {
+        Total -= FUndoNodes.front();
+        FUndo.erase(FUndo.begin());
+        FUndoNodes.erase(FUndoNodes.begin());
+    }
+}
+
 void THostDocument::BeginChange() {
     CheckOpen();
-    if (FGroupDepth == 0) {
-        FUndo.push_back(Content);
-        if (FUndo.size() > MaxUndoSteps) FUndo.erase(FUndo.begin());
-    }
+    if (FGroupDepth == 0) PushUndo();
     Dirty = true;
     ++FGeneration;
 }
@@ -133,8 +162,7 @@ void THostDocument::BeginChange() {
 void THostDocument::BeginCommandGroup(const std::string& Caption) {
     CheckOpen();
     if (FGroupDepth == 0) {
-        FUndo.push_back(Content);
-        if (FUndo.size() > MaxUndoSteps) FUndo.erase(FUndo.begin());
+        PushUndo();
         FGroupCaption = Caption;
     }
     ++FGroupDepth;
@@ -157,6 +185,7 @@ void THostDocument::Undo(int Levels) {
     if (Levels == 0) return;
     Content = FUndo[FUndo.size() - static_cast<std::size_t>(Levels)];
     FUndo.resize(FUndo.size() - static_cast<std::size_t>(Levels));
+    FUndoNodes.resize(FUndo.size());
     Dirty = true;
     ++FGeneration;
     SaveToSavePath();

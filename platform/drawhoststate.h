@@ -96,11 +96,13 @@ public:
     TSvgExtras Extras;
 
 private:
+    void PushUndo();
     void RebuildIndex();
     void IndexShape(THostShape& S, int PageIndex, THostLayer* Layer, THostShape* Parent);
 
     THostApp* FApp;
     std::vector<THostContent> FUndo;
+    std::vector<std::size_t> FUndoNodes;  // curve nodes held by each undo step
     std::string FGroupCaption;
     int FGroupDepth = 0;
     std::int32_t FNextStaticID = 1;
