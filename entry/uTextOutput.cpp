@@ -19,4 +19,6 @@ void WriteLine(const std::string& Text) {
     Out << Text << "\r\n";
 }
 
+void FlushTextOutput() { (GBound ? *GBound : std::cout).flush(); }
+
 }  // namespace tess

@@ -10,5 +10,7 @@ namespace tess {
 std::ostream* BindTextOutput(std::ostream* Stream);
 // Writes Text followed by CR LF to the bound stream.
 void WriteLine(const std::string& Text);
+// Pushes what was written so far to the bound stream's destination.
+void FlushTextOutput();
 
 }  // namespace tess

@@ -611,12 +611,6 @@ TFootprint MeasureFootprint(const TNestResult& R, double Border) {
     return F;
 }
 
-void FlushTextOutput() {
-    std::ostream* Bound = BindTextOutput(nullptr);
-    BindTextOutput(Bound);
-    (Bound ? *Bound : std::cout).flush();
-}
-
 std::string FormatSeconds(double Seconds) {
     char Buffer[64];
     std::snprintf(Buffer, sizeof Buffer, "%.3f", Seconds);
