@@ -1,0 +1,696 @@
+#include "ui/uMainForm.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "geometry/uNestTypes.h"
+#include "platform/drawhost.h"
+#include "platform/registry.h"
+#include "ui/uDrawingFiles.h"
+#include "ui/uNestPreview.h"
+
+namespace tess {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Layout of the window, in pixels at 100 % display scale.
+constexpr int ClientWidth = 1140;
+constexpr int ClientHeight = 708;
+constexpr int MinWindowWidth = 1040;
+constexpr int MinWindowHeight = 560;
+constexpr int WindowFontPx = 13;
+constexpr int TitleFontPx = 24;
+constexpr int SmallFontPx = 11;
+
+constexpr int HeaderHeight = 88;
+const QColor HeaderColor(24, 36, 48);
+const QColor SubtitleColor(192, 192, 192);  // silver
+
+constexpr int ActionsWidth = 248;
+constexpr int ActionLeft = 12;
+constexpr int ActionWidth = 224;
+constexpr int FieldColumnPitch = 116;
+constexpr int FieldRowPitch = 50;
+constexpr int FieldTop = 128;
+constexpr int FieldLabelWidth = 112;
+constexpr int FieldLabelHeight = 18;
+constexpr int FieldEditOffset = 20;
+constexpr int FieldEditWidth = 108;
+constexpr int FieldEditHeight = 24;
+
+constexpr int ContentMarginLeft = 8;
+constexpr int ContentMarginTop = 16;
+constexpr int ContentMarginRight = 16;
+constexpr int ContentMarginBottom = 12;
+constexpr int InfoLabelHeight = 28;
+constexpr int ShapeListHeight = 120;
+constexpr int SplitterHeight = 6;
+constexpr int LogHeight = 140;
+constexpr int StatusBarHeight = 20;
+constexpr int ProgressWidth = 140;
+
+// ---------------------------------------------------------------------------------------------
+// Texts.
+constexpr const char* TitleText = "Tessarant";
+constexpr const char* SubtitleText = "Gerçek kontur yerleşimi / Önizleme / Özgün vektörlerle aktarım";
+constexpr const char* ConnectCaption = "CorelDRAW’a Bağlan";
+constexpr const char* StartCorelCaption = "CorelDRAW kapalıysa başlat";
+constexpr const char* ReadCaption = "Seçili Nesneleri Al";
+constexpr const char* AllowInsideHolesCaption = "Delik içine yerleştir";
+constexpr const char* StartCaption = "Nesting Başlat";
+constexpr const char* ExportCaption = "Nesting Sonucunu Corel’e Aktar";
+constexpr const char* CancelCaption = "İptal";
+constexpr const char* WorkflowText =
+    "1. Seçimi oku. 2. Nesting başlat. 3. Önizlemeyi inceleyip aktar.\n"
+    "Toplam aralık = takım çapı + ilave boşluk (4 + 9 = 13 mm). Gruplar birlikte tutulur. Aktarım sayfanın "
+    "sağına yapılır.";
+constexpr const char* UnitsText = "mm / Tekerlek: yakınlaştır / Sürükle: kaydır / Çift tık: tüm levhaları sığdır";
+constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
+
+constexpr const char* ConnectStartMessage = "CorelDRAW bağlantısı kuruluyor…";
+constexpr const char* ReadStartMessage = "Seçili nesneler okunuyor…";
+constexpr const char* NestStartMessage = "Eğriler alınıyor ve kontur nesting hesaplanıyor…";
+constexpr const char* ExportStartMessage = "Nesting sonucu özgün vektör kopyalarıyla aktarılıyor…";
+
+constexpr const char* ShapeColumns[] = {"ID", "Ad", "Tür", "Katman", "X (mm)", "Y (mm)", "En (mm)", "Boy (mm)", "Açı (°)"};
+constexpr int ShapeColumnWidths[] = {65, 130, 95, 120, 80, 80, 80, 80, 70};
+constexpr int ShapeColumnCount = 9;
+
+// Decimals of the settings fields ("0.##") and of the shape list ("0.###").
+constexpr int SettingDecimals = 2;
+constexpr int ShapeListDecimals = 3;
+
+struct TFieldDesign {
+    const char* Label;
+    const char* Hint;  // empty: none
+};
+constexpr TFieldDesign FieldDesigns[SettingsFieldCount] = {
+    {"Levha eni (mm)", ""},
+    {"Levha boyu (mm)", ""},
+    {"Toplam aralık (mm)", "Takım çapı dahil nihai parça mesafesi. Örnek: 4 mm takım + 9 mm boşluk = 13 mm."},
+    {"Kenar boşluğu (mm)", ""},
+    {"Dönüş adımı (°)", ""},
+    {"Arama adımı (mm)", "Yedek tarama adımı. 0 mm temas adaylarıyla arama yapar."},
+    {"Levha süresi (sn)", ""},
+    {"Eğri toleransı (mm)",
+     "0 mm otomatik 0,005 mm kullanır. Toplam aralık 0,1 mm veya altındaysa tolerans en fazla 0,01 mm olur."},
+};
+
+// The settings field of index I, in TNestSettings field order.
+double& SettingField(TNestSettings& S, int I) {
+    switch (I) {
+        case 0: return S.SheetWidth;
+        case 1: return S.SheetHeight;
+        case 2: return S.Clearance;
+        case 3: return S.BorderGap;
+        case 4: return S.RotationStep;
+        case 5: return S.SearchStep;
+        case 6: return S.TimeLimitSeconds;
+        default: return S.FlattenTolerance;
+    }
+}
+
+std::string Fmt(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* Format, ...) {
+    va_list Args, Copy;
+    va_start(Args, Format);
+    va_copy(Copy, Args);
+    const int Size = std::vsnprintf(nullptr, 0, Format, Copy);
+    va_end(Copy);
+    std::string Out(static_cast<std::size_t>(std::max(Size, 0)) + 1, '\0');
+    std::vsnprintf(Out.data(), Out.size(), Format, Args);
+    va_end(Args);
+    Out.resize(Out.size() - 1);
+    return Out;
+}
+
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+QString Q(const char* Text) { return QString::fromUtf8(Text); }
+
+// Segoe UI where the system has it, the system's sans-serif font otherwise.
+QString WindowFontFamily() {
+    static const QString Family = QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))
+                                      ? QStringLiteral("Segoe UI")
+                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return Family;
+}
+
+QFont WindowFont(int PixelHeight, QFont::Weight Weight = QFont::Normal) {
+    QFont Font(WindowFontFamily());
+    Font.setPixelSize(PixelHeight);
+    Font.setWeight(Weight);
+    return Font;
+}
+
+void SetTextColor(QWidget* W, const QColor& Color) {
+    QPalette P = W->palette();
+    P.setColor(QPalette::WindowText, Color);
+    W->setPalette(P);
+}
+
+void SetBackground(QWidget* W, const QColor& Color) {
+    QPalette P = W->palette();
+    P.setColor(QPalette::Window, Color);
+    W->setPalette(P);
+    W->setAutoFillBackground(true);
+}
+
+std::string CurrentMessage() {
+    try {
+        throw;
+    } catch (const Exception& E) {
+        return E.Message();
+    } catch (const std::exception& E) {
+        return E.what();
+    } catch (...) {
+        return UnknownFailureMessage;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::uint64_t SystemTickCount() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+std::string FormatFloatPattern(double Value, int MaxDecimals, char Separator) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+    char Buffer[400];
+    const auto Out = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed, MaxDecimals);
+    if (Out.ec != std::errc()) return std::string();
+    std::string Text(Buffer, Out.ptr);
+    const std::size_t Dot = Text.find('.');
+    if (Dot != std::string::npos) {
+        std::size_t End = Text.size();
+        while (End > Dot + 1 && Text[End - 1] == '0') --End;
+        if (End == Dot + 1) End = Dot;
+        Text.resize(End);
+        if (End > Dot) Text[Dot] = Separator;
+    }
+    if (Text == "-0") Text = "0";
+    return Text;
+}
+
+bool ParseFieldNumber(const std::string& Text, double& Value) {
+    std::size_t B = 0, E = Text.size();
+    while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+    std::string T = Text.substr(B, E - B);
+    if (T.empty()) return false;
+    // A comma and a point both mean the decimal separator; the conversion below ignores the locale.
+    std::replace(T.begin(), T.end(), ',', '.');
+    const char* First = T.data();
+    const char* Last = T.data() + T.size();
+    if (*First == '+') {
+        ++First;
+        if (First == Last || *First == '-' || *First == '+') return false;
+    }
+    double Parsed = 0.0;
+    const auto R = std::from_chars(First, Last, Parsed, std::chars_format::general);
+    if (R.ec != std::errc() || R.ptr != Last) return false;
+    Value = Parsed;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmMain::TfrmMain(TWorkerFactory WorkerFactory, TTickCountSource TickCount, QWidget* Parent)
+    : QWidget(Parent), FTickCount(TickCount ? std::move(TickCount) : TTickCountSource(&SystemTickCount)) {
+    FormCreate(WorkerFactory);
+}
+
+TfrmMain::~TfrmMain() {
+    // FormDestroy: no more ticks, then the worker; the field is empty before the worker goes, and
+    // its destruction waits for the thread and cuts off replies still waiting in the queue.
+    if (FElapsedTimer) FElapsedTimer->stop();
+    std::unique_ptr<TCorelWorker> Worker = std::move(FWorker);
+    Worker.reset();
+}
+
+void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
+    FDecimalSeparator = LocaleDecimalSeparator();
+
+    setWindowTitle(Q(MainWindowCaption));
+    setFont(WindowFont(WindowFontPx));
+    resize(ClientWidth, ClientHeight);
+    setMinimumSize(MinWindowWidth, MinWindowHeight);
+    if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
+        const QRect Area = Screen->availableGeometry();
+        move(Area.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+    }
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+
+    BuildHeader();
+    Layout->addWidget(pnlHeader);
+
+    auto* Middle = new QWidget(this);
+    auto* MiddleLayout = new QHBoxLayout(Middle);
+    MiddleLayout->setContentsMargins(0, 0, 0, 0);
+    MiddleLayout->setSpacing(0);
+    BuildActions();
+    BuildContent();
+    MiddleLayout->addWidget(pnlActions);
+    MiddleLayout->addWidget(pnlContent, 1);
+    Layout->addWidget(Middle, 1);
+
+    statusBar = new QStatusBar(this);
+    statusBar->setFixedHeight(StatusBarHeight);
+    statusBar->setSizeGripEnabled(false);
+    FStatusPanel = new QLabel(Q(InitialStatusText), statusBar);
+    statusBar->addWidget(FStatusPanel, 1);
+    FProgress = new QProgressBar(statusBar);
+    FProgress->setRange(0, 0);  // no range: the bar runs as a marquee
+    FProgress->setTextVisible(false);
+    FProgress->setFixedWidth(ProgressWidth);
+    statusBar->addPermanentWidget(FProgress);
+    FProgress->hide();
+    Layout->addWidget(statusBar);
+
+    FElapsedTimer = new QTimer(this);
+    FElapsedTimer->setInterval(ElapsedTimerIntervalMs);
+    connect(FElapsedTimer, &QTimer::timeout, this, [this] { ElapsedTick(); });
+
+    // The initial texts and the check box state are in place; only now do edits count as changes.
+    for (QLineEdit* Edit : FFields) connect(Edit, &QLineEdit::textChanged, this, [this] { SettingsChanged(); });
+    connect(FAllowInsideHoles, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
+    connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
+    connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
+    connect(btnCopy, &QPushButton::clicked, this, [this] { btnCopyClick(); });
+    connect(FStart, &QPushButton::clicked, this, [this] { StartClick(); });
+    connect(FCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+
+    try {
+        const TCorelCompletedEvent OnCompleted = [this](const TCorelReply& Reply) { HandleReply(Reply); };
+        if (WorkerFactory)
+            FWorker = WorkerFactory(OnCompleted, FCalls);
+        else
+            FWorker = std::make_unique<TCorelWorker>(OnCompleted, FCalls);
+        if (!FWorker) throw Exception(UnknownFailureMessage);
+        Log(ReadyMessage);
+    } catch (...) {
+        FWorker.reset();
+        Log(StartupErrorPrefix + CurrentMessage());
+    }
+    UpdateControls();
+}
+
+void TfrmMain::BuildHeader() {
+    pnlHeader = new QWidget(this);
+    pnlHeader->setFixedHeight(HeaderHeight);
+    SetBackground(pnlHeader, HeaderColor);
+
+    lblTitle = new QLabel(Q(TitleText), pnlHeader);
+    lblTitle->setFont(WindowFont(TitleFontPx, QFont::DemiBold));
+    SetTextColor(lblTitle, Qt::white);
+    lblTitle->move(24, 12);
+    lblTitle->adjustSize();
+
+    lblSubtitle = new QLabel(Q(SubtitleText), pnlHeader);
+    lblSubtitle->setFont(WindowFont(WindowFontPx));
+    SetTextColor(lblSubtitle, SubtitleColor);
+    lblSubtitle->setWordWrap(true);
+    lblSubtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSubtitle->setGeometry(24, 45, 447, 34);
+}
+
+void TfrmMain::BuildActions() {
+    pnlActions = new QWidget(this);
+    pnlActions->setFixedWidth(ActionsWidth);
+
+    btnConnect = new QPushButton(Q(ConnectCaption), pnlActions);
+    btnConnect->setGeometry(ActionLeft, 12, ActionWidth, 34);
+    chkStartCorel = new QCheckBox(Q(StartCorelCaption), pnlActions);
+    chkStartCorel->setGeometry(ActionLeft, 54, ActionWidth, 24);
+    chkStartCorel->setChecked(true);
+    btnRead = new QPushButton(Q(ReadCaption), pnlActions);
+    btnRead->setGeometry(ActionLeft, 86, ActionWidth, 34);
+
+    const TNestSettings Defaults = DefaultNestSettings();
+    for (int I = 0; I < SettingsFieldCount; ++I) {
+        const int Left = ActionLeft + FieldColumnPitch * (I % 2);
+        const int Top = FieldTop + FieldRowPitch * (I / 2);
+        auto* Label = new QLabel(Q(FieldDesigns[I].Label), pnlActions);
+        Label->setFont(WindowFont(SmallFontPx));
+        Label->setGeometry(Left, Top, FieldLabelWidth, FieldLabelHeight);
+        TNestSettings Copy = Defaults;
+        auto* Edit = new QLineEdit(Q(FormatFloatPattern(SettingField(Copy, I), SettingDecimals, FDecimalSeparator)),
+                                   pnlActions);
+        Edit->setGeometry(Left, Top + FieldEditOffset, FieldEditWidth, FieldEditHeight);
+        if (*FieldDesigns[I].Hint) Edit->setToolTip(Q(FieldDesigns[I].Hint));
+        Label->setBuddy(Edit);
+        FFields[static_cast<std::size_t>(I)] = Edit;
+    }
+
+    FAllowInsideHoles = new QCheckBox(Q(AllowInsideHolesCaption), pnlActions);
+    FAllowInsideHoles->setGeometry(ActionLeft, 326, ActionWidth, 26);
+    FAllowInsideHoles->setChecked(Defaults.AllowInsideHoles);
+    FStart = new QPushButton(Q(StartCaption), pnlActions);
+    FStart->setGeometry(ActionLeft, 358, ActionWidth, 36);
+    btnCopy = new QPushButton(Q(ExportCaption), pnlActions);
+    btnCopy->setGeometry(ActionLeft, 402, ActionWidth, 36);
+    FCancel = new QPushButton(Q(CancelCaption), pnlActions);
+    FCancel->setGeometry(ActionLeft, 446, ActionWidth, 30);
+
+    lblWorkflow = new QLabel(Q(WorkflowText), pnlActions);
+    lblWorkflow->setFont(WindowFont(SmallFontPx));
+    lblWorkflow->setWordWrap(true);
+    lblWorkflow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWorkflow->setGeometry(ActionLeft, 488, ActionWidth, 80);
+}
+
+void TfrmMain::BuildContent() {
+    pnlContent = new QWidget(this);
+    auto* Layout = new QVBoxLayout(pnlContent);
+    Layout->setContentsMargins(ContentMarginLeft, ContentMarginTop, ContentMarginRight, ContentMarginBottom);
+    Layout->setSpacing(0);
+
+    lblDocument = new QLabel(Q(NoSelectionText), pnlContent);
+    lblDocument->setFixedHeight(InfoLabelHeight);
+    lblDocument->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Layout->addWidget(lblDocument);
+    lblUnits = new QLabel(Q(UnitsText), pnlContent);
+    lblUnits->setFixedHeight(InfoLabelHeight);
+    lblUnits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Layout->addWidget(lblUnits);
+
+    lvShapes = new QTableWidget(0, ShapeColumnCount, pnlContent);
+    lvShapes->setFixedHeight(ShapeListHeight);
+    QStringList Headers;
+    for (const char* Caption : ShapeColumns) Headers << Q(Caption);
+    lvShapes->setHorizontalHeaderLabels(Headers);
+    for (int C = 0; C < ShapeColumnCount; ++C) lvShapes->setColumnWidth(C, ShapeColumnWidths[C]);
+    lvShapes->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lvShapes->horizontalHeader()->setHighlightSections(false);
+    lvShapes->verticalHeader()->hide();
+    lvShapes->setShowGrid(true);
+    lvShapes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvShapes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvShapes->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvShapes->setWordWrap(false);
+    Layout->addWidget(lvShapes);
+
+    // The preview panel and the log share the rest; the splitter's handle between them lets the
+    // user give the log more or less room.
+    splitterLog = new QSplitter(Qt::Vertical, pnlContent);
+    splitterLog->setHandleWidth(SplitterHeight);
+    splitterLog->setChildrenCollapsible(false);
+
+    auto* PreviewPanel = new QWidget(splitterLog);
+    SetBackground(PreviewPanel, Qt::white);
+    auto* PreviewLayout = new QVBoxLayout(PreviewPanel);
+    PreviewLayout->setContentsMargins(0, 0, 0, 0);
+    FPaint = new TNestPreview(&FResult, PreviewPanel);
+    PreviewLayout->addWidget(FPaint);
+
+    memoLog = new QPlainTextEdit(splitterLog);
+    memoLog->setReadOnly(true);
+    memoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    splitterLog->addWidget(PreviewPanel);
+    splitterLog->addWidget(memoLog);
+    splitterLog->setStretchFactor(0, 1);
+    splitterLog->setStretchFactor(1, 0);
+    splitterLog->handle(1)->setCursor(Qt::SizeVerCursor);
+    splitterLog->setSizes({ClientHeight, LogHeight});
+    Layout->addWidget(splitterLog, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TfrmMain::UpdateControls() {
+    const bool CanConnect = FWorker != nullptr && !FBusy;
+    const bool CanRead = CanConnect && FConnected;
+    const bool Nesting = FBusy && FCommand == ccNest;
+    btnConnect->setEnabled(CanConnect);
+    chkStartCorel->setEnabled(CanConnect);
+    btnRead->setEnabled(CanRead);
+    FStart->setEnabled(CanRead && FHasSelection);
+    btnCopy->setEnabled(CanRead && !FResult.Placements.empty());
+    FCancel->setEnabled(Nesting);
+    for (QLineEdit* Edit : FFields) Edit->setEnabled(!FBusy);
+    FAllowInsideHoles->setEnabled(!FBusy);
+    if (Nesting) {
+        if (!FElapsedTimer->isActive()) FElapsedTimer->start();
+    } else {
+        FElapsedTimer->stop();
+    }
+    FProgress->setVisible(Nesting);
+    if (FBusy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TfrmMain::RunCommand(TCorelCommand Command) {
+    if (FBusy || !FWorker) return;
+    try {
+        TNestSettings Settings;
+        // An unreadable field or an invalid setting stops here, before the shown result is touched.
+        if (Command == ccNest) Settings = ReadSettings();
+        if (Command == ccConnect || Command == ccReadSelection || Command == ccNest) SetResult(TNestResult());
+        FCommand = Command;
+        FBusy = true;
+        UpdateControls();
+        if (Command == ccNest) {
+            FStartedAt = FTickCount();
+            FStage = Q(FirstNestStageText);
+            FProgressDone = 0;
+            FProgressTotal = 0;
+            ElapsedTick();
+        }
+        switch (Command) {
+            case ccConnect: Log(ConnectStartMessage); break;
+            case ccReadSelection: Log(ReadStartMessage); break;
+            case ccNest: Log(NestStartMessage); break;
+            case ccExportNest: Log(ExportStartMessage); break;
+            default: break;
+        }
+        if (Command == ccNest)
+            FWorker->SubmitNest(Settings);
+        else
+            FWorker->Submit(Command, chkStartCorel->isChecked());
+    } catch (...) {
+        const std::string Message = CurrentMessage();
+        FBusy = false;
+        UpdateControls();
+        Log(ErrorPrefix + Message);
+    }
+}
+
+TNestSettings TfrmMain::ReadSettings() const {
+    TNestSettings S = DefaultNestSettings();
+    for (int I = 0; I < SettingsFieldCount; ++I) {
+        double Value = 0.0;
+        if (!ParseFieldNumber(FFields[static_cast<std::size_t>(I)]->text().toStdString(), Value))
+            throw EGeometryError(std::string(FieldDesigns[I].Label) + InvalidNumberText);
+        SettingField(S, I) = Value;
+    }
+    S.AllowInsideHoles = FAllowInsideHoles->isChecked();
+    S.Validate();
+    return S;
+}
+
+void TfrmMain::HandleReply(const TCorelReply& Reply) {
+    if (Reply.IsProgress) {
+        if (!FBusy || FCommand != ccNest) return;
+        if (!Reply.MessageText.empty()) FStage = Q(Reply.MessageText);
+        FProgressDone = Reply.ProgressDone;
+        FProgressTotal = Reply.ProgressTotal;
+        ElapsedTick();
+        return;
+    }
+    FBusy = false;
+    FConnected = Reply.Connected;
+    FHasSelection = Reply.HasSelection;
+    if (Reply.Success) {
+        switch (Reply.Command) {
+            case ccConnect:
+                ShowSelection(TCorelSelectionInfo());
+                Log(VersionPrefix + Reply.Version);
+                break;
+            case ccReadSelection: ShowSelection(Reply.Selection); break;
+            case ccNest: SetResult(Reply.NestResult); break;
+            default: break;
+        }
+        Log(Reply.MessageText);
+        if (Reply.Command == ccExportNest && !FSavedDrawingPath.empty())
+            Log(Fmt(DrawingSavedFormat, FSavedDrawingPath.c_str()));
+    } else {
+        SetResult(TNestResult());
+        ShowSelection(TCorelSelectionInfo());
+        Log(ErrorPrefix + Reply.MessageText);
+    }
+    UpdateControls();
+}
+
+void TfrmMain::ShowSelection(const TCorelSelectionInfo& Info) {
+    lvShapes->setUpdatesEnabled(false);
+    lvShapes->clearContents();
+    lvShapes->setRowCount(static_cast<int>(Info.Shapes.size()));
+    auto Cell = [&](int Row, int Column, const std::string& Text) {
+        auto* Item = new QTableWidgetItem(Q(Text));
+        Item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        lvShapes->setItem(Row, Column, Item);
+    };
+    auto Number = [&](double Value) { return FormatFloatPattern(Value, ShapeListDecimals, FDecimalSeparator); };
+    int Row = 0;
+    for (const TCorelShapeInfo& S : Info.Shapes) {
+        Cell(Row, 0, std::to_string(S.StaticID));
+        Cell(Row, 1, S.Name);
+        Cell(Row, 2, ShapeTypeName(S.ShapeType));
+        Cell(Row, 3, S.LayerName);
+        Cell(Row, 4, Number(S.LeftMM));
+        Cell(Row, 5, Number(S.BottomMM));
+        Cell(Row, 6, Number(S.WidthMM));
+        Cell(Row, 7, Number(S.HeightMM));
+        Cell(Row, 8, Number(S.Rotation));
+        ++Row;
+    }
+    lvShapes->setUpdatesEnabled(true);
+    if (Info.Shapes.empty())
+        lblDocument->setText(Q(NoSelectionText));
+    else
+        lblDocument->setText(Q(Fmt(SelectionSummaryFormat, Info.DocumentName.c_str(), static_cast<int>(Info.PageIndex),
+                                   static_cast<int>(Info.Shapes.size()))));
+}
+
+void TfrmMain::SetResult(const TNestResult& R) {
+    FResult = R;
+    if (FPaint) ResetView();
+}
+
+void TfrmMain::ResetView() {
+    if (FPaint) FPaint->ResetView();
+}
+
+bool TfrmMain::FormMouseWheel(int Delta, QPoint GlobalPos) { return FPaint && FPaint->WheelZoom(Delta, GlobalPos); }
+
+void TfrmMain::Log(const QString& Text) {
+    memoLog->appendPlainText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + Text);
+    FStatusPanel->setText(Text);
+}
+
+void TfrmMain::Log(const std::string& Text) { Log(Q(Text)); }
+void TfrmMain::Log(const char* Text) { Log(Q(Text)); }
+
+void TfrmMain::ElapsedTick() {
+    if (!FBusy || FCommand != ccNest) return;
+    const std::uint64_t Now = FTickCount();
+    const std::uint64_t Seconds = Now > FStartedAt ? (Now - FStartedAt) / 1000 : 0;
+    std::string Text = Fmt(ElapsedFormat, FStage.toStdString().c_str(), static_cast<int>(Seconds / 60),
+                           static_cast<int>(Seconds % 60));
+    if (FProgressTotal > 0) Text += Fmt(TriedFormat, static_cast<int>(FProgressDone), static_cast<int>(FProgressTotal));
+    FStatusPanel->setText(Q(Text));
+}
+
+QString TfrmMain::StatusText() const { return FStatusPanel->text(); }
+
+QStringList TfrmMain::LogLines() const {
+    QStringList Lines = memoLog->toPlainText().split(QLatin1Char('\n'));
+    if (!Lines.isEmpty() && Lines.back().isEmpty()) Lines.removeLast();
+    return Lines;
+}
+
+void TfrmMain::btnConnectClick() { RunCommand(ccConnect); }
+void TfrmMain::btnReadClick() { RunCommand(ccReadSelection); }
+void TfrmMain::btnCopyClick() { RunCommand(ccExportNest); }
+void TfrmMain::StartClick() { RunCommand(ccNest); }
+
+void TfrmMain::CancelClick() {
+    if (!FWorker) return;
+    FWorker->Cancel();
+    Log(CancelRequestedMessage);
+}
+
+void TfrmMain::SettingsChanged() {
+    SetResult(TNestResult());
+    UpdateControls();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event) {
+    if (FBusy) {
+        Event->ignore();
+        Log(BusyCloseMessage);
+        return;
+    }
+    Event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int RunMainWindow(int argc, char** argv) {
+    QApplication App(argc, argv);
+    QApplication::setApplicationName(Q(ApplicationTitle));
+
+    // The drawings come first: the worker connects to the host through the registry, so the host
+    // must be registered and running before the user can press "connect".
+    std::vector<std::string> Paths;
+    const QStringList Arguments = QApplication::arguments();
+    for (qsizetype I = 1; I < Arguments.size(); ++I)
+        if (!Arguments[I].startsWith(QLatin1Char('-'))) Paths.push_back(Arguments[I].toStdString());
+    std::vector<std::string> StartLines;
+    if (Paths.empty()) {
+        const std::string Sample = FindSampleDrawing(SampleFolders(QApplication::applicationDirPath().toStdString()));
+        if (Sample.empty())
+            StartLines.push_back(NoSampleDrawingMessage);
+        else
+            Paths.push_back(Sample);
+    }
+
+    TDrawHost Host;
+    Host.Register(ComRuntime());
+    const TOpenedDrawings Opened = OpenDrawings(Host, Paths);
+    StartLines.insert(StartLines.end(), Opened.LogLines.begin(), Opened.LogLines.end());
+
+    int ExitCode = 0;
+    {
+        TfrmMain Form;
+        Form.SetSavedDrawingPath(Opened.SavePath);
+        for (const std::string& Line : StartLines) Form.Log(Line);
+        Form.show();
+        ExitCode = QApplication::exec();
+    }
+    Host.Revoke();
+    return ExitCode == 0 ? 0 : ExitCode;
+}
+
+}  // namespace tess

@@ -1,0 +1,189 @@
+// The main window: the nesting settings, the command buttons that drive the worker one request at a
+// time, the list of the shapes read from the selection, a time-stamped log, the status line and the
+// result preview. The window does no drawing-host or nesting work itself: every such step is a request
+// to the worker (corel/uCorelWorker.h), and every outcome arrives as a reply on the main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "corel/uCorelModels.h"
+#include "corel/uCorelWorker.h"
+#include "nesting/uNestModels.h"
+#include "ui/uQtCallQueue.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTableWidget;
+class QTimer;
+
+namespace tess {
+
+class TNestPreview;
+
+inline constexpr const char* ApplicationTitle = "Tessarant Pro";
+inline constexpr const char* MainWindowCaption = "Tessarant - Ordavin Yazılım";
+
+inline constexpr const char* ReadyMessage =
+    "Hazır. CorelDRAW’a bağlanın, seçimi okuyun ve Nesting Başlat düğmesini kullanın.";
+inline constexpr const char* StartupErrorPrefix = "Başlatma hatası: ";
+inline constexpr const char* ErrorPrefix = "Hata: ";
+inline constexpr const char* VersionPrefix = "Sürüm: ";
+inline constexpr const char* BusyCloseMessage = "İşlem sürüyor. İptal düğmesini kullanıp işlemin bitmesini bekleyin.";
+inline constexpr const char* CancelRequestedMessage = "İptal isteniyor…";
+inline constexpr const char* NoSelectionText = "Henüz seçim okunmadı.";
+inline constexpr const char* SelectionSummaryFormat = "%s / Sayfa %d / %d nesne";
+inline constexpr const char* InitialStatusText = "Hazır";
+inline constexpr const char* FirstNestStageText = "Geometri okunuyor";
+inline constexpr const char* ElapsedFormat = "%s | Geçen: %.2d:%.2d";
+inline constexpr const char* TriedFormat = " | Denenen: %d / %d";
+// Said after an export: where the drawing host wrote the changed drawing.
+inline constexpr const char* DrawingSavedFormat = "Çizim kaydedildi: %s";
+
+// Refresh period of the status line while nesting.
+inline constexpr int ElapsedTimerIntervalMs = 250;
+
+// Number of settings fields (TNestSettings field order).
+inline constexpr int SettingsFieldCount = 8;
+
+// A monotonic millisecond clock (the status line's elapsed time); tests give their own.
+using TTickCountSource = std::function<std::uint64_t()>;
+std::uint64_t SystemTickCount();
+
+// Creates the worker the window drives; tests may give one that fails.
+using TWorkerFactory = std::function<std::unique_ptr<TCorelWorker>(TCorelCompletedEvent, IMainThreadQueue&)>;
+
+// Number formats of the window ("0.##" for settings, "0.###" for the shape list): at most MaxDecimals
+// decimals without trailing zeros, no grouping, Separator as the decimal separator.
+std::string FormatFloatPattern(double Value, int MaxDecimals, char Separator);
+// Reads a settings field: blanks around the text are ignored, and a comma or a point is the decimal
+// separator whatever the locale; no grouping. False when the text is not one number.
+bool ParseFieldNumber(const std::string& Text, double& Value);
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmMain(TWorkerFactory WorkerFactory = {}, TTickCountSource TickCount = {}, QWidget* Parent = nullptr);
+    // Stops the timer and frees the worker (which waits for its thread).
+    ~TfrmMain() override;
+
+    // Operations of the window.
+    void RunCommand(TCorelCommand Command);
+    TNestSettings ReadSettings() const;
+    void UpdateControls();
+    void Log(const QString& Text);
+    void Log(const std::string& Text);
+    void Log(const char* Text);
+    void ShowSelection(const TCorelSelectionInfo& Info);
+    void SetResult(const TNestResult& R);
+    void HandleReply(const TCorelReply& Reply);
+    void ElapsedTick();
+    void ResetView();
+    // A wheel turn anywhere over the window (position in screen coordinates): zooms the preview when
+    // the position lies on it; answers whether the turn was used.
+    bool FormMouseWheel(int Delta, QPoint GlobalPos);
+
+    // Button and settings handlers.
+    void btnConnectClick();
+    void btnReadClick();
+    void btnCopyClick();
+    void StartClick();
+    void CancelClick();
+    void SettingsChanged();
+
+    // After a successful export the log also names the file the drawing was written to.
+    void SetSavedDrawingPath(const std::string& Path) { FSavedDrawingPath = Path; }
+
+    // State, for the program body and tests.
+    bool Busy() const { return FBusy; }
+    bool Connected() const { return FConnected; }
+    bool HasSelection() const { return FHasSelection; }
+    TCorelCommand Command() const { return FCommand; }
+    const TNestResult& Result() const { return FResult; }
+    bool HasWorker() const { return FWorker != nullptr; }
+    QLineEdit* Field(int Index) const { return FFields.at(static_cast<std::size_t>(Index)); }
+    QPushButton* StartButton() const { return FStart; }
+    QPushButton* CancelButton() const { return FCancel; }
+    QCheckBox* AllowInsideHolesBox() const { return FAllowInsideHoles; }
+    TNestPreview* Preview() const { return FPaint; }
+    QProgressBar* Progress() const { return FProgress; }
+    QTimer* ElapsedTimer() const { return FElapsedTimer; }
+    QString StatusText() const;
+    QStringList LogLines() const;
+
+    // The designed components.
+    QWidget* pnlHeader = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblSubtitle = nullptr;
+    QWidget* pnlActions = nullptr;
+    QPushButton* btnConnect = nullptr;
+    QCheckBox* chkStartCorel = nullptr;
+    QPushButton* btnRead = nullptr;
+    QPushButton* btnCopy = nullptr;
+    QLabel* lblWorkflow = nullptr;
+    QWidget* pnlContent = nullptr;
+    QLabel* lblDocument = nullptr;
+    QLabel* lblUnits = nullptr;
+    QTableWidget* lvShapes = nullptr;
+    QPlainTextEdit* memoLog = nullptr;
+    QSplitter* splitterLog = nullptr;
+    QStatusBar* statusBar = nullptr;
+
+protected:
+    // The window may close only when no request is under way.
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void FormCreate(const TWorkerFactory& WorkerFactory);
+    void BuildHeader();
+    void BuildActions();
+    void BuildContent();
+
+    // Replies are posted here by the worker; it is destroyed after the worker.
+    TQtMainThreadQueue FCalls;
+    TTickCountSource FTickCount;
+
+    std::unique_ptr<TCorelWorker> FWorker;
+    bool FBusy = false;
+    bool FConnected = false;
+    bool FHasSelection = false;
+    TCorelCommand FCommand = ccConnect;
+    TNestResult FResult;
+    std::array<QLineEdit*, SettingsFieldCount> FFields{};
+    QPushButton* FStart = nullptr;
+    QPushButton* FCancel = nullptr;
+    QCheckBox* FAllowInsideHoles = nullptr;
+    QTimer* FElapsedTimer = nullptr;
+    QProgressBar* FProgress = nullptr;
+    std::uint64_t FStartedAt = 0;
+    QString FStage;
+    std::int32_t FProgressDone = 0;
+    std::int32_t FProgressTotal = 0;
+    TNestPreview* FPaint = nullptr;
+
+    QLabel* FStatusPanel = nullptr;  // the status bar's one simple panel
+    char FDecimalSeparator = '.';     // the user's, for the numbers the window shows
+    std::string FSavedDrawingPath;
+};
+
+// The window program: the application object, the built-in drawing host with the drawings named on
+// the command line (or the sample drawing) opened and registered, the main window and the message
+// loop. Returns the process exit code.
+int RunMainWindow(int argc, char** argv);
+
+}  // namespace tess
