@@ -165,6 +165,11 @@ TEST(SvgDocument, PathCommandsGiveExactOutlines) {
         {"M 0 20 A 1 1 0 0 0 20 20", 0, 20, 20, 30},
         // Flags written without separators.
         {"M0 20a10 10 0 1020 0", 0, 20, 20, 30},
+        // Implicit line-tos after a moveto, numbers run together, a relative moveto after z.
+        {"M10 10 20 10 20 20z", 10, 30, 20, 40},
+        {"M10,10h10v10h-10Z m 5 5 h 2 v 2 h -2 z", 10, 30, 20, 40},
+        {"M.5.5L10.5.5", 0.5, 49.5, 10.5, 49.5},
+        {"M1e1-1e1l-5-5", 5, 60, 10, 65},  // above the page: y = -10 and -15 in the file
         // A zero radius is a straight line.
         {"M 0 20 A 0 5 0 0 1 20 20", 0, 30, 20, 30},
     };
