@@ -103,6 +103,8 @@ public:
     void SubmitNest(const TNestSettings& Settings);
     // Stops the nesting request that is running or queued at its next check.
     void Cancel();
+    // True once destruction has begun: the thread has been asked to terminate.
+    bool Terminated() const { return FTerminated.load(); }
 
 private:
     // Where queued replies go; shared with the calls still waiting in the main thread's queue, so that

@@ -38,6 +38,11 @@ public:
                 FChanged.notify_all();
                 FChanged.wait(Lock, [&] { return !FHeld; });
             }
+            if (FInline) {
+                Lock.unlock();
+                Call();
+                return;
+            }
         }
         FCalls.Queue(std::move(Call));
     }
@@ -58,6 +63,11 @@ public:
         }
         FChanged.notify_all();
     }
+    // From now on every call runs at once on the thread that queues it (after the held one is let go).
+    void RunInline() {
+        std::lock_guard<std::mutex> Guard(FLock);
+        FInline = true;
+    }
     TPlainMainThreadQueue& Calls() { return FCalls; }
 
 private:
@@ -65,6 +75,7 @@ private:
     std::condition_variable FChanged;
     int FHoldAt = 0;
     bool FHeld = false;
+    bool FInline = false;
     TPlainMainThreadQueue FCalls;
 };
 
@@ -496,34 +507,31 @@ TEST_F(CorelWorkerTest, DestroyingTheWorkerDropsRepliesNotYetRun) {
 }
 
 TEST_F(CorelWorkerTest, DestroyingTheWorkerStopsARunningNest) {
-    ASSERT_TRUE(Run(ccConnect).Success);
-    // Enough parts and angles to keep the engine busy for a long time unless it is stopped.
-    std::vector<TVariant> Shapes;
-    for (int I = 0; I < 40; ++I) Shapes.push_back(Rect(5 * (I % 8), 20 * (I / 8), 3 + I % 5, 7 + I % 3));
-    Select(Shapes);
-    ASSERT_TRUE(Run(ccReadSelection).Success);
-    TNestSettings S = DefaultNestSettings();
-    S.SheetWidth = 60;
-    S.SheetHeight = 60;
-    S.Clearance = 0.5;
-    S.BorderGap = 0.5;
-    S.RotationStep = 1;
-    S.TimeLimitSeconds = 3600;
-    Worker->SubmitNest(S);
-    // Wait until the engine reports its first stage.
-    const auto Deadline = std::chrono::steady_clock::now() + WaitLimit;
-    auto EngineStarted = [&] {
-        for (const TCorelReply& R : Replies)
-            if (R.IsProgress && R.MessageText == "İlk yerleşim aranıyor") return true;
-        return false;
-    };
-    while (!EngineStarted() && std::chrono::steady_clock::now() < Deadline) Gate.Calls().WaitAndProcess(100ms);
-    ASSERT_TRUE(EngineStarted());
+    ConnectAndRead();
+    // Hold the worker inside the engine, at the stage report before the first search.
+    Gate.HoldCall(2);
+    Worker->SubmitNest(QuickSettings());
+    ASSERT_TRUE(Gate.WaitUntilHeld());
 
-    const std::size_t Before = Replies.size();
-    Worker.reset();  // returns once the engine has seen the termination as a cancellation
-    Gate.Calls().ProcessPending();
-    EXPECT_EQ(Replies.size(), Before);
+    // Destroy it from another thread, and let the engine go on only once termination was asked for.
+    // The replies from then on are run where they are queued, so the ones the worker sends while it
+    // is being destroyed can be seen.
+    TCorelWorker* Raw = Worker.get();
+    std::thread Destroyer([&] { Worker.reset(); });
+    const auto Deadline = std::chrono::steady_clock::now() + WaitLimit;
+    while (!Raw->Terminated() && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(1ms);
+    const bool Asked = Raw->Terminated();
+    Gate.RunInline();
+    Gate.Release();
+    Destroyer.join();
+    ASSERT_TRUE(Asked);
+
+    ASSERT_FALSE(Replies.empty());
+    const TCorelReply& Last = Replies.back();
+    EXPECT_FALSE(Last.IsProgress);
+    EXPECT_EQ(Last.Command, ccNest);
+    EXPECT_FALSE(Last.Success);
+    EXPECT_EQ(Last.MessageText, NestCancelledMessage);
 }
 
 TEST(CorelWorkerMessages, NestMessageFollowsTheLocaleAndNotesLimits) {
