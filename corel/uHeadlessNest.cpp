@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <locale>
 #include <set>
 #include <system_error>
 
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
+#include "corel/uCorelWorker.h"
 #include "entry/uCommandLine.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
@@ -35,16 +35,6 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 constexpr const char* PartialSuffix = ".partial";
 
 constexpr const char* ReadStageText = "Geometri okunuyor";
-constexpr const char* NestStageText = "Yerleşim hesaplanıyor";
-constexpr const char* SelectionReadFormat = "%d nesne okundu.";
-constexpr const char* NestCompletedFormat =
-    "%d / %d parça %d levhaya yerleşti. Yerleşmeyen: %d. Ortalama doluluk: %s%%. Hesap: %s sn. Toplam: %s sn.";
-constexpr const char* TimeLimitReachedText = " En az bir levhada arama süre sınırına ulaştı.";
-constexpr const char* PartBudgetReachedText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
-constexpr const char* ExportCompletedFormat =
-    "%d vektör kopyası %d levhayla %s katmanına aktarıldı. Levhalar sayfanın sağındadır ve tek Geri Al "
-    "işlemiyle kaldırılabilir.";
-
 constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, layer";
 
 std::string LowerAscii(std::string Text) {
@@ -61,27 +51,6 @@ std::string Trim(const std::string& Text) {
     return Text.substr(B, E - B);
 }
 
-char UserDecimalSeparator() {
-    try {
-        const std::locale User("");
-        return std::use_facet<std::numpunct<char>>(User).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
-}
-
-// Fixed-point text with the user's decimal separator, as the worker formats its messages.
-std::string FormatFixed(double Value, int Decimals) {
-    static const char Separator = UserDecimalSeparator();
-    char Buffer[512];
-    std::snprintf(Buffer, sizeof Buffer, "%.*f", Decimals, Value);
-    std::string Text = Buffer;
-    if (Separator != '.')
-        for (char& C : Text)
-            if (C == '.') C = Separator;
-    return Text;
-}
-
 std::string FormatText(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatText(const char* Format, ...) {
     va_list Args, Copy;
@@ -94,27 +63,6 @@ std::string FormatText(const char* Format, ...) {
     va_end(Args);
     Out.resize(Out.size() - 1);
     return Out;
-}
-
-std::string NestCompletedMessage(const TNestResult& R, double TotalSeconds) {
-    std::string Text = FormatText(NestCompletedFormat, static_cast<int>(R.Placements.size()), R.TotalCount,
-                                  R.SheetCount, static_cast<int>(R.Unplaced.size()),
-                                  FormatFixed(R.UsagePercent, 1).c_str(), FormatFixed(R.ElapsedSeconds, 2).c_str(),
-                                  FormatFixed(TotalSeconds, 2).c_str());
-    if (R.TimeLimitReached) Text += TimeLimitReachedText;
-    if (R.PartBudgetReached) Text += PartBudgetReachedText;
-    return Text;
-}
-
-std::string StageText(TNestStage Stage) {
-    switch (Stage) {
-        case nsInitialSearch: return "İlk yerleşim aranıyor";
-        case nsContourSearch: return "Kontur yerleşimi hesaplanıyor";
-        case nsGapFill: return "Kalan boşluklar taranıyor";
-        case nsImprove: return "Yerleşim iyileştiriliyor";
-        case nsVerify: return "Sonuç doğrulanıyor";
-    }
-    return std::string();
 }
 
 // The window's status line, written as lines to standard error: the stage, the time since the start
@@ -231,17 +179,17 @@ void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ost
     const auto Started = std::chrono::steady_clock::now();
     Progress.Stage(ReadStageText, true);
     std::vector<TNestPart> Parts = Selection.ImportParts(O.Settings.EffectiveFlattenTolerance(), Cancel);
-    Progress.Stage(NestStageText, true);
+    Progress.Stage(NestRunningMessage, true);
     TNestResult R = CalculateNest(
         Parts, O.Settings, Cancel, [&](std::int32_t Done, std::int32_t Total) { Progress.Counts(Done, Total); },
-        [&](TNestStage Stage) { Progress.Stage(StageText(Stage), false); });
+        [&](TNestStage Stage) { Progress.Stage(NestStageText(Stage), false); });
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-    Out << NestCompletedMessage(R, Total) << '\n';
+    Out << NestDoneMessage(R, Total) << '\n';
     Out.flush();
 
     std::string LayerName;
     const int Copies = Selection.ExportNest(R, LayerName);
-    Out << FormatText(ExportCompletedFormat, Copies, R.SheetCount, LayerName.c_str()) << '\n';
+    Out << FormatText(ExportDoneFormat, Copies, R.SheetCount, LayerName.c_str()) << '\n';
 
     Host.SaveSvg(Document, O.OutputPath);
     Out << O.OutputPath << '\n';
@@ -400,13 +348,9 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
         const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
         RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
         return 0;
-    } catch (const EComError& E) {
-        // The worker's form of a failed automation call: the host's text and its code.
-        Err << "Hata: " << E.Message() << " (COM 0x" << FormatHResult(E.ErrorCode()) << ")\n";
-    } catch (const Exception& E) {
-        Err << "Hata: " << E.Message() << '\n';
-    } catch (const std::exception& E) {
-        Err << "Hata: " << E.what() << '\n';
+    } catch (...) {
+        // The worker's text of a failure (a failed automation call keeps its code), as the window logs it.
+        Err << "Hata: " << CurrentFailureMessage() << '\n';
     }
     Err.flush();
     return 1;
