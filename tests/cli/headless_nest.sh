@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The headless nest through the real executable: the sample drawing is nested and saved to OUT, OUT
+# opens again and holds the frame and the copies, and every refusal ends with "Hata: ..." and exit 1.
+set -u
+exe=$1
+src=$2
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+sample="$src/samples/brackets.svg"
+cp "$sample" "$work/in.svg"
+
+# The sample: completion messages and OUT's path on standard output, progress on standard error.
+"$exe" -nest "$work/in.svg" "$work/out.svg" time=2 >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "exit code $rc: $(cat "$work/stderr")"
+[ "$(wc -l < "$work/stdout")" -eq 3 ] || fail "three lines expected on standard output: $(cat "$work/stdout")"
+sed -n 1p "$work/stdout" | grep -q '^10 / 10 parça 1 levhaya yerleşti. Yerleşmeyen: 0. Ortalama doluluk: .*Toplam: .* sn\.' \
+    || fail "nest message: $(sed -n 1p "$work/stdout")"
+sed -n 2p "$work/stdout" | grep -q '^10 vektör kopyası 1 levhayla YERLESTIRME_[0-9_]* katmanına aktarıldı\.' \
+    || fail "export message: $(sed -n 2p "$work/stdout")"
+[ "$(sed -n 3p "$work/stdout")" = "$work/out.svg" ] || fail "OUT path line: $(sed -n 3p "$work/stdout")"
+grep -q '^10 nesne okundu\.$' "$work/stderr" || fail "selection line on standard error"
+grep -q 'Hata' "$work/stderr" && fail "an error line in a successful run"
+cmp -s "$sample" "$work/in.svg" || fail "IN was changed"
+[ -e "$work/in.nested.svg" ] && fail "a file was written beside IN"
+[ -e "$work/out.svg.partial" ] && fail "the working copy was left beside OUT"
+
+# OUT holds the result layer with the frame and a copy of every part next to the source layers ...
+grep -q 'inkscape:label="YERLESTIRME_[0-9_]*"' "$work/out.svg" || fail "no result layer in OUT"
+grep -q 'inkscape:label="LEVHA_1"' "$work/out.svg" || fail "no sheet frame in OUT"
+for part in bracket-L bracket-U gusset slot-plate tab-pair flange-round flange-square ring-with-washer washer oval-plate; do
+    grep -q "inkscape:label=\"$part\"" "$work/out.svg" || fail "no copy of $part in OUT"
+done
+# ... and opens again: its source layers nest once more, alone, and its result layer holds 11 shapes
+# (frame and copies nest again too, as 11 parts).
+"$exe" -nest "$work/out.svg" "$work/again.svg" layer=brackets time=1 >"$work/stdout" 2>"$work/stderr" \
+    || fail "OUT does not nest again: $(cat "$work/stderr")"
+grep -q '^5 / 5 parça' "$work/stdout" || fail "the brackets layer of OUT: $(head -n 1 "$work/stdout")"
+result_layer=$(grep -o 'inkscape:label="YERLESTIRME_[0-9_]*"' "$work/out.svg" | head -n 1 | cut -d'"' -f2)
+"$exe" -nest "$work/out.svg" "$work/again2.svg" "layer=$result_layer" sheet=3000x3000 time=1 >"$work/stdout" 2>"$work/stderr" \
+    || fail "the result layer of OUT does not nest: $(cat "$work/stderr")"
+grep -q '^11 / 11 parça' "$work/stdout" || fail "result layer of OUT: $(head -n 1 "$work/stdout")"
+
+# Refusals: the window's messages after "Hata: ", exit code 1, nothing written.
+refused() {  # expected message start, then the arguments
+    local want=$1; shift
+    rm -f "$work/r.svg"
+    "$exe" -nest "$@" >"$work/stdout" 2>"$work/stderr"; local rc=$?
+    [ $rc -eq 1 ] || fail "exit code $rc for $*"
+    tail -n 1 "$work/stderr" | grep -qF "Hata: $want" || fail "for $*: $(tail -n 1 "$work/stderr")"
+    [ -e "$work/r.svg" ] && fail "OUT written for $*"
+    return 0
+}
+refused "Toplam aralık (mm): geçerli bir sayı girin." "$work/in.svg" "$work/r.svg" gap=abc
+refused "Levha ölçüleri 0..100.000 mm aralığında olmalıdır." "$work/in.svg" "$work/r.svg" sheet=0x100
+refused "Süre 1..3600 saniye olmalıdır." "$work/in.svg" "$work/r.svg" time=0
+refused "Bilinmeyen ayar: speed." "$work/in.svg" "$work/r.svg" speed=2
+refused "Kullanım: tessarant -nest" "$work/in.svg"
+refused "Çıktı dosyası girdi çizimiyle aynı olamaz" "$work/in.svg" "$work/in.svg"
+refused "Çıktı dosyası girdi çizimiyle aynı olamaz" "$work/in.svg" "$work/./../$(basename "$work")/in.svg"
+cmp -s "$sample" "$work/in.svg" || fail "IN was changed by a refused run"
+
+# Hostile or unusable drawings.
+cat >"$work/bomb.svg" <<'SVG'
+<?xml version="1.0"?>
+<!DOCTYPE svg [<!ENTITY a "1234567890"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>
+<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100"><rect width="&c;" height="5"/></svg>
+SVG
+refused "SVG:" "$work/bomb.svg" "$work/r.svg"
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm"><rect x="1e308" width="5" height="5"/></svg>' >"$work/far.svg"
+refused "SVG: a coordinate lies outside" "$work/far.svg" "$work/r.svg"
+printf '<svg><g>' >"$work/broken.svg"
+refused "SVG: the XML cannot be read" "$work/broken.svg" "$work/r.svg"
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm"><text x="5" y="5">A</text></svg>' >"$work/text.svg"
+refused "Nesne 1 (ID 1): Bu sürüm kapalı eğri" "$work/text.svg" "$work/r.svg"
+refused "SVG: cannot open" "$work/missing.svg" "$work/r.svg"
+echo OK
