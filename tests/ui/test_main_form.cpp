@@ -1,0 +1,560 @@
+// The main window driven as a user would, with the real worker and the built-in drawing host: the
+// start state, connect, read, nest, export, the error paths and their effect on the list and the
+// result, the status line while nesting (with a clock the test moves), closing while busy, cancel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "corel/uCorelWorker.h"
+#include "platform/drawhost.h"
+#include "platform/registry.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/uDrawingFiles.h"
+#include "ui/uMainForm.h"
+#include "ui/uNestPreview.h"
+
+namespace tess {
+namespace {
+
+using uitest::WaitFor;
+
+std::string S(const QString& Text) { return Text.toStdString(); }
+
+// Three parts: a plate, a frame with a square hole, a disc.
+std::string SmallDrawingBody() {
+    return "<rect id=\"plate\" x=\"10\" y=\"10\" width=\"40\" height=\"30\"/>\n"
+           "<path id=\"frame\" fill-rule=\"evenodd\" d=\"M 70 10 H 130 V 70 H 70 Z M 85 25 H 115 V 55 H 85 Z\"/>\n"
+           "<circle id=\"disc\" cx=\"170\" cy=\"40\" r=\"15\"/>\n";
+}
+
+// Many parts, so that a nesting run lasts long enough to be interrupted.
+std::string LargeDrawingBody() {
+    std::string Body;
+    for (int I = 0; I < 80; ++I) {
+        const int Col = I % 8, Row = I / 8;
+        Body += "<rect id=\"r" + std::to_string(I) + "\" x=\"" + std::to_string(5 + Col * 25) + "\" y=\"" +
+                std::to_string(5 + Row * 28) + "\" width=\"" + std::to_string(10 + (I * 7) % 12) + "\" height=\"" +
+                std::to_string(12 + (I * 5) % 13) + "\"/>\n";
+    }
+    return Body;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { uitest::EnsureApplication(); }
+
+    void SetUp() override {
+        ComRuntime().Reset();
+        FHost = std::make_unique<TDrawHost>();
+        FHost->Register(ComRuntime());
+    }
+
+    void TearDown() override {
+        FForm.reset();
+        FHost->Revoke();
+        FHost.reset();
+        ComRuntime().Reset();
+    }
+
+    // Opens a drawing made of Body with all its shapes selected, and creates the window.
+    void Open(const std::string& Body, TTickCountSource Clock = {}) {
+        FDrawingPath = FDir.File("drawing.svg");
+        uitest::WriteTextFile(FDrawingPath, uitest::SvgDrawing(Body));
+        const TOpenedDrawings Opened = OpenDrawings(*FHost, {FDrawingPath});
+        ASSERT_EQ(Opened.OpenedCount, 1) << (Opened.LogLines.empty() ? "" : Opened.LogLines[0]);
+        FSavePath = Opened.SavePath;
+        FForm = std::make_unique<TfrmMain>(TWorkerFactory(), std::move(Clock));
+        FForm->SetSavedDrawingPath(FSavePath);
+        FForm->show();
+    }
+
+    TfrmMain& Form() { return *FForm; }
+    std::string LastLog() { return S(Form().LogLines().back()).substr(10); }
+    std::string LogAt(int I) { return S(Form().LogLines().at(I)).substr(10); }
+
+    // Presses a button and waits for the request's final reply.
+    void Press(QPushButton* Button) {
+        ASSERT_TRUE(Button->isEnabled()) << S(Button->text());
+        Button->click();
+        ASSERT_TRUE(WaitFor([&] { return !Form().Busy(); })) << "no final reply";
+    }
+
+    void ConnectAndRead() {
+        Press(Form().btnConnect);
+        ASSERT_TRUE(Form().Connected()) << LastLog();
+        Press(Form().btnRead);
+        ASSERT_TRUE(Form().HasSelection()) << LastLog();
+    }
+
+    // A short search per sheet keeps the runs quick.
+    void Nest() {
+        Form().Field(6)->setText(QStringLiteral("1"));
+        Press(Form().StartButton());
+        ASSERT_FALSE(Form().Result().Placements.empty()) << LastLog();
+    }
+
+    uitest::TTempDir FDir;
+    std::unique_ptr<TDrawHost> FHost;
+    std::unique_ptr<TfrmMain> FForm;
+    std::string FDrawingPath, FSavePath;
+};
+
+TEST_F(MainFormTest, StartStateHasOneLogLineAndOnlyConnectEnabled) {
+    Open(SmallDrawingBody());
+    const QStringList Lines = Form().LogLines();
+    ASSERT_EQ(Lines.size(), 1);
+    EXPECT_TRUE(std::regex_match(S(Lines[0]), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]  .*")));
+    EXPECT_EQ(S(Lines[0]).substr(10), ReadyMessage);
+    EXPECT_EQ(S(Form().StatusText()), ReadyMessage);
+    EXPECT_EQ(S(Form().windowTitle()), "Tessarant - Ordavin Yazılım");
+
+    EXPECT_TRUE(Form().btnConnect->isEnabled());
+    EXPECT_TRUE(Form().chkStartCorel->isEnabled());
+    EXPECT_TRUE(Form().chkStartCorel->isChecked());
+    EXPECT_FALSE(Form().btnRead->isEnabled());
+    EXPECT_FALSE(Form().StartButton()->isEnabled());
+    EXPECT_FALSE(Form().btnCopy->isEnabled());
+    EXPECT_FALSE(Form().CancelButton()->isEnabled());
+    EXPECT_TRUE(Form().AllowInsideHolesBox()->isEnabled());
+    EXPECT_TRUE(Form().AllowInsideHolesBox()->isChecked());
+    for (int I = 0; I < SettingsFieldCount; ++I) EXPECT_TRUE(Form().Field(I)->isEnabled()) << I;
+    EXPECT_FALSE(Form().ElapsedTimer()->isActive());
+    EXPECT_TRUE(Form().Progress()->isHidden());
+    EXPECT_NE(Form().cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(S(Form().lblDocument->text()), NoSelectionText);
+    EXPECT_EQ(Form().lvShapes->rowCount(), 0);
+    EXPECT_EQ(Form().Result().TotalCount, 0);
+}
+
+TEST_F(MainFormTest, DesignedTextsPositionsAndDefaults) {
+    Open(SmallDrawingBody());
+    const char Sep = LocaleDecimalSeparator();
+    const std::string Defaults[SettingsFieldCount] = {"1000", "2000", "9", "9", "90", "10", "30",
+                                                      std::string("0") + Sep + "1"};
+    for (int I = 0; I < SettingsFieldCount; ++I) {
+        EXPECT_EQ(S(Form().Field(I)->text()), Defaults[I]) << I;
+        const QRect Expected(12 + 116 * (I % 2), 128 + 50 * (I / 2) + 20, 108, 24);
+        EXPECT_EQ(Form().Field(I)->geometry(), Expected) << I;
+    }
+    EXPECT_EQ(S(Form().Field(2)->toolTip()),
+              "Takım çapı dahil nihai parça mesafesi. Örnek: 4 mm takım + 9 mm boşluk = 13 mm.");
+    EXPECT_EQ(S(Form().Field(5)->toolTip()), "Yedek tarama adımı. 0 mm temas adaylarıyla arama yapar.");
+    EXPECT_TRUE(Form().Field(0)->toolTip().isEmpty());
+
+    struct TButtonCase {
+        QAbstractButton* Button;
+        QRect Geometry;
+        const char* Caption;
+    };
+    const TButtonCase Buttons[] = {
+        {Form().btnConnect, QRect(12, 12, 224, 34), "CorelDRAW’a Bağlan"},
+        {Form().chkStartCorel, QRect(12, 54, 224, 24), "CorelDRAW kapalıysa başlat"},
+        {Form().btnRead, QRect(12, 86, 224, 34), "Seçili Nesneleri Al"},
+        {Form().AllowInsideHolesBox(), QRect(12, 326, 224, 26), "Delik içine yerleştir"},
+        {Form().StartButton(), QRect(12, 358, 224, 36), "Nesting Başlat"},
+        {Form().btnCopy, QRect(12, 402, 224, 36), "Nesting Sonucunu Corel’e Aktar"},
+        {Form().CancelButton(), QRect(12, 446, 224, 30), "İptal"},
+    };
+    for (const TButtonCase& C : Buttons) {
+        EXPECT_EQ(C.Button->geometry(), C.Geometry) << C.Caption;
+        EXPECT_EQ(S(C.Button->text()), C.Caption);
+    }
+    EXPECT_EQ(Form().pnlHeader->height(), 88);
+    EXPECT_EQ(Form().pnlActions->width(), 248);
+    EXPECT_EQ(Form().lvShapes->height(), 120);
+    EXPECT_EQ(Form().lvShapes->columnCount(), 9);
+    EXPECT_EQ(S(Form().lvShapes->horizontalHeaderItem(8)->text()), "Açı (°)");
+    EXPECT_EQ(Form().lvShapes->columnWidth(1), 130);
+    EXPECT_EQ(Form().memoLog->height(), 140);
+    EXPECT_TRUE(Form().memoLog->isReadOnly());
+}
+
+TEST_F(MainFormTest, WholeRunConnectReadNestExport) {
+    Open(SmallDrawingBody());
+    Press(Form().btnConnect);
+    // The start message, the version, then the worker's own message.
+    const QStringList Lines = Form().LogLines();
+    ASSERT_EQ(Lines.size(), 4);
+    EXPECT_EQ(LogAt(1), "CorelDRAW bağlantısı kuruluyor…");
+    EXPECT_EQ(LogAt(2).rfind(VersionPrefix, 0), 0u) << LogAt(2);
+    EXPECT_GT(LogAt(2).size(), std::string(VersionPrefix).size());
+    EXPECT_EQ(LogAt(3), ConnectedMessage);
+    EXPECT_EQ(S(Form().StatusText()), ConnectedMessage);
+    EXPECT_EQ(Form().lvShapes->rowCount(), 0);
+    EXPECT_EQ(S(Form().lblDocument->text()), NoSelectionText);
+    EXPECT_TRUE(Form().btnRead->isEnabled());
+    EXPECT_FALSE(Form().StartButton()->isEnabled());
+
+    Press(Form().btnRead);
+    EXPECT_EQ(LastLog(), "3 nesne okundu.");
+    ASSERT_EQ(Form().lvShapes->rowCount(), 3);
+    EXPECT_EQ(S(Form().lvShapes->item(1, 1)->text()), "frame");
+    EXPECT_EQ(S(Form().lvShapes->item(0, 3)->text()), "Parçalar");
+    EXPECT_EQ(S(Form().lvShapes->item(0, 6)->text()), "40");  // width in mm
+    EXPECT_EQ(S(Form().lvShapes->item(0, 7)->text()), "30");
+    EXPECT_NE(S(Form().lblDocument->text()).find(" / Sayfa 1 / 3 nesne"), std::string::npos)
+        << S(Form().lblDocument->text());
+    EXPECT_TRUE(Form().StartButton()->isEnabled());
+    EXPECT_FALSE(Form().btnCopy->isEnabled());
+
+    Nest();
+    EXPECT_EQ(Form().Result().TotalCount, 3);
+    EXPECT_EQ(LastLog().rfind("3 / 3 parça 1 levhaya yerleşti.", 0), 0u) << LastLog();
+    EXPECT_TRUE(Form().btnCopy->isEnabled());
+    EXPECT_TRUE(Form().StartButton()->isEnabled());
+    EXPECT_FALSE(Form().ElapsedTimer()->isActive());
+    EXPECT_TRUE(Form().Progress()->isHidden());
+
+    Press(Form().btnCopy);
+    const QStringList After = Form().LogLines();
+    const std::string ExportLine = S(After[After.size() - 2]).substr(10);
+    EXPECT_EQ(ExportLine.rfind("3 vektör kopyası 1 levhayla ", 0), 0u) << ExportLine;
+    EXPECT_EQ(LastLog(), "Çizim kaydedildi: " + FSavePath);
+    EXPECT_TRUE(std::filesystem::exists(FSavePath));
+    // The export keeps the list and the result.
+    EXPECT_EQ(Form().lvShapes->rowCount(), 3);
+    EXPECT_EQ(Form().Result().Placements.size(), 3u);
+}
+
+TEST_F(MainFormTest, EditingASettingClearsTheResult) {
+    Open(SmallDrawingBody());
+    ConnectAndRead();
+    Nest();
+    ASSERT_TRUE(Form().btnCopy->isEnabled());
+    Form().Field(3)->setText(QStringLiteral("8"));
+    EXPECT_EQ(Form().Result().TotalCount, 0);
+    EXPECT_TRUE(Form().Result().Placements.empty());
+    EXPECT_FALSE(Form().btnCopy->isEnabled());
+    EXPECT_TRUE(Form().StartButton()->isEnabled());
+
+    Nest();
+    Form().AllowInsideHolesBox()->click();
+    EXPECT_EQ(Form().Result().TotalCount, 0);
+    EXPECT_FALSE(Form().btnCopy->isEnabled());
+}
+
+TEST_F(MainFormTest, UnreadableFieldAndInvalidSettingAreLoggedAndKeepTheResult) {
+    Open(SmallDrawingBody());
+    ConnectAndRead();
+    Nest();
+    const std::size_t Placed = Form().Result().Placements.size();
+
+    struct TCase {
+        int Field;
+        const char* Text;
+        std::string Message;
+    };
+    const TCase Cases[] = {
+        {0, "abc", "Hata: Levha eni (mm): geçerli bir sayı girin."},
+        {0, "", "Hata: Levha eni (mm): geçerli bir sayı girin."},
+        {7, "0,1,2", "Hata: Eğri toleransı (mm): geçerli bir sayı girin."},
+        {4, "0,5", std::string("Hata: ") + RotationStepMessage},
+        {1, "100001", std::string("Hata: ") + SheetSizeMessage},
+    };
+    for (const TCase& C : Cases) {
+        const QString Before = Form().Field(C.Field)->text();
+        {
+            // Typing would clear the result; the text is put in without the change event, so the test
+            // sees whether pressing start leaves a shown result alone when the settings are refused.
+            const QSignalBlocker Quiet(Form().Field(C.Field));
+            Form().Field(C.Field)->setText(QString::fromUtf8(C.Text));
+        }
+        const int LinesBefore = Form().LogLines().size();
+        Form().StartButton()->click();
+        EXPECT_FALSE(Form().Busy());
+        EXPECT_EQ(Form().LogLines().size(), LinesBefore + 1);
+        EXPECT_EQ(LastLog(), C.Message) << C.Text;
+        EXPECT_EQ(S(Form().StatusText()), C.Message);
+        EXPECT_EQ(Form().Result().Placements.size(), Placed) << C.Text;
+        EXPECT_TRUE(Form().btnCopy->isEnabled());
+        EXPECT_TRUE(Form().StartButton()->isEnabled());
+        const QSignalBlocker Quiet(Form().Field(C.Field));
+        Form().Field(C.Field)->setText(Before);
+    }
+}
+
+TEST_F(MainFormTest, SettingsAreReadWithCommaOrPoint) {
+    Open(SmallDrawingBody());
+    struct TCase {
+        int Field;
+        const char* Text;
+        double Value;
+    };
+    const TCase Cases[] = {
+        {3, "0,5", 0.5}, {3, "0.5", 0.5}, {3, "  0,5 ", 0.5}, {0, "1200", 1200.0},
+        {7, "0", 0.0},   {5, ",5", 0.5},  {2, "+4", 4.0},     {1, "1.5e3", 1500.0},
+    };
+    for (const TCase& C : Cases) {
+        const QString Before = Form().Field(C.Field)->text();
+        Form().Field(C.Field)->setText(QString::fromUtf8(C.Text));
+        TNestSettings S = Form().ReadSettings();
+        const double Read[SettingsFieldCount] = {S.SheetWidth, S.SheetHeight, S.Clearance, S.BorderGap,
+                                                 S.RotationStep, S.SearchStep, S.TimeLimitSeconds, S.FlattenTolerance};
+        EXPECT_DOUBLE_EQ(Read[C.Field], C.Value) << C.Text;
+        Form().Field(C.Field)->setText(Before);
+    }
+    Form().AllowInsideHolesBox()->setChecked(false);
+    EXPECT_FALSE(Form().ReadSettings().AllowInsideHoles);
+}
+
+TEST(FieldNumbers, ParseAndFormatTables) {
+    struct TParse {
+        const char* Text;
+        bool Ok;
+        double Value;
+    };
+    const TParse Parses[] = {
+        {"0,5", true, 0.5},   {"0.5", true, 0.5},    {" 12 ", true, 12},   {"\t3\t", true, 3},
+        {"-2,25", true, -2.25}, {"1e3", true, 1000}, {"", false, 0},       {"   ", false, 0},
+        {"abc", false, 0},    {"1.000,5", false, 0}, {"1 000", false, 0},  {"--1", false, 0},
+        {"+-1", false, 0},    {"5mm", false, 0},     {"1e999", false, 0},  {"0x10", false, 0},
+    };
+    for (const TParse& P : Parses) {
+        double V = -7;
+        EXPECT_EQ(ParseFieldNumber(P.Text, V), P.Ok) << P.Text;
+        if (P.Ok) {
+            EXPECT_DOUBLE_EQ(V, P.Value) << P.Text;
+        }
+    }
+
+    struct TFormat {
+        double Value;
+        int Decimals;
+        char Separator;
+        const char* Text;
+    };
+    const TFormat Formats[] = {
+        {0.1, 2, ',', "0,1"},    {0.1, 2, '.', "0.1"},  {1000, 2, ',', "1000"}, {2.345, 3, '.', "2.345"},
+        {12.3456, 3, ',', "12,346"}, {1.999, 2, '.', "2"}, {-0.0001, 3, '.', "0"}, {-1.5, 2, '.', "-1.5"},
+        {100000, 2, '.', "100000"}, {0.005, 3, ',', "0,005"},
+    };
+    for (const TFormat& F : Formats) EXPECT_EQ(FormatFloatPattern(F.Value, F.Decimals, F.Separator), F.Text) << F.Value;
+}
+
+TEST_F(MainFormTest, StatusLineWhileNestingCloseRefusedAndCancel) {
+    std::atomic<std::uint64_t> Now{5000000};
+    Open(LargeDrawingBody(), [&Now] { return Now.load(); });
+    ConnectAndRead();
+    Form().Field(6)->setText(QStringLiteral("3600"));
+    Form().Field(5)->setText(QStringLiteral("0,5"));
+
+    // No events run from the start until the cancel below, so the worker's own progress reports
+    // cannot interleave with the ones this test hands in.
+    Form().StartButton()->click();
+    ASSERT_TRUE(Form().Busy()) << LastLog();
+    EXPECT_EQ(LastLog(), "Eğriler alınıyor ve kontur nesting hesaplanıyor…");
+    EXPECT_EQ(Form().cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(Form().CancelButton()->isEnabled());
+    EXPECT_TRUE(Form().ElapsedTimer()->isActive());
+    EXPECT_FALSE(Form().Progress()->isHidden());
+    for (QPushButton* B : {Form().btnConnect, Form().btnRead, Form().StartButton(), Form().btnCopy})
+        EXPECT_FALSE(B->isEnabled()) << S(B->text());
+    for (int I = 0; I < SettingsFieldCount; ++I) EXPECT_FALSE(Form().Field(I)->isEnabled());
+    EXPECT_FALSE(Form().AllowInsideHolesBox()->isEnabled());
+
+    Now += 7000;
+    TCorelReply Progress;
+    Progress.IsProgress = true;
+    Progress.ProgressDone = 3;
+    Progress.ProgressTotal = 12;
+    Form().HandleReply(Progress);
+    EXPECT_EQ(S(Form().StatusText()), "Geometri okunuyor | Geçen: 00:07 | Denenen: 3 / 12");
+
+    // A stage report replaces the stage and hides the counters until the next count.
+    TCorelReply Stage;
+    Stage.IsProgress = true;
+    Stage.MessageText = "Yerleşim iyileştiriliyor";
+    Now += 60000;
+    Form().HandleReply(Stage);
+    EXPECT_EQ(S(Form().StatusText()), "Yerleşim iyileştiriliyor | Geçen: 01:07");
+    Now += 3600000;
+    Form().ElapsedTick();
+    EXPECT_EQ(S(Form().StatusText()), "Yerleşim iyileştiriliyor | Geçen: 61:07");
+
+    EXPECT_FALSE(Form().close());
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(LastLog(), BusyCloseMessage);
+
+    Form().CancelButton()->click();
+    EXPECT_EQ(LastLog(), CancelRequestedMessage);
+    ASSERT_TRUE(WaitFor([&] { return !Form().Busy(); }));
+    EXPECT_EQ(LastLog().rfind(ErrorPrefix, 0), 0u) << LastLog();
+    EXPECT_NE(LastLog().find("iptal"), std::string::npos) << LastLog();
+    EXPECT_EQ(Form().lvShapes->rowCount(), 0);
+    EXPECT_EQ(S(Form().lblDocument->text()), NoSelectionText);
+    EXPECT_EQ(Form().Result().TotalCount, 0);
+    EXPECT_FALSE(Form().HasSelection());
+    EXPECT_FALSE(Form().StartButton()->isEnabled());
+    EXPECT_TRUE(Form().btnRead->isEnabled());
+    EXPECT_FALSE(Form().CancelButton()->isEnabled());
+    EXPECT_FALSE(Form().ElapsedTimer()->isActive());
+    EXPECT_NE(Form().cursor().shape(), Qt::BusyCursor);
+
+    EXPECT_TRUE(Form().close());
+}
+
+TEST_F(MainFormTest, ProgressRepliesOutsideANestingRunAreIgnored) {
+    Open(SmallDrawingBody());
+    TCorelReply Progress;
+    Progress.IsProgress = true;
+    Progress.MessageText = "Yerleşim iyileştiriliyor";
+    Progress.ProgressDone = 1;
+    Progress.ProgressTotal = 2;
+    Form().HandleReply(Progress);
+    EXPECT_EQ(S(Form().StatusText()), ReadyMessage);
+    EXPECT_EQ(Form().LogLines().size(), 1);
+    EXPECT_FALSE(Form().btnRead->isEnabled());
+}
+
+TEST_F(MainFormTest, FailedExportClearsTheListAndTheResult) {
+    Open(SmallDrawingBody());
+    ConnectAndRead();
+    Nest();
+    TDrawHostFailure Failure;
+    Failure.ClassName = "Page";
+    Failure.Member = "CreateLayer";
+    Failure.Text = "Katman oluşturulamadı.";
+    FHost->AddFailure(Failure);
+    Press(Form().btnCopy);
+    EXPECT_EQ(LastLog().rfind(ErrorPrefix, 0), 0u) << LastLog();
+    EXPECT_NE(LastLog().find("(COM 0x80004005)"), std::string::npos) << LastLog();
+    EXPECT_EQ(Form().lvShapes->rowCount(), 0);
+    EXPECT_EQ(S(Form().lblDocument->text()), NoSelectionText);
+    EXPECT_EQ(Form().Result().TotalCount, 0);
+    EXPECT_FALSE(Form().StartButton()->isEnabled());
+    EXPECT_FALSE(Form().btnCopy->isEnabled());
+    EXPECT_TRUE(Form().btnRead->isEnabled());
+}
+
+TEST_F(MainFormTest, ConnectWithoutAHostFailsAndClearsTheList) {
+    FHost->Revoke();
+    ComRuntime().Reset();
+    Open(SmallDrawingBody());
+    FHost->Revoke();
+    ComRuntime().Reset();
+    Form().chkStartCorel->setChecked(false);
+    Press(Form().btnConnect);
+    EXPECT_EQ(LastLog().rfind(ErrorPrefix, 0), 0u) << LastLog();
+    EXPECT_FALSE(Form().Connected());
+    EXPECT_FALSE(Form().btnRead->isEnabled());
+    EXPECT_TRUE(Form().btnConnect->isEnabled());
+}
+
+TEST_F(MainFormTest, WorkerThatCannotStartLeavesOnlyClosing) {
+    FForm = std::make_unique<TfrmMain>(
+        [](TCorelCompletedEvent, IMainThreadQueue&) -> std::unique_ptr<TCorelWorker> {
+            throw Exception("Thread creation error: no resources");
+        });
+    ASSERT_EQ(Form().LogLines().size(), 1);
+    EXPECT_EQ(LastLog(), "Başlatma hatası: Thread creation error: no resources");
+    EXPECT_FALSE(Form().HasWorker());
+    for (QPushButton* B : {Form().btnConnect, Form().btnRead, Form().StartButton(), Form().btnCopy,
+                           Form().CancelButton()})
+        EXPECT_FALSE(B->isEnabled()) << S(B->text());
+    Form().RunCommand(ccConnect);
+    EXPECT_FALSE(Form().Busy());
+    EXPECT_EQ(Form().LogLines().size(), 1);
+    EXPECT_TRUE(Form().close());
+}
+
+TEST_F(MainFormTest, WheelZoomsOnlyOverThePreview) {
+    Open(SmallDrawingBody());
+    TNestPreview* Preview = Form().Preview();
+    const QPoint OverLog = Form().memoLog->mapToGlobal(QPoint(10, 10));
+    EXPECT_FALSE(Form().FormMouseWheel(120, OverLog));
+    QWheelEvent LogWheel(QPointF(10, 10), QPointF(OverLog), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form().memoLog->viewport(), &LogWheel);
+    EXPECT_DOUBLE_EQ(Preview->Zoom(), 1.0);
+
+    const QPoint OverPreview = Preview->mapToGlobal(QPoint(Preview->width() / 2, Preview->height() / 2));
+    EXPECT_TRUE(Form().FormMouseWheel(120, OverPreview));
+    EXPECT_DOUBLE_EQ(Preview->Zoom(), 1.15);
+    // Storing a result (here: clearing it) returns to the fitted view.
+    Form().SetResult(TNestResult());
+    EXPECT_DOUBLE_EQ(Preview->Zoom(), 1.0);
+}
+
+TEST(DrawingFiles, SampleIsTheFirstDrawingByNameWithoutHostOutputs) {
+    uitest::TTempDir Empty, Dir;
+    uitest::WriteTextFile(Dir.File("b.svg"), uitest::SvgDrawing(""));
+    uitest::WriteTextFile(Dir.File("a.nested.svg"), uitest::SvgDrawing(""));
+    uitest::WriteTextFile(Dir.File("a.txt"), "x");
+    uitest::WriteTextFile(Dir.File("c.svg"), uitest::SvgDrawing(""));
+    EXPECT_EQ(FindSampleDrawing({Empty.Path(), Dir.Path() + "/missing", Dir.Path()}), Dir.File("b.svg"));
+    EXPECT_EQ(FindSampleDrawing({Empty.Path()}), "");
+    const std::vector<std::string> Folders = SampleFolders("/opt/tess/bin");
+    ASSERT_GE(Folders.size(), 2u);
+    EXPECT_EQ(Folders[0], "/opt/tess/bin/samples");
+    EXPECT_EQ(Folders[1], "/opt/tess/samples");
+}
+
+TEST(DrawingFiles, OpenSelectsTheFirstPageAndReportsRefusedFiles) {
+    ComRuntime().Reset();
+    uitest::TTempDir Dir;
+    uitest::WriteTextFile(Dir.File("one.svg"), uitest::SvgDrawing(SmallDrawingBody()));
+    uitest::WriteTextFile(Dir.File("bad.svg"), "<svg");
+    uitest::WriteTextFile(Dir.File("two.svg"), uitest::SvgDrawing("<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/>"));
+    TDrawHost Host;
+    const TOpenedDrawings Opened = OpenDrawings(Host, {Dir.File("one.svg"), Dir.File("bad.svg"), Dir.File("two.svg")});
+    EXPECT_EQ(Opened.OpenedCount, 2);
+    ASSERT_EQ(Opened.LogLines.size(), 3u);
+    EXPECT_EQ(Opened.LogLines[0], "Çizim açıldı: " + Dir.File("one.svg") + " (3 nesne seçili). Aktarım " +
+                                      Dir.File("one.nested.svg") + " dosyasına yazılır.");
+    EXPECT_EQ(Opened.LogLines[1].rfind("Çizim açılamadı: " + Dir.File("bad.svg") + ": ", 0), 0u) << Opened.LogLines[1];
+    EXPECT_EQ(Opened.SavePath, Dir.File("one.nested.svg"));
+    // The first drawing is the active one, with its three shapes selected.
+    const TVariant Active = Host.Application().Get("ActiveDocument");
+    EXPECT_EQ(Host.SavePathOf(Active), Dir.File("one.nested.svg"));
+    EXPECT_EQ(Active.Get("SelectionRange").Get("Count").AsInteger(), 3);
+    ComRuntime().Reset();
+}
+
+// The whole run on the sample drawing; with TESSARANT_WINDOW_SHOT set, the window is saved there as
+// an image afterwards.
+TEST_F(MainFormTest, SampleDrawingRunsToTheEnd) {
+    const std::string Sample = FindSampleDrawing({std::string(TESSARANT_SOURCE_DIR) + "/samples"});
+    ASSERT_FALSE(Sample.empty());
+    uitest::TTempDir Copy;
+    const std::string Path = Copy.File(std::filesystem::path(Sample).filename().string());
+    std::filesystem::copy_file(Sample, Path);
+    const TOpenedDrawings Opened = OpenDrawings(*FHost, {Path});
+    ASSERT_EQ(Opened.OpenedCount, 1);
+    FForm = std::make_unique<TfrmMain>();
+    FForm->SetSavedDrawingPath(Opened.SavePath);
+    for (const std::string& Line : Opened.LogLines) FForm->Log(Line);
+    FForm->show();
+    ConnectAndRead();
+    Form().Field(6)->setText(QStringLiteral("5"));
+    Press(Form().StartButton());
+    ASSERT_FALSE(Form().Result().Placements.empty()) << LastLog();
+    Press(Form().btnCopy);
+    EXPECT_EQ(LastLog(), "Çizim kaydedildi: " + Opened.SavePath);
+    EXPECT_TRUE(std::filesystem::exists(Opened.SavePath));
+
+    if (const char* Shot = std::getenv("TESSARANT_WINDOW_SHOT")) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Form().grab().save(QString::fromLocal8Bit(Shot)));
+    }
+}
+
+}  // namespace
+}  // namespace tess
