@@ -443,7 +443,9 @@ void TfrmMain::BuildContent() {
     memoLog = new QPlainTextEdit(splitterLog);
     memoLog->setReadOnly(true);
     memoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Only a vertical scroll bar: long messages wrap at the memo's width.
+    memoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     splitterLog->addWidget(PreviewPanel);
     splitterLog->addWidget(memoLog);

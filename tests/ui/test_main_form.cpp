@@ -543,6 +543,9 @@ TEST_F(MainFormTest, SampleDrawingRunsToTheEnd) {
     for (const std::string& Line : Opened.LogLines) FForm->Log(Line);
     FForm->show();
     ConnectAndRead();
+    // Sheets about the size of the drawing, so that the parts are large enough to see in the image.
+    Form().Field(0)->setText(QStringLiteral("400"));
+    Form().Field(1)->setText(QStringLiteral("300"));
     Form().Field(6)->setText(QStringLiteral("5"));
     Press(Form().StartButton());
     ASSERT_FALSE(Form().Result().Placements.empty()) << LastLog();
