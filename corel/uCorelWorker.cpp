@@ -296,13 +296,14 @@ void TCorelWorker::Execute() {
             Selection.Clear();
             Held = TNestResult();
         }
-        Reply.Connected = Connection.IsConnected();
-        Reply.Version = Connection.Version();
-        Reply.HasSelection = Selection.HasSelection();
         try {
+            Reply.Connected = Connection.IsConnected();
+            Reply.Version = Connection.Version();
+            Reply.HasSelection = Selection.HasSelection();
             Deliver(Reply);
         } catch (...) {
-            // Only running out of memory gets here; the worker stays ready for the next request.
+            // Only running out of memory gets here (the probe of IsConnected swallows its own
+            // failures); the worker stays ready for the next request.
         }
     }
 }

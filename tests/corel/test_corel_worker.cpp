@@ -492,6 +492,16 @@ TEST_F(CorelWorkerTest, ConnectionStateFollowsTheHost) {
     EXPECT_EQ(R.MessageText, CorelNotConnectedMessage);
     EXPECT_FALSE(R.Connected);
     EXPECT_TRUE(R.Version.empty());
+
+    // Registered but none running: only a request that allows it starts a host.
+    R = Run(ccConnect, false);
+    EXPECT_FALSE(R.Success);
+    EXPECT_EQ(R.MessageText, CorelNotRunningMessage);
+    EXPECT_FALSE(R.Connected);
+    R = Run(ccConnect, true);
+    EXPECT_TRUE(R.Success) << R.MessageText;
+    EXPECT_TRUE(R.Connected);
+    EXPECT_EQ(R.Version.rfind(std::to_string(DrawHostDefaultVersion) + ".", 0), 0u) << R.Version;
 }
 
 TEST_F(CorelWorkerTest, DestroyingTheWorkerDropsRepliesNotYetRun) {
