@@ -660,15 +660,18 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
 // ---------------------------------------------------------------------------------------------
 
 int RunMainWindow(int argc, char** argv) {
-    QApplication App(argc, argv);
+    // The program body creates the application object here; a test that has one already runs the
+    // window program inside it.
+    std::unique_ptr<QApplication> OwnApp;
+    if (!QCoreApplication::instance()) OwnApp = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(Q(ApplicationTitle));
 
     // The drawings come first: the worker connects to the host through the registry, so the host
-    // must be registered and running before the user can press "connect".
+    // must be registered and running before the user can press "connect". The application object
+    // has taken its own options out of argv; what remains are drawing files (and switches).
     std::vector<std::string> Paths;
-    const QStringList Arguments = QApplication::arguments();
-    for (qsizetype I = 1; I < Arguments.size(); ++I)
-        if (!Arguments[I].startsWith(QLatin1Char('-'))) Paths.push_back(Arguments[I].toStdString());
+    for (int I = 1; I < argc; ++I)
+        if (argv[I] && argv[I][0] != '-' && argv[I][0] != '\0') Paths.emplace_back(argv[I]);
     std::vector<std::string> StartLines;
     if (Paths.empty()) {
         const std::string Sample = FindSampleDrawing(SampleFolders(QApplication::applicationDirPath().toStdString()));
@@ -683,16 +686,15 @@ int RunMainWindow(int argc, char** argv) {
     const TOpenedDrawings Opened = OpenDrawings(Host, Paths);
     StartLines.insert(StartLines.end(), Opened.LogLines.begin(), Opened.LogLines.end());
 
-    int ExitCode = 0;
     {
         TfrmMain Form;
         Form.SetSavedDrawingPath(Opened.SavePath);
         for (const std::string& Line : StartLines) Form.Log(Line);
         Form.show();
-        ExitCode = QApplication::exec();
+        QApplication::exec();
     }
     Host.Revoke();
-    return ExitCode == 0 ? 0 : ExitCode;
+    return 0;
 }
 
 }  // namespace tess

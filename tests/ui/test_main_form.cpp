@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWidget>
 #include <QWheelEvent>
 
 #include "corel/uCorelWorker.h"
@@ -444,7 +445,7 @@ TEST_F(MainFormTest, FailedExportClearsTheListAndTheResult) {
     EXPECT_TRUE(Form().btnRead->isEnabled());
 }
 
-TEST_F(MainFormTest, ConnectWithoutAHostFailsAndClearsTheList) {
+TEST_F(MainFormTest, ConnectWithoutAHostFails) {
     FHost->Revoke();
     ComRuntime().Reset();
     Open(SmallDrawingBody());
@@ -525,6 +526,46 @@ TEST(DrawingFiles, OpenSelectsTheFirstPageAndReportsRefusedFiles) {
     const TVariant Active = Host.Application().Get("ActiveDocument");
     EXPECT_EQ(Host.SavePathOf(Active), Dir.File("one.nested.svg"));
     EXPECT_EQ(Active.Get("SelectionRange").Get("Count").AsInteger(), 3);
+    ComRuntime().Reset();
+}
+
+// The window program as started from the command line: the drawing named there is open in the host
+// with its shapes selected, the host is found by connecting, and closing the window ends the loop.
+TEST(WindowProgram, OpensTheNamedDrawingAndEndsWhenTheWindowCloses) {
+    uitest::EnsureApplication();
+    ComRuntime().Reset();
+    uitest::TTempDir Dir;
+    const std::string Path = Dir.File("parts.svg");
+    uitest::WriteTextFile(Path, uitest::SvgDrawing(SmallDrawingBody()));
+
+    std::vector<std::string> Seen;
+    int Rows = -1;
+    QTimer::singleShot(0, [&] {
+        TfrmMain* Form = nullptr;
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* F = qobject_cast<TfrmMain*>(W)) Form = F;
+        if (!Form) {
+            QApplication::quit();
+            return;
+        }
+        for (const QString& Line : Form->LogLines()) Seen.push_back(S(Line).substr(10));
+        Form->btnConnect->click();
+        if (WaitFor([&] { return !Form->Busy(); }) && Form->btnRead->isEnabled()) {
+            Form->btnRead->click();
+            WaitFor([&] { return !Form->Busy(); });
+        }
+        Rows = Form->lvShapes->rowCount();
+        Form->close();
+    });
+    std::string Program = "tessarant";
+    char* Argv[] = {Program.data(), const_cast<char*>(Path.c_str()), nullptr};
+    EXPECT_EQ(RunMainWindow(2, Argv), 0);
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen[0], ReadyMessage);
+    EXPECT_EQ(Seen[1], "Çizim açıldı: " + Path + " (3 nesne seçili). Aktarım " + Dir.File("parts.nested.svg") +
+                           " dosyasına yazılır.");
+    EXPECT_EQ(Rows, 3);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("parts.nested.svg")));  // nothing written before an export
     ComRuntime().Reset();
 }
 

@@ -19,16 +19,35 @@
 
 namespace tess::uitest {
 
+// The test program's application object: made on first use, on the offscreen platform unless another
+// one was asked for, and deleted after the last test (so that leak checkers see nothing left over).
+inline QApplication*& ApplicationSlot() {
+    static QApplication* App = nullptr;
+    return App;
+}
+
 inline QApplication& EnsureApplication() {
     static int Argc = 1;
     static char Name[] = "tessarant-ui-test";
     static char* Argv[] = {Name, nullptr};
-    static QApplication* App = [] {
+    QApplication*& App = ApplicationSlot();
+    if (!App) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(Argc, Argv);
-    }();
+        App = new QApplication(Argc, Argv);
+    }
     return *App;
 }
+
+class TApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete ApplicationSlot();
+        ApplicationSlot() = nullptr;
+    }
+};
+
+inline ::testing::Environment* const ApplicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
 
 // Runs the event loop until Condition holds or TimeOut passes; answers Condition's last value.
 // Generous time-outs: the machine may be slow, and nothing here measures time.
