@@ -2,11 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <locale>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,51 +39,29 @@ constexpr const char* BenchmarkSampleDrawing = "samples/brackets.svg";
 // Folders above the executable searched for it (the build folder usually sits in the source tree).
 constexpr int SampleSearchLevels = 3;
 // Switches of the program; a parameter "/" + one of these is a switch, not an absolute path.
-constexpr const char* KnownSwitches[] = {"corel-test",        "job-test",          "self-test",
-                                         "nest",              "benchmark-selection", "hole-fixtures",
+constexpr const char* KnownSwitches[] = {"corel-test",    "job-test",        "self-test",
+                                         "nest",          "benchmark-selection", "hole-fixtures",
                                          "multi-sheet-fixtures", "rotate-fixtures", "diagonal-fixtures"};
 
 // ---------------------------------------------------------------- log lines
 
-// The bound output is flushed by taking the binding and putting it back.
-void FlushLog() {
-    std::ostream* Bound = BindTextOutput(nullptr);
-    BindTextOutput(Bound);
-    if (Bound) Bound->flush();
-    else std::cout.flush();
-}
-
 void LogLine(const std::string& Text) {
     WriteLine(Text);
-    FlushLog();
+    FlushTextOutput();
 }
 
-char UserDecimalSeparator() {
-    try {
-        const std::locale User("");
-        return std::use_facet<std::numpunct<char>>(User).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
-}
-
-// printf-style text whose decimal points become the user's regional separator.
-std::string FormatLocal(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatLocal(const char* Format, ...) {
-    va_list Args, Copy;
-    va_start(Args, Format);
-    va_copy(Copy, Args);
-    const int Size = std::vsnprintf(nullptr, 0, Format, Copy);
-    va_end(Copy);
-    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-    std::vsnprintf(Out.data(), Out.size(), Format, Args);
-    va_end(Args);
-    Out.resize(Out.size() - 1);
-    static const char Separator = UserDecimalSeparator();
-    if (Separator != '.')
-        for (char& C : Out)
-            if (C == '.') C = Separator;
-    return Out;
+// The line written for every exported copy: the placement, the sheet's corner and both bounds, every
+// number "0.000" with the user's regional decimal separator.
+std::string TransformLine(const std::string& Name, const TNestPlacement& P, const TNestPart& Part, double SheetLeft,
+                          double PageBottom, const TBoundsD& Actual, const TBoundsD& Expected) {
+    auto Pair = [](double X, double Y) { return FormatFloat3(X) + "," + FormatFloat3(Y); };
+    auto Box = [](const TBoundsD& B) {
+        return "[" + FormatFloat3(B.MinX) + " " + FormatFloat3(B.MinY) + " " + FormatFloat3(B.MaxX) + " " +
+               FormatFloat3(B.MaxY) + "]";
+    };
+    return "Transform " + Name + ": angle " + FormatFloat3(P.Angle) + "; origin " +
+           Pair(Part.OriginMM.X, Part.OriginMM.Y) + "; translation " + Pair(P.Translation.X, P.Translation.Y) +
+           "; sheet " + Pair(SheetLeft, PageBottom) + "; actual " + Box(Actual) + "; expected " + Box(Expected);
 }
 
 // The check writer of this run: a counter of its own, PASS lines flushed at once, FAIL raised.
@@ -409,11 +384,7 @@ void RunIntegrationChain(TIntegrationState& State, TChecks& C) {
         const double SheetLeft = PageRight + P.SheetIndex * Pitch;
         const TBoundsD Actual = RegionBounds(Region);
         const TBoundsD Expected = RegionBounds(TransformRegion(P.Geometry, 0, TPointD{SheetLeft, PageBottom}));
-        LogLine(FormatLocal("Transform %s: angle %.3f; origin %.3f,%.3f; translation %.3f,%.3f; sheet %.3f,%.3f; "
-                            "actual [%.3f %.3f %.3f %.3f]; expected [%.3f %.3f %.3f %.3f]",
-                            Part.Name.c_str(), P.Angle, Part.OriginMM.X, Part.OriginMM.Y, P.Translation.X,
-                            P.Translation.Y, SheetLeft, PageBottom, Actual.MinX, Actual.MinY, Actual.MaxX,
-                            Actual.MaxY, Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY));
+        LogLine(TransformLine(Part.Name, P, Part, SheetLeft, PageBottom, Actual, Expected));
         C.Check(Actual.Valid && std::fabs(Actual.MinX - Expected.MinX) <= BoundsTolerance &&
                     std::fabs(Actual.MinY - Expected.MinY) <= BoundsTolerance &&
                     std::fabs(Actual.MaxX - Expected.MaxX) <= BoundsTolerance &&
