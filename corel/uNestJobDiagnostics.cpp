@@ -602,12 +602,6 @@ struct TLogBinding {
     TLogBinding& operator=(const TLogBinding&) = delete;
 };
 
-void FlushLog() {
-    std::ostream* Bound = BindTextOutput(nullptr);
-    BindTextOutput(Bound);
-    (Bound ? *Bound : std::cout).flush();
-}
-
 // Turns the engine's per-search lines on for the replay while the "job-test" switch is present,
 // and restores the previous state afterwards.
 struct TSearchDiagnosticsScope {
@@ -621,6 +615,12 @@ struct TSearchDiagnosticsScope {
 };
 
 }  // namespace
+
+void FlushDiagnosticsLog() {
+    std::ostream* Bound = BindTextOutput(nullptr);
+    BindTextOutput(Bound);
+    (Bound ? *Bound : std::cout).flush();
+}
 
 std::string FormatFloat3(double Value) {
     static const char Separator = UserDecimalSeparator();
@@ -638,7 +638,7 @@ void RunJobTest() {
     TNestSettings Settings;
     LoadDiagnosticJob(ParamStr(3), Parts, Settings);
     WriteLine("Saved job parts: " + std::to_string(Parts.size()));
-    FlushLog();
+    FlushDiagnosticsLog();
 
     TNestResult Result;
     {
@@ -666,7 +666,7 @@ void RunJobTest() {
         WriteLine("Unplaced source " + std::to_string(Part.SourceShapeID) + ": " + FormatFloat3(Width) + " x " +
                   FormatFloat3(Height));
     }
-    FlushLog();
+    FlushDiagnosticsLog();
 }
 
 int RunCorelDiagnostics() {

@@ -514,7 +514,10 @@ TEST_F(JobFileTest, LimitsAndMalformedValues) {
         WriteAll(Path, Cases[I].Bytes.Data);
         std::vector<TNestPart> Parts{TNestPart{}};
         TNestSettings Settings = SmallSheet();
+        GLargestAllocation = 0;
         ExpectRaises<EReadError>([&] { LoadDiagnosticJob(Path, Parts, Settings); }, Cases[I].Message, Cases[I].Name);
+        // A count or length from the file is never trusted for an allocation of its own size.
+        EXPECT_LT(GLargestAllocation.load(), std::size_t{8} << 20) << Cases[I].Name;
         EXPECT_TRUE(Parts.empty()) << Cases[I].Name;  // a failed load leaves nothing half-read
         EXPECT_EQ(Settings.SheetWidth, DefaultNestSettings().SheetWidth) << Cases[I].Name;
     }
