@@ -11,7 +11,13 @@ grep -q $'^SUCCESS: [0-9]* geometry checks passed.\r$' "$work/a.log" || fail "no
 tail -n 1 "$work/a.log" | grep -q $'^SUCCESS: [0-9]* nesting checks passed.\r$' || fail "nesting line is not last"
 [ "$(grep -c $'\r$' "$work/a.log")" -eq "$(wc -l < "$work/a.log")" ] || fail "a line without CR LF"
 geo=$(grep -c '^PASS: ' <(sed -n '1,/geometry checks passed/p' "$work/a.log"))
-grep -q "SUCCESS: $geo geometry checks passed." "$work/a.log" || fail "geometry count $geo does not match"
+[ "$geo" -eq 158 ] || fail "$geo geometry PASS lines, expected 158"
+grep -q $'^SUCCESS: 158 geometry checks passed.\r$' "$work/a.log" || fail "geometry SUCCESS line"
+nest=$(grep -c '^PASS: ' <(sed -n '/geometry checks passed/,$p' "$work/a.log"))
+[ "$nest" -eq 62 ] || fail "$nest nesting PASS lines, expected 62"
+grep -q $'^SUCCESS: 62 nesting checks passed.\r$' "$work/a.log" || fail "nesting SUCCESS line"
+# The dense job's elapsed line comes right before the last nesting check's PASS line.
+tail -n 3 "$work/a.log" | head -n 1 | grep -q '^Dense contour job elapsed seconds: ' || fail "elapsed line not before the last check"
 
 # An existing log is truncated; /Self-Test in another case and position selects the run.
 printf 'old content that must vanish\r\n%.0s' {1..500} > "$work/b.log"
