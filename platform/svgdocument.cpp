@@ -27,6 +27,12 @@ constexpr double MinimumPageMM = 1.0;
 constexpr const char* SvgNamespace = "http://www.w3.org/2000/svg";
 constexpr const char* InkscapeNamespace = "http://www.inkscape.org/namespaces/inkscape";
 constexpr const char* XLinkNamespace = "http://www.w3.org/1999/xlink";
+// A saved drawing whose content reaches beyond its page (the result layer stands to the right of the
+// page) gets a canvas that shows all of it; this attribute keeps the page's own size in user units so
+// that reading the file again gives back the same page.
+constexpr const char* PageSizeAttribute = "data-tessarant-page";
+// Relative difference below which the two axis scales of a viewBox count as one uniform scale.
+constexpr double UniformScaleTolerance = 1e-9;
 
 // ---------------------------------------------------------------- scanning
 
@@ -413,6 +419,26 @@ private:
                 W = H * VB[2] / VB[3];
             } else if (!HasH) {
                 H = W * VB[3] / VB[2];
+            }
+        }
+        if (HasViewBox && HasW && HasH) {
+            if (const char* T = Root.attribute(PageSizeAttribute).value(); *T) {
+                TScanner S(T, PageSizeAttribute);
+                const double PageW = S.Number();
+                S.SkipCommaWsp();
+                const double PageH = S.Number();
+                if (!S.AtEnd()) S.Fail("two numbers were expected");
+                if (!(PageW > 0) || !(PageH > 0))
+                    throw ESvgError(std::string("SVG: the ") + PageSizeAttribute + " width and height must be positive.");
+                double Scale = W / VB[2];
+                // Our own files use millimetre user units; keep that scale exact despite the unit conversion.
+                if (std::fabs(Scale - 1.0) <= UniformScaleTolerance) Scale = 1.0;
+                if (std::fabs(H / VB[3] - Scale) <= UniformScaleTolerance * Scale) {
+                    FPageWidth = PageW * Scale;
+                    FPageHeight = PageH * Scale;
+                    FSizeFromContent = FWidthFromContent = FHeightFromContent = false;
+                    return TAffine::Scale(Scale, Scale);
+                }
             }
         }
         FPageWidth = W;
@@ -1127,9 +1153,19 @@ std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extr
         default: Unit = huMillimeter; break;
     }
     UnitToMM(Unit, PerUnit);
-    Root.append_attribute("width") = (Num(Page.Width / PerUnit) + Suffix).c_str();
-    Root.append_attribute("height") = (Num(Page.Height / PerUnit) + Suffix).c_str();
-    Root.append_attribute("viewBox") = ("0 0 " + Num(Page.Width) + " " + Num(Page.Height)).c_str();
+    // The canvas is the page, widened to everything drawn outside it (user units are millimetres and
+    // y runs down from the page's top edge).
+    TBoundsD Canvas{0.0, 0.0, Page.Width, Page.Height, true};
+    for (const THostLayer& L : Page.Layers)
+        for (const THostShape& S : L.Shapes) UniteBounds(Canvas, ShapeBounds(S));
+    const bool Widened = Canvas.MinX < 0.0 || Canvas.MinY < 0.0 || Canvas.MaxX > Page.Width || Canvas.MaxY > Page.Height;
+    const double CanvasW = Canvas.MaxX - Canvas.MinX, CanvasH = Canvas.MaxY - Canvas.MinY;
+    Root.append_attribute("width") = (Num(CanvasW / PerUnit) + Suffix).c_str();
+    Root.append_attribute("height") = (Num(CanvasH / PerUnit) + Suffix).c_str();
+    Root.append_attribute("viewBox") = (Num(Canvas.MinX) + " " + Num(Page.Height - Canvas.MaxY) + " " + Num(CanvasW) +
+                                        " " + Num(CanvasH)).c_str();
+    if (Widened)
+        Root.append_attribute(PageSizeAttribute) = (Num(Page.Width) + " " + Num(Page.Height)).c_str();
     Root.append_attribute("version") = "1.1";
     if (Extras.Elements)
         for (pugi::xml_node N : Extras.Elements->children()) Root.append_copy(N);

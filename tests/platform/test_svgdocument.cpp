@@ -319,3 +319,40 @@ TEST(SvgDocument, ExternalEntitiesAreNeverResolved) {
     EXPECT_EQ(Out.find("aaaaaaaaaa"), std::string::npos);
     EXPECT_NE(Out.find("xxe;"), std::string::npos);
 }
+
+// A result layer beside the page must be visible in any viewer, and reading the file again must
+// give back the page itself, not the widened canvas.
+TEST(SvgDocument, CanvasGrowsToShowContentBesideThePageAndThePageSurvives) {
+    TSvgDrawing First = ReadSvgText(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' viewBox='0 0 100 50'>"
+        "<g id='l1'><rect id='r' x='10' y='10' width='20' height='10'/></g></svg>");
+    const std::string Inside = WriteSvgText(First.Page, First.Unit, First.Extras);
+    EXPECT_NE(Inside.find("viewBox=\"0 0 100 50\""), std::string::npos) << Inside;
+    EXPECT_EQ(Inside.find("data-tessarant-page"), std::string::npos);
+
+    THostLayer Result;
+    Result.Name = "YERLESTIRME_1";
+    double Radius[4] = {0, 0, 0, 0};
+    THostShape Frame = MakeRectangleShape(120, 0, 100, 300, Radius);  // right of the page, taller than it
+    Frame.Name = "LEVHA_1";
+    Result.Shapes.push_back(Frame);
+    First.Page.Layers.push_back(Result);
+    const std::string Text = WriteSvgText(First.Page, First.Unit, First.Extras);
+    // Canvas: x 0..220, host y 0..300, so the top edge lies 250 mm above the page's top.
+    EXPECT_NE(Text.find("viewBox=\"0 -250 220 300\""), std::string::npos) << Text;
+    EXPECT_NE(Text.find("width=\"220mm\""), std::string::npos);
+    EXPECT_NE(Text.find("data-tessarant-page=\"100 50\""), std::string::npos);
+
+    TSvgDrawing Second = ReadSvgText(Text);
+    EXPECT_NEAR(Second.Page.Width, 100.0, Tol);
+    EXPECT_NEAR(Second.Page.Height, 50.0, Tol);
+    ASSERT_EQ(Second.Page.Layers.size(), 2u);
+    ExpectSameShape(First.Page.Layers[0].Shapes[0], Second.Page.Layers[0].Shapes[0], "source");
+    ExpectSameShape(Frame, Second.Page.Layers[1].Shapes[0], "frame");
+    EXPECT_EQ(WriteSvgText(Second.Page, Second.Unit, Second.Extras), Text);
+
+    // A broken page attribute is refused like any other bad length.
+    std::string Bad = Text;
+    Bad.replace(Bad.find("data-tessarant-page=\"100 50\""), 28, "data-tessarant-page=\"-1 50\"");
+    EXPECT_THROW(ReadSvgText(Bad), ESvgError);
+}
