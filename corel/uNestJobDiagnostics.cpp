@@ -616,12 +616,6 @@ struct TSearchDiagnosticsScope {
 
 }  // namespace
 
-void FlushDiagnosticsLog() {
-    std::ostream* Bound = BindTextOutput(nullptr);
-    BindTextOutput(Bound);
-    (Bound ? *Bound : std::cout).flush();
-}
-
 std::string FormatFloat3(double Value) {
     static const char Separator = UserDecimalSeparator();
     char Buffer[512];
@@ -638,7 +632,7 @@ void RunJobTest() {
     TNestSettings Settings;
     LoadDiagnosticJob(ParamStr(3), Parts, Settings);
     WriteLine("Saved job parts: " + std::to_string(Parts.size()));
-    FlushDiagnosticsLog();
+    FlushTextOutput();
 
     TNestResult Result;
     {
@@ -666,7 +660,7 @@ void RunJobTest() {
         WriteLine("Unplaced source " + std::to_string(Part.SourceShapeID) + ": " + FormatFloat3(Width) + " x " +
                   FormatFloat3(Height));
     }
-    FlushDiagnosticsLog();
+    FlushTextOutput();
 }
 
 int RunCorelDiagnostics() {

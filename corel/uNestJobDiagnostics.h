@@ -112,9 +112,6 @@ void LoadDiagnosticJob(const std::string& FileName, std::vector<TNestPart>& Part
 // "0.000" with the decimal separator of the user's locale.
 std::string FormatFloat3(double Value);
 
-// Writes out what the text output holds so far (the diagnostics log while a runner has it bound),
-// so that the lines written before a long step or a crash reach the file.
-void FlushDiagnosticsLog();
 
 // The "job-test" replay: loads the job named by the third command-line parameter, nests it on one
 // sheet and writes its report lines to the text output. Raises on any failure.
