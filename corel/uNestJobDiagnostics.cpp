@@ -16,6 +16,7 @@
 
 #include "corel/uCorelIntegrationDiagnostics.h"
 #include "entry/uCommandLine.h"
+#include "entry/uCheckHarness.h"
 #include "entry/uTextOutput.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
@@ -574,15 +575,6 @@ void LoadDiagnosticJob(const std::string& FileName, std::vector<TNestPart>& Part
 
 namespace {
 
-char UserDecimalSeparator() {
-    try {
-        const std::locale User("");
-        return std::use_facet<std::numpunct<char>>(User).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
-}
-
 std::string CorelDiagnosticsLogPath() {
     if (ParamCount() < 2) return ExecutableFolder() + "CorelTests.log";
     return ParamStr(2);
@@ -616,16 +608,7 @@ struct TSearchDiagnosticsScope {
 
 }  // namespace
 
-std::string FormatFloat3(double Value) {
-    static const char Separator = UserDecimalSeparator();
-    char Buffer[512];
-    std::snprintf(Buffer, sizeof Buffer, "%.3f", Value);
-    std::string Text = Buffer;
-    if (Separator != '.')
-        for (char& C : Text)
-            if (C == '.') C = Separator;
-    return Text;
-}
+std::string FormatFloat3(double Value) { return FormatFixed(Value, 3); }
 
 void RunJobTest() {
     std::vector<TNestPart> Parts;

@@ -22,16 +22,18 @@ char UserDecimalSeparator() {
 }
 }  // namespace
 
-std::string FormatFloat9(double Value) {
+std::string FormatFixed(double Value, int Decimals) {
     static const char Separator = UserDecimalSeparator();
     char Buffer[512];
-    std::snprintf(Buffer, sizeof Buffer, "%.9f", Value);
+    std::snprintf(Buffer, sizeof Buffer, "%.*f", Decimals, Value);
     std::string Text = Buffer;
     if (Separator != '.')
         for (char& C : Text)
             if (C == '.') C = Separator;
     return Text;
 }
+
+std::string FormatFloat9(double Value) { return FormatFixed(Value, 9); }
 
 void Check(bool Condition, const std::string& Name) {
     if (!Condition) throw Exception("FAIL: " + Name);

@@ -9,6 +9,8 @@ namespace tess {
 // Passed checks of the geometry suite; reset at the suite's start.
 extern int PassCount;
 
+// Fixed-point text with Decimals decimals and the decimal separator of the user's locale.
+std::string FormatFixed(double Value, int Decimals);
 // "%.9f" with the decimal separator of the user's locale.
 std::string FormatFloat9(double Value);
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "entry/uCheckHarness.h"
 #include "entry/uTextOutput.h"
 #include "geometry/uClipper2.h"
 #include "geometry/uNestTypes.h"
@@ -58,26 +59,6 @@ void Check(bool Condition, const std::string& Name) {
     WriteLine("PASS: " + Name);
 }
 
-char UserDecimalSeparator() {
-    try {
-        const std::locale User("");
-        return std::use_facet<std::numpunct<char>>(User).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
-}
-
-// Fixed-point text with the user's decimal separator.
-std::string FormatFixed(double Value, int Decimals) {
-    static const char Separator = UserDecimalSeparator();
-    char Buffer[512];
-    std::snprintf(Buffer, sizeof Buffer, "%.*f", Decimals, Value);
-    std::string Text = Buffer;
-    if (Separator != '.')
-        for (char& C : Text)
-            if (C == '.') C = Separator;
-    return Text;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Fixtures
