@@ -9,6 +9,12 @@
 //     --peer-accuracy A     libnest2d's quality slider 0..1 (default 1)
 //     --only NAME[,NAME]    run only these instances
 //     --out FILE            also write the table to FILE
+//     --improve             spend the whole time limit: Tessarant's improvement search on
+//     --threads N           threads of the improvement (default 0: every hardware thread)
+//     --seed S              first seed of the improvement (default 1)
+//     --seeds K             run Tessarant K times with seeds S..S+K-1; the table shows the median
+//                           density and, in brackets, the worst (default 1)
+//     --no-peer             leave libnest2d out
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,6 +53,11 @@ struct TOptions {
     std::set<std::string> Only;
     std::string OutPath;
     std::vector<std::string> Inputs;
+    bool Improve = false;
+    int Threads = 0;
+    std::uint64_t Seed = 1;
+    int Seeds = 1;
+    bool RunPeer = true;
 };
 
 struct TRow {
@@ -105,6 +116,16 @@ TOptions ParseOptions(int Argc, char** Argv) {
                 if (!Name.empty()) Options.Only.insert(Name);
         } else if (Arg == "--out")
             Options.OutPath = Next();
+        else if (Arg == "--improve")
+            Options.Improve = true;
+        else if (Arg == "--no-peer")
+            Options.RunPeer = false;
+        else if (Arg == "--threads")
+            Options.Threads = static_cast<int>(NumberArg(Next(), Arg));
+        else if (Arg == "--seed")
+            Options.Seed = static_cast<std::uint64_t>(NumberArg(Next(), Arg));
+        else if (Arg == "--seeds")
+            Options.Seeds = std::max(1, static_cast<int>(NumberArg(Next(), Arg)));
         else if (!Arg.empty() && Arg[0] == '-')
             throw Exception("unknown option " + Arg);
         else
@@ -144,37 +165,71 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
     Row.Cells[0] = Instance.Name;
     Row.Cells[1] = std::to_string(Parts.size());
 
-    // Tessarant.
+    // Tessarant, once per seed; the run of median density is shown, and the worst beside it.
     double OursDensity = -1;
     {
-        const auto Start = std::chrono::steady_clock::now();
-        TNestResult Result;
-        CalculateNestSheet(Result, Parts, Settings, TNestCancel(), TNestProgress(), TNestStageNotify());
-        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        std::vector<TPolygonD> Outlines;
-        for (const TNestPlacement& P : Result.Placements)
-            for (const TPolygonContour& C : P.Geometry.Contours)
-                if (C.Depth == 0) Outlines.push_back(C.Polygon);  // the instances have no holes
-        std::string Fault;
-        try {
-            ValidateNestResult(Parts, Result);
-        } catch (const EGeometryError& E) {
-            Fault = "audit: " + E.Message();
+        struct TRun {
+            double Density = -1;  // -1: a fault, or parts left out
+            std::string Placed, Length, Shown, Seconds, Fault;
+        };
+        std::vector<TRun> Runs;
+        TNestImproveFigures Figures;
+        for (int K = 0; K < Options.Seeds; ++K) {
+            TNestSettings RunSettings = Settings;
+            RunSettings.Improve = Options.Improve;
+            TNestImproveOptions Improve;
+            Improve.Threads = Options.Threads;
+            Improve.Seed = Options.Seed + static_cast<std::uint64_t>(K);
+            Improve.Figures = &Figures;
+            const auto Start = std::chrono::steady_clock::now();
+            TNestResult Result;
+            CalculateNestSheet(Result, Parts, RunSettings, TNestCancel(), TNestProgress(), TNestStageNotify(), Improve);
+            const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+            std::vector<TPolygonD> Outlines;
+            for (const TNestPlacement& P : Result.Placements)
+                for (const TPolygonContour& C : P.Geometry.Contours)
+                    if (C.Depth == 0) Outlines.push_back(C.Polygon);  // the instances have no holes
+            TRun Run;
+            try {
+                ValidateNestResult(Parts, Result);
+            } catch (const EGeometryError& E) {
+                Run.Fault = "audit: " + E.Message();
+            }
+            // The engine's own tolerance at the edges (its audit allows 1e-7), no overlap at all.
+            const TLayoutCheck Check = CheckStripLayout(Outlines, Width, GeometryEpsilon, 0);
+            if (Run.Fault.empty() && !Check.Valid) Run.Fault = Check.Fault;
+            Run.Placed = std::to_string(Result.Placements.size()) + "/" + std::to_string(Parts.size());
+            Run.Length = Run.Fault.empty() ? Fixed(Check.UsedLength, 2) : "-";
+            if (Run.Fault.empty()) {
+                // Densities of layouts that leave parts out are shown but not compared.
+                if (Result.Placements.size() == Parts.size())
+                    Run.Density = 100.0 * Check.PartArea / (Width * Check.UsedLength);
+                Run.Shown = Density(Check.PartArea, Width, Check.UsedLength);
+            } else {
+                Run.Shown = "fails: " + Run.Fault;
+            }
+            Run.Seconds = Fixed(Seconds, 1);
+            Runs.push_back(Run);
         }
-        // The engine's own tolerance at the edges (its audit allows 1e-7), no overlap at all.
-        const TLayoutCheck Check = CheckStripLayout(Outlines, Width, GeometryEpsilon, 0);
-        if (Fault.empty() && !Check.Valid) Fault = Check.Fault;
-        Row.Cells[2] = std::to_string(Result.Placements.size()) + "/" + std::to_string(Parts.size());
-        Row.Cells[3] = Fault.empty() ? Fixed(Check.UsedLength, 2) : "-";
-        if (Fault.empty()) {
-            // Densities of layouts that leave parts out are shown but not compared.
-            if (Result.Placements.size() == Parts.size())
-                OursDensity = 100.0 * Check.PartArea / (Width * Check.UsedLength);
-            Row.Cells[4] = Density(Check.PartArea, Width, Check.UsedLength);
-        } else {
-            Row.Cells[4] = "fails: " + Fault;
+        std::vector<TRun> Sorted = Runs;
+        std::sort(Sorted.begin(), Sorted.end(), [](const TRun& A, const TRun& B) { return A.Density < B.Density; });
+        const TRun& Median = Sorted[Sorted.size() / 2];
+        Row.Cells[2] = Median.Placed;
+        Row.Cells[3] = Median.Length;
+        Row.Cells[4] = Median.Shown;
+        if (Runs.size() > 1) Row.Cells[4] += " (" + (Sorted.front().Density < 0 ? std::string("fails") : Fixed(Sorted.front().Density, 2)) + ")";
+        Row.Cells[5] = Median.Seconds;
+        OursDensity = Median.Density;
+        if (Options.Improve) {
+            char Line[256];
+            std::snprintf(Line, sizeof Line,
+                          "%s: %lld evaluations in %.1f s (%.0f/s), %lld moves, separations won %d of %d, audit rejections %d",
+                          Instance.Name.c_str(), static_cast<long long>(Figures.Evaluations), Figures.Seconds,
+                          Figures.Seconds > 0 ? Figures.Evaluations / Figures.Seconds : 0.0,
+                          static_cast<long long>(Figures.Moves), Figures.SeparationsWon, Figures.Separations,
+                          Figures.AuditRejections);
+            std::cerr << Line << std::endl;
         }
-        Row.Cells[5] = Fixed(Seconds, 1);
     }
 
     // libnest2d: each objective asked for is run; shown is the run whose layout passes the check
@@ -182,7 +237,7 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
     double PeerDensity = -1;
     std::tuple<bool, std::size_t, double> BestRank{false, 0, -1.0};
     bool Shown = false;
-    for (const TPeerObjective Objective : Options.PeerObjectives) {
+    for (const TPeerObjective Objective : Options.RunPeer ? Options.PeerObjectives : std::vector<TPeerObjective>()) {
         TPeerOptions Peer = Options.Peer;
         Peer.Objective = Objective;
         const TPeerLayout Layout = RunPeerNest(Instance, Settings.SheetHeight, Peer);
@@ -221,7 +276,12 @@ int main(int Argc, char** Argv) {
         std::string Objectives;
         for (const TPeerObjective O : Options.PeerObjectives)
             Objectives += (Objectives.empty() ? "" : " and ") + PeerObjectiveName(O);
-        Lines.push_back("Tessarant time limit " + Fixed(Options.TimeLimit, 0) + " s per instance; libnest2d NFP placer, " +
+        Lines.push_back("Tessarant time limit " + Fixed(Options.TimeLimit, 0) + " s per instance" +
+                        (Options.Improve ? ", improvement on (" + (Options.Threads > 0 ? std::to_string(Options.Threads) : std::string("all")) +
+                                               " threads, seeds " + std::to_string(Options.Seed) + ".." +
+                                               std::to_string(Options.Seed + Options.Seeds - 1) + ")"
+                                         : std::string(", improvement off")) +
+                        "; libnest2d NFP placer, " +
                         "first-fit selection, bottom-left alignment, placing " + PeerShapesName(Options.Peer.Shapes) +
                         ", objective " + Objectives +
                         (Options.PeerObjectives.size() > 1 ? " (the denser checked layout is shown, with its own seconds)"

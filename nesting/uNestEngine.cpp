@@ -2,37 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <string>
 
 #include "entry/uTextOutput.h"
-#include "geometry/uPolygon.h"
-#include "geometry/uPolygonCollision.h"
-#include "geometry/uPolygonValidation.h"
+#include "nesting/uNestCommon.h"
+#include "nesting/uNestImprove.h"
 
 namespace tess {
 
 namespace {
 
-// Slack of every position, score and border comparison of the pass and the audit (mm).
-constexpr double PositionTolerance = GeometryEpsilon;
-// Candidate lists are capped per rotation.
-constexpr std::size_t MaxCandidates = 8000;
-// Weights of the tie-breaking terms of the placement score.
-constexpr double ScoreTieWeight1 = 0.00001;
-constexpr double ScoreTieWeight2 = 0.00000001;
-// The largest finite double: "no best score yet", "no best footprint yet".
+// The largest finite double: "no best footprint yet".
 constexpr double NoScore = std::numeric_limits<double>::max();
-// Per-part search budget of the quick modes 0..3 (seconds) and the share of the even split they take.
-constexpr double QuickPartBudgetMin = 0.02;
-constexpr double QuickPartBudgetMax = 0.08;
-constexpr double QuickPartBudgetShare = 0.65;
 // Candidate tolerances of the fine caches (exact and approximated work) and of the coarse cache (mm).
 constexpr double FineExactCandidateToleranceMM = 0.025;
 constexpr double FineCandidateToleranceMM = 0.1;
@@ -42,555 +27,13 @@ constexpr double InexactRefinementSeconds = 8.0;
 // With a fill reserve, this share of the time limit, at most FillReserveMaxSeconds, is kept back.
 constexpr double FillReserveShare = 0.25;
 constexpr double FillReserveMaxSeconds = 5.0;
-
-// Messages of the empty-part refusal and of the audit.
-const char* const EmptyPartMessage = "Boş parça yerleştirilemez.";
-const char* const SheetCountMessage = "Sonuç levha sayısı geçersiz.";
-const char* const TotalCountMessage = "Sonuç parça sayısı geçersiz.";
-const char* const SheetIndexMessage = "Sonuç levha indeksi geçersiz.";
-const char* const PartIndexMessage = "Sonuç parça indeksi geçersiz.";
-const char* const PlacedTwiceMessage = "Parça iki kez yerleştirilmiş.";
-const char* const BorderMessage = "Parça levha sınırını aşıyor.";
-const char* const OverlapMessage = "Sonuçta çakışma veya yetersiz parça aralığı var.";
-const char* const EmptySheetMessage = "Sonuçta boş levha var.";
-const char* const UnplacedIndexMessage = "Yerleşmeyen parça indeksi geçersiz.";
-const char* const DuplicatePartMessage = "Sonuçta yinelenen parça var.";
-const char* const MissingPartMessage = "Sonuçta eksik parça var.";
+// With the improvement on, the passes stop after this share of the limit; the improvement needs
+// at least MinImproveSeconds to be worth starting.
+constexpr double ConstructiveShare = 0.2;
+constexpr double MinImproveSeconds = 0.2;
 
 std::atomic<bool> GSearchDiagnostics{false};
 
-class TStopwatch {
-public:
-    TStopwatch() : FStart(std::chrono::steady_clock::now()) {}
-    double Elapsed() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point FStart;
-};
-
-TPolygonRegion TranslateRegion(const TPolygonRegion& Region, const TPointD& Shift) {
-    TPolygonRegion Result = Region;
-    for (auto& C : Result.Contours)
-        for (auto& P : C.Polygon.Points) {
-            P.X += Shift.X;
-            P.Y += Shift.Y;
-        }
-    return Result;
-}
-
-TPolygonRegion RebuildRegion(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }
-
-double PlacedArea(const std::vector<TNestPlacement>& Placements) {
-    double Sum = 0.0;
-    for (const auto& P : Placements) Sum += RegionArea(P.Geometry);
-    return Sum;
-}
-
-std::unique_ptr<TRegionCollisionIndex> MakeCollisionIndex(const TPolygonRegion& Region) {
-    return std::make_unique<TRegionCollisionIndex>(Region);
-}
-
-// Sorts Items so that, for every position a and every later position b, an item that Before(b, a)
-// is exchanged into a. Equal keys keep the order this exchange procedure gives them, which the
-// searches rely on for reproducible results.
-template <typename T, typename F>
-void ExchangeSort(std::vector<T>& Items, F Before) {
-    for (std::size_t A = 0; A < Items.size(); ++A)
-        for (std::size_t B = A + 1; B < Items.size(); ++B)
-            if (Before(Items[B], Items[A])) std::swap(Items[A], Items[B]);
-}
-
-struct TRotation {
-    double Angle = 0.0;
-    TPolygonRegion Geometry;
-    TPolygonRegion Solid;
-    TBoundsD Bounds;
-};
-
-// One placement pass: its settings, the prepared parts, the sheet state and the search state of
-// the part being placed.
-class TNestPass {
-public:
-    TNestPass(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestCancel& Cancel,
-              const TNestProgress& Progress, int Mode, TNestContactCache* Cache, int Variant,
-              const TNestResult& Previous, const TNestStageNotify& Stage, bool FootprintMode, bool Refine)
-        : FParts(Parts), FSettings(Settings), FCancel(Cancel), FProgress(Progress), FMode(Mode), FCache(Cache),
-          FVariant(Variant), FPrevious(Previous), FStage(Stage), FFootprintMode(FootprintMode), FRefine(Refine),
-          FLimit(Settings.TimeLimitSeconds) {}
-
-    void Run(TNestResult& Result);
-
-private:
-    const std::vector<TNestPart>& FParts;
-    const TNestSettings& FSettings;
-    const TNestCancel& FCancel;
-    const TNestProgress& FProgress;
-    const int FMode;
-    TNestContactCache* const FCache;
-    const int FVariant;
-    const TNestResult& FPrevious;
-    const TNestStageNotify& FStage;
-    const bool FFootprintMode;
-    const bool FRefine;
-
-    TStopwatch FClock;
-    const double FLimit;
-
-    // Per part (indexed by part index; only parts of the order are prepared).
-    std::vector<double> FMargins;
-    std::vector<TPolygonRegion> FPrepared;
-    std::vector<TPolygonRegion> FCollision;
-    std::vector<double> FKeys;
-
-    // Sheet state.
-    std::vector<TNestPlacement> FPlaced;
-    std::vector<TBoundsD> FPlacedBoxes;
-    std::vector<std::vector<TBoundsD>> FPockets;
-    std::vector<std::unique_ptr<TRegionCollisionIndex>> FIndexes;
-    double FExtentX = 0.0;
-    double FExtentY = 0.0;
-
-    // Flags and deadlines.
-    bool FTimeUp = false;
-    bool FBudgetHit = false;
-    double FPartDeadline = 0.0;
-    double FAngleDeadline = 0.0;
-
-    // The part being placed.
-    int FPart = -1;
-    double FGapBase = 0.0;
-    double FBorder = 0.0;
-    std::vector<TRotation> FRotations;
-    std::vector<bool> FRotationBuilt;
-    int FCurrent = -1;
-    double FMaxX = 0.0;
-    double FMaxY = 0.0;
-    std::vector<TPointD> FCandidates;
-    TNestPlacement FBest;
-    double FBestScore = NoScore;
-    bool FFound = false;
-
-    double Now() const { return FClock.Elapsed(); }
-    void CheckCancelled() const {
-        if (FCancel && FCancel()) throw ENestCancelled(NestCancelledMessage);
-    }
-    bool TimeExpired() {
-        CheckCancelled();
-        if (Now() >= FLimit) {
-            FTimeUp = true;
-            return true;
-        }
-        return false;
-    }
-    bool PassExpired() const {
-        CheckCancelled();
-        const double T = Now();
-        return T >= FLimit || T >= FAngleDeadline;
-    }
-
-    void Prepare(int I);
-    void PrepareRotation(int K);
-    const TRotation& Current() const { return FRotations[static_cast<std::size_t>(FCurrent)]; }
-
-    double RequiredGap(int Q) const { return FGapBase + FMargins[static_cast<std::size_t>(Q)]; }
-    TBoundsD CandidateBounds(double X, double Y) const;
-    double PlacementScore(const TBoundsD& B) const;
-    bool OutsideCornerRange(double X, double Y) const;
-    void SelectRotation(int K);
-    void AddCandidate(double X, double Y);
-    void CollectCandidates();
-    void CollectContactCandidates();
-    void GridScan();
-    bool TryPosition(const TPointD& P);
-    void TryCandidates(bool WithDeadline);
-    void CommitPlacement(const TNestPlacement& Placement);
-};
-
-void TNestPass::Prepare(int I) {
-    CheckCancelled();
-    const std::size_t U = static_cast<std::size_t>(I);
-    FPrepared[U] = RebuildRegion(FParts[U].Geometry);
-    if (FPrepared[U].Contours.empty()) throw EGeometryError(EmptyPartMessage);
-    FCollision[U] = FSettings.AllowInsideHoles ? FPrepared[U] : SolidRegion(FPrepared[U]);
-    double Key = FSettings.AllowInsideHoles ? RegionArea(SolidRegion(FPrepared[U])) : RegionArea(FPrepared[U]);
-    if (FMode >= 1) Key = RegionArea(FPrepared[U]);
-    const double Spread = static_cast<double>((37 * I + 19 * FMode) % 101);
-    if (FMode >= 3) Key *= Spread * 0.5 / 100.0 + 0.75;
-    if (FMode == 6) {
-        const TBoundsD B = RegionBounds(FPrepared[U]);
-        Key = (B.MaxX - B.MinX) * (B.MaxY - B.MinY) * (Spread * 0.2 / 100.0 + 0.9);
-    }
-    FKeys[U] = Key;
-}
-
-void TNestPass::PrepareRotation(int K) {
-    const std::size_t U = static_cast<std::size_t>(K);
-    if (FRotationBuilt[U]) return;
-    TRotation& R = FRotations[U];
-    R.Angle = K * FSettings.RotationStep;
-    const std::size_t P = static_cast<std::size_t>(FPart);
-    R.Geometry = TransformRegion(FPrepared[P], R.Angle, PointD(0, 0));
-    R.Solid = TransformRegion(FCollision[P], R.Angle, PointD(0, 0));
-    R.Bounds = RegionBounds(R.Solid);
-    FRotationBuilt[U] = true;
-}
-
-TBoundsD TNestPass::CandidateBounds(double X, double Y) const {
-    const TBoundsD& Box = Current().Bounds;
-    TBoundsD B;
-    B.MinX = X;
-    B.MinY = Y;
-    B.MaxX = X + (Box.MaxX - Box.MinX);
-    B.MaxY = Y + (Box.MaxY - Box.MinY);
-    B.Valid = true;
-    return B;
-}
-
-double TNestPass::PlacementScore(const TBoundsD& B) const {
-    const double X = std::max(FExtentX, B.MaxX);
-    const double Y = std::max(FExtentY, B.MaxY);
-    if (FFootprintMode && FMode == 6)
-        return (X - FBorder) * (Y - FBorder) + B.MinY * ScoreTieWeight1 + B.MinX * ScoreTieWeight2;
-    if (FMode % 2 == 1)
-        return X * (FSettings.SheetHeight + 1.0) + Y + B.MinX * ScoreTieWeight1 + B.MinY * ScoreTieWeight2;
-    return Y * (FSettings.SheetWidth + 1.0) + X + B.MinY * ScoreTieWeight1 + B.MinX * ScoreTieWeight2;
-}
-
-bool TNestPass::OutsideCornerRange(double X, double Y) const {
-    return X < FBorder - PositionTolerance || Y < FBorder - PositionTolerance || X > FMaxX + PositionTolerance ||
-           Y > FMaxY + PositionTolerance;
-}
-
-void TNestPass::SelectRotation(int K) {
-    PrepareRotation(K);
-    FCurrent = K;
-    const TBoundsD& Box = Current().Bounds;
-    FMaxX = FSettings.SheetWidth - FBorder - (Box.MaxX - Box.MinX);
-    FMaxY = FSettings.SheetHeight - FBorder - (Box.MaxY - Box.MinY);
-    FCandidates.clear();
-}
-
-void TNestPass::AddCandidate(double X, double Y) {
-    if (OutsideCornerRange(X, Y)) return;
-    if (FFound && PlacementScore(CandidateBounds(X, Y)) >= FBestScore - PositionTolerance) return;
-    if (FCandidates.size() < MaxCandidates) FCandidates.push_back(PointD(X, Y));
-}
-
-void TNestPass::CollectCandidates() {
-    const TBoundsD& Box = Current().Bounds;
-    const double W = Box.MaxX - Box.MinX;
-    const double H = Box.MaxY - Box.MinY;
-    AddCandidate(FBorder, FBorder);
-    AddCandidate(FMaxX, FBorder);
-    AddCandidate(FBorder, FMaxY);
-    AddCandidate(FMaxX, FMaxY);
-    for (std::size_t I = 0; I < FPlaced.size(); ++I) {
-        const double G = RequiredGap(FPlaced[I].PartIndex);
-        const TBoundsD& PB = FPlacedBoxes[I];
-        AddCandidate(PB.MaxX + G, FBorder);
-        AddCandidate(FBorder, PB.MaxY + G);
-        AddCandidate(PB.MaxX + G, PB.MinY);
-        AddCandidate(PB.MinX, PB.MaxY + G);
-        for (const TBoundsD& R : FPockets[I]) {
-            const double EX = R.MaxX - W;
-            const double EY = R.MaxY - H;
-            if (R.MinX <= EX && R.MinY <= EY)
-                for (int KY = 0; KY <= 4; ++KY)
-                    for (int KX = 0; KX <= 4; ++KX)
-                        AddCandidate(R.MinX + (EX - R.MinX) * KX / 4.0, R.MinY + (EY - R.MinY) * KY / 4.0);
-        }
-        if (FSettings.AllowInsideHoles)
-            for (const auto& C : FPlaced[I].CollisionGeometry.Contours) {
-                if (!C.IsHole) continue;
-                const TBoundsD HB = PolygonBounds(C.Polygon);
-                const double HX = HB.MaxX - G - W;
-                const double HY = HB.MaxY - G - H;
-                AddCandidate(HB.MinX + G, HB.MinY + G);
-                AddCandidate(HX, HB.MinY + G);
-                AddCandidate(HB.MinX + G, HY);
-                AddCandidate(HX, HY);
-                AddCandidate((HB.MinX + HX + G) / 2.0, (HB.MinY + HY + G) / 2.0);
-            }
-    }
-}
-
-void TNestPass::CollectContactCandidates() {
-    const TRotation& Rot = Current();
-    for (std::size_t I = 0; I < FPlaced.size(); ++I) {
-        if (Now() >= FAngleDeadline) break;
-        const double G = RequiredGap(FPlaced[I].PartIndex);
-        const TBoundsD& PBI = FPlacedBoxes[I];
-        for (const TBoundsD& PBJ : FPlacedBoxes) {
-            AddCandidate(PBI.MaxX + G, PBJ.MinY);
-            AddCandidate(PBJ.MinX, PBI.MaxY + G);
-        }
-        for (const auto& C : FPlaced[I].CollisionGeometry.Contours) {
-            const auto& CP = C.Polygon.Points;
-            const std::size_t StrideC = std::max<std::size_t>(1, CP.size() / 8);
-            for (const auto& D : Rot.Solid.Contours) {
-                const auto& DP = D.Polygon.Points;
-                const std::size_t StrideD = std::max<std::size_t>(1, DP.size() / 8);
-                for (std::size_t A = 0; A < CP.size(); A += StrideC)
-                    for (std::size_t B = 0; B < DP.size(); B += StrideD)
-                        for (int Dir = 0; Dir < 8; ++Dir) {
-                            const double Phi = Dir * std::numbers::pi / 4.0;
-                            AddCandidate(CP[A].X - DP[B].X + Rot.Bounds.MinX + std::cos(Phi) * G,
-                                         CP[A].Y - DP[B].Y + Rot.Bounds.MinY + std::sin(Phi) * G);
-                        }
-            }
-        }
-    }
-    TryCandidates(true);
-}
-
-void TNestPass::GridScan() {
-    const double Step = FSettings.SearchStep;
-    for (long IY = 0;; ++IY) {
-        const double Y = FBorder + IY * Step;
-        if (Y > FMaxY + PositionTolerance) break;
-        if (FTimeUp || FFound) break;
-        for (long IX = 0;; ++IX) {
-            const double X = FBorder + IX * Step;
-            if (X > FMaxX + PositionTolerance) break;
-            if (FTimeUp || FFound) return;
-            if (Now() >= FAngleDeadline) {
-                FBudgetHit = true;
-                break;
-            }
-            TryPosition(PointD(X, Y));
-        }
-        if (FTimeUp || FFound) return;
-        if (Now() >= FAngleDeadline) return;
-    }
-}
-
-bool TNestPass::TryPosition(const TPointD& P) {
-    if (TimeExpired()) return false;
-    if (OutsideCornerRange(P.X, P.Y)) return false;
-    const TBoundsD B = CandidateBounds(P.X, P.Y);
-    const double S = PlacementScore(B);
-    if (FFound && S >= FBestScore - PositionTolerance) return false;
-    const TRotation& Rot = Current();
-    const TPointD T = PointD(P.X - Rot.Bounds.MinX, P.Y - Rot.Bounds.MinY);
-    // The moved outline is built only when some placed part comes near enough to need it.
-    std::unique_ptr<TPolygonRegion> Moved;
-    for (std::size_t I = 0; I < FPlaced.size(); ++I) {
-        const double G = RequiredGap(FPlaced[I].PartIndex);
-        if (BoundsApart(B, FPlacedBoxes[I], G)) continue;
-        if (!Moved) Moved = std::make_unique<TPolygonRegion>(TranslateRegion(Rot.Solid, T));
-        if (FIndexes[I]->Collides(*Moved, G, true)) return false;
-    }
-    FBest = TNestPlacement();
-    FBest.PartIndex = FPart;
-    FBest.SheetIndex = 0;
-    FBest.Angle = Rot.Angle;
-    FBest.Translation = T;
-    FBest.Geometry = TranslateRegion(Rot.Geometry, T);
-    FBest.CollisionGeometry = Moved ? std::move(*Moved) : TranslateRegion(Rot.Solid, T);
-    FBestScore = S;
-    FFound = true;
-    return true;
-}
-
-void TNestPass::TryCandidates(bool WithDeadline) {
-    std::sort(FCandidates.begin(), FCandidates.end(), [](const TPointD& A, const TPointD& B) {
-        return A.Y < B.Y || (A.Y == B.Y && A.X < B.X);
-    });
-    bool HasLast = false;
-    TPointD Last;
-    for (const TPointD& C : FCandidates) {
-        if (WithDeadline && Now() >= FAngleDeadline) {
-            FBudgetHit = true;
-            break;
-        }
-        if (HasLast && std::fabs(C.X - Last.X) < PositionTolerance && std::fabs(C.Y - Last.Y) < PositionTolerance)
-            continue;
-        HasLast = true;
-        Last = C;
-        TryPosition(C);
-        if (FTimeUp) break;
-    }
-}
-
-void TNestPass::CommitPlacement(const TNestPlacement& Placement) {
-    FPlaced.push_back(Placement);
-    const TBoundsD Box = RegionBounds(Placement.CollisionGeometry);
-    FPlacedBoxes.push_back(Box);
-    FPockets.push_back(FRefine ? std::vector<TBoundsD>() : OpenPocketBounds(Placement.CollisionGeometry));
-    FIndexes.push_back(MakeCollisionIndex(Placement.CollisionGeometry));
-    FExtentX = std::max(FExtentX, Box.MaxX);
-    FExtentY = std::max(FExtentY, Box.MaxY);
-}
-
-void TNestPass::Run(TNestResult& Result) {
-    const int N = static_cast<int>(FParts.size());
-    Result = TNestResult();
-    Result.Settings = FSettings;
-    Result.TotalCount = N;
-
-    FMargins.resize(FParts.size());
-    for (std::size_t I = 0; I < FParts.size(); ++I)
-        FMargins[I] = FSettings.PartTolerance(FParts[I], FSettings.Clearance);
-
-    // Previous seeds the sheet by index; a result that does not belong to these parts must not
-    // be indexed with.
-    if (FRefine || FVariant > 0) {
-        for (const auto& P : FPrevious.Placements)
-            if (P.PartIndex < 0 || P.PartIndex >= N) throw EGeometryError(PartIndexMessage);
-        for (int U : FPrevious.Unplaced)
-            if (U < 0 || U >= N) throw EGeometryError(UnplacedIndexMessage);
-    }
-
-    std::vector<int> Order;
-    if (FRefine) {
-        Order = FPrevious.Unplaced;
-    } else {
-        Order.resize(FParts.size());
-        for (int I = 0; I < N; ++I) Order[static_cast<std::size_t>(I)] = I;
-    }
-    FPrepared.resize(FParts.size());
-    FCollision.resize(FParts.size());
-    FKeys.assign(FParts.size(), 0.0);
-    for (int I : Order) Prepare(I);
-    if (!FRefine)
-        ExchangeSort(Order, [this](int B, int A) {
-            return FKeys[static_cast<std::size_t>(B)] > FKeys[static_cast<std::size_t>(A)];
-        });
-
-    std::vector<int> Queue = Order;
-
-    if (FRefine) {
-        for (const auto& P : FPrevious.Placements) {
-            if (TimeExpired()) {
-                Result = FPrevious;
-                return;
-            }
-            CommitPlacement(P);
-        }
-    } else if (FVariant > 0) {
-        const std::size_t M = FPrevious.Placements.size();
-        std::vector<std::size_t> Positions(M);
-        std::vector<TBoundsD> Boxes(M);
-        for (std::size_t I = 0; I < M; ++I) {
-            Positions[I] = I;
-            Boxes[I] = RegionBounds(FPrevious.Placements[I].Geometry);
-        }
-        if (FVariant == 2)
-            ExchangeSort(Positions, [&](std::size_t B, std::size_t A) { return Boxes[B].MaxY > Boxes[A].MaxY; });
-        else if (FVariant == 3)
-            ExchangeSort(Positions, [&](std::size_t B, std::size_t A) { return Boxes[B].MaxX > Boxes[A].MaxX; });
-        else if (FVariant >= 4)
-            ExchangeSort(Positions, [&](std::size_t B, std::size_t A) { return Boxes[B].MinY < Boxes[A].MinY; });
-        std::size_t R;
-        if (FVariant == 1)
-            R = 0;
-        else if (FFootprintMode)
-            R = std::min<std::size_t>(std::max<std::size_t>(M / 3, 1), 8);
-        else
-            R = std::max<std::size_t>(5 * FPrevious.Unplaced.size(), 8);
-        R = std::min(R, M);
-        std::vector<bool> Removed(FParts.size(), false);
-        for (std::size_t I = 0; I < R; ++I)
-            Removed[static_cast<std::size_t>(FPrevious.Placements[Positions[I]].PartIndex)] = true;
-        for (const auto& P : FPrevious.Placements)
-            if (!Removed[static_cast<std::size_t>(P.PartIndex)]) CommitPlacement(P);
-        Queue = FPrevious.Unplaced;
-        for (int I : Order)
-            if (Removed[static_cast<std::size_t>(I)]) Queue.push_back(I);
-    }
-
-    const int Angles = static_cast<int>(std::ceil(360.0 / FSettings.RotationStep));
-    std::vector<int> Unplaced;
-    for (int Sweep = 0; Sweep < 2; ++Sweep) {
-        const std::size_t PlacedBefore = FPlaced.size();
-        Unplaced.clear();
-        const std::size_t QueueLength = Queue.size();
-        for (std::size_t QI = 0; QI < QueueLength; ++QI) {
-            const int P = Queue[QI];
-            FPart = P;
-            FFound = false;
-            FBestScore = NoScore;
-            FGapBase = FSettings.Clearance + FMargins[static_cast<std::size_t>(P)] +
-                       (FSettings.Clearance > FineClearanceMM ? PlacementGapSlackMM : 0.0);
-            FBorder = FSettings.BorderGap + FSettings.PartTolerance(FParts[static_cast<std::size_t>(P)], FSettings.BorderGap);
-            FRotations.assign(static_cast<std::size_t>(Angles), TRotation());
-            FRotationBuilt.assign(static_cast<std::size_t>(Angles), false);
-            FCurrent = -1;
-
-            for (int K = 0; K < Angles; ++K) {
-                if (TimeExpired()) break;
-                SelectRotation(K);
-                CollectCandidates();
-                TryCandidates(false);
-                if (FRefine && FFound) break;
-            }
-
-            double Remaining = static_cast<double>(QueueLength - QI);
-            double T = Now();
-            if (FMode >= 4 || FRefine) {
-                FPartDeadline = T + std::max(0.0, FLimit - T) / Remaining;
-            } else {
-                const double Share =
-                    std::clamp((FLimit - T) / Remaining * QuickPartBudgetShare, QuickPartBudgetMin, QuickPartBudgetMax);
-                FPartDeadline = std::min(FLimit, T + Share);
-            }
-
-            for (int K = 0; K < Angles; ++K) {
-                if (FRefine && FFound) break;
-                if (TimeExpired()) break;
-                T = Now();
-                if (T >= FPartDeadline) {
-                    FBudgetHit = true;
-                    break;
-                }
-                FAngleDeadline = FMode >= 4 ? FPartDeadline : T + (FPartDeadline - T) / (Angles - K);
-                SelectRotation(K);
-                if (FBorder > FMaxX || FBorder > FMaxY) continue;
-                if (FMode >= 4) {
-                    if (FPlaced.empty()) break;
-                    if (FCache) {
-                        const std::vector<TPointD> Points = FCache->Candidates(
-                            P, K, FPlaced, Current().Bounds, FSettings, [this]() { return PassExpired(); });
-                        for (const TPointD& Q : Points) AddCandidate(Q.X, Q.Y);
-                    }
-                    TryCandidates(false);
-                } else {
-                    CollectContactCandidates();
-                    if (!FFound && FSettings.SearchStep > 0) GridScan();
-                }
-            }
-
-            if (FFound)
-                CommitPlacement(FBest);
-            else
-                Unplaced.push_back(P);
-            if (FProgress) FProgress(static_cast<int>(QI + 1), static_cast<int>(QueueLength));
-            if (FTimeUp) {
-                for (std::size_t L = QI + 1; L < QueueLength; ++L) Unplaced.push_back(Queue[L]);
-                break;
-            }
-        }
-        if (FTimeUp || Unplaced.empty() || FPlaced.size() == PlacedBefore) break;
-        Queue = Unplaced;
-    }
-
-    Result.Placements = FPlaced;
-    Result.Unplaced = Unplaced;
-    Result.SheetCount = FPlaced.empty() ? 0 : 1;
-    Result.TimeLimitReached = FTimeUp;
-    Result.PartBudgetReached = FBudgetHit && !Unplaced.empty();
-    Result.UsagePercent = 100.0 * PlacedArea(FPlaced) / (FSettings.SheetWidth * FSettings.SheetHeight);
-    if (Result.Settings.TimeLimitSeconds < 1.0) Result.Settings.TimeLimitSeconds = 1.0;
-    CheckCancelled();
-    if (FStage) FStage(nsVerify);
-    ValidateNestResult(FParts, Result);
-    CheckCancelled();
-    Result.ElapsedSeconds = Now();
-}
-
-// Footprint of a layout measured from the border reference: the bounding area of all placed
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
     double Area = 0.0;
@@ -617,6 +60,16 @@ std::string FormatSeconds(double Seconds) {
     return Buffer;
 }
 
+// Far edge of the placed geometry along the length axis.
+double UsedLength(const TNestResult& R, int Axis) {
+    double L = 0.0;
+    for (const auto& P : R.Placements) {
+        const TBoundsD B = RegionBounds(P.Geometry);
+        L = std::max(L, Axis == 0 ? B.MaxX : B.MaxY);
+    }
+    return L;
+}
+
 struct TSearchStep {
     int Mode = 0;
     int Variant = 0;
@@ -630,88 +83,32 @@ void SetNestSearchDiagnostics(bool Enabled) { GSearchDiagnostics = Enabled; }
 
 bool NestSearchDiagnostics() { return GSearchDiagnostics; }
 
-bool BoundsApart(const TBoundsD& A, const TBoundsD& B, double D) {
-    return B.MinX > A.MaxX + D || A.MinX > B.MaxX + D || B.MinY > A.MaxY + D || A.MinY > B.MaxY + D;
-}
-
-void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& Result) {
-    const TNestSettings& S = Result.Settings;
-    S.Validate();
-    const int N = static_cast<int>(Parts.size());
-    const int M = static_cast<int>(Result.Placements.size());
-    const int SheetCount = Result.SheetCount;
-    if (SheetCount < 0 || SheetCount > M) throw EGeometryError(SheetCountMessage);
-    if (Result.TotalCount != N) throw EGeometryError(TotalCountMessage);
-
-    std::vector<bool> Used(Parts.size(), false);
-    std::vector<TPolygonRegion> Regions(static_cast<std::size_t>(M));
-    std::vector<TBoundsD> Boxes(static_cast<std::size_t>(M));
-    std::vector<int> Head(static_cast<std::size_t>(SheetCount), -1);
-    std::vector<int> Next(static_cast<std::size_t>(M), -1);
-
-    for (int J = 0; J < M; ++J) {
-        const TNestPlacement& P = Result.Placements[static_cast<std::size_t>(J)];
-        if (P.SheetIndex < 0 || P.SheetIndex >= SheetCount) throw EGeometryError(SheetIndexMessage);
-        if (P.PartIndex < 0 || P.PartIndex >= N) throw EGeometryError(PartIndexMessage);
-        const std::size_t Part = static_cast<std::size_t>(P.PartIndex);
-        if (Used[Part]) throw EGeometryError(PlacedTwiceMessage);
-        Used[Part] = true;
-
-        const std::size_t UJ = static_cast<std::size_t>(J);
-        Regions[UJ] = RebuildRegion(P.Geometry);
-        if (!S.AllowInsideHoles) Regions[UJ] = SolidRegion(Regions[UJ]);
-        const TBoundsD Box = RegionBounds(Regions[UJ]);
-        const double D = S.BorderGap + S.PartTolerance(Parts[Part], S.BorderGap);
-        if (!Box.Valid || Box.MinX < D - PositionTolerance || Box.MinY < D - PositionTolerance ||
-            Box.MaxX > S.SheetWidth - D + PositionTolerance || Box.MaxY > S.SheetHeight - D + PositionTolerance)
-            throw EGeometryError(BorderMessage);
-
-        const double Reserve = S.PartTolerance(Parts[Part], S.Clearance);
-        for (int K = Head[static_cast<std::size_t>(P.SheetIndex)]; K >= 0; K = Next[static_cast<std::size_t>(K)]) {
-            const std::size_t UK = static_cast<std::size_t>(K);
-            const std::size_t OtherPart = static_cast<std::size_t>(Result.Placements[UK].PartIndex);
-            const double G = S.Clearance + Reserve + S.PartTolerance(Parts[OtherPart], S.Clearance);
-            if (!BoundsApart(Box, Boxes[UK], G) && RegionsCollideExhaustive(Regions[UJ], Regions[UK], G, true))
-                throw EGeometryError(OverlapMessage);
-        }
-        Boxes[UJ] = Box;
-        Next[UJ] = Head[static_cast<std::size_t>(P.SheetIndex)];
-        Head[static_cast<std::size_t>(P.SheetIndex)] = J;
-    }
-    for (int H : Head)
-        if (H < 0) throw EGeometryError(EmptySheetMessage);
-    for (int U : Result.Unplaced) {
-        if (U < 0 || U >= N) throw EGeometryError(UnplacedIndexMessage);
-        if (Used[static_cast<std::size_t>(U)]) throw EGeometryError(DuplicatePartMessage);
-        Used[static_cast<std::size_t>(U)] = true;
-    }
-    for (bool B : Used)
-        if (!B) throw EGeometryError(MissingPartMessage);
-}
-
-void CalculateNestPass(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                       const TNestCancel& Cancel, const TNestProgress& Progress, int Mode,
-                       TNestContactCache* Cache, int Variant, const TNestResult& Previous,
-                       const TNestStageNotify& Stage, bool FootprintMode, bool Refine) {
-    // Built aside and handed over at the end, so that a caller passing the same record as Result
-    // and Previous still seeds from the intact previous layout.
-    TNestResult Out;
-    TNestPass Pass(Parts, Settings, Cancel, Progress, Mode, Cache, Variant, Previous, Stage, FootprintMode, Refine);
-    Pass.Run(Out);
-    Result = std::move(Out);
+void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                     bool ReserveFill) {
+    SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, ReserveFill, TNestImproveOptions());
 }
 
 void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                     bool ReserveFill) {
+                     bool ReserveFill, const TNestImproveOptions& Options) {
     Settings.Validate();
     TStopwatch Clock;
     Result = TNestResult();
     const double T = Settings.TimeLimitSeconds;
     const bool Exact = Settings.Clearance <= FineClearanceMM || Settings.SearchStep == 0;
     const double Border0 = Settings.BorderGap + (Exact ? 0.0 : Settings.EffectiveFlattenTolerance());
-    const double Budget = ReserveFill ? T - std::min(FillReserveShare * T, FillReserveMaxSeconds) : T;
-    double RefineLimit = T;
+    const double Reserve = ReserveFill ? std::min(FillReserveShare * T, FillReserveMaxSeconds) : 0.0;
+    // With the improvement, the passes get a share of the limit and the improvement the rest.
+    const double Budget = Settings.Improve ? std::min(T - Reserve, ConstructiveShare * T) : T - Reserve;
+    double RefineLimit = Settings.Improve ? Budget : T;
+    const int Axis = SheetLengthAxis(Settings);
+    double BestLength = NoScore;
+    // Parts that merely touch count as colliding in the improvement's exact test, so its starting
+    // layouts keep a gap far below any real tolerance; it also keeps the passes on the fast
+    // collision path instead of the area test they need for touching parts.
+    TNestSettings PassBase = Settings;
+    if (Settings.Improve && Settings.Clearance == 0.0) PassBase.Clearance = PlacementGapSlackMM;
     std::unique_ptr<TNestContactCache> FineCache;
     std::unique_ptr<TNestContactCache> CoarseCache;
 
@@ -756,17 +153,17 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
             if (Exact || Step.Variant == 1 || (Refinement && Step.Variant > 0)) {
                 if (!FineCache)
                     FineCache = std::make_unique<TNestContactCache>(
-                        Parts, Settings, Exact ? FineExactCandidateToleranceMM : FineCandidateToleranceMM);
+                        Parts, PassBase, Exact ? FineExactCandidateToleranceMM : FineCandidateToleranceMM);
                 Cache = FineCache.get();
             } else {
                 if (!CoarseCache)
-                    CoarseCache = std::make_unique<TNestContactCache>(Parts, Settings, CoarseCandidateToleranceMM);
+                    CoarseCache = std::make_unique<TNestContactCache>(Parts, PassBase, CoarseCandidateToleranceMM);
                 Cache = CoarseCache.get();
             }
         }
         if (Stage) Stage(Step.Stage);
 
-        TNestSettings PassSettings = Settings;
+        TNestSettings PassSettings = PassBase;
         PassSettings.TimeLimitSeconds = Step.PassTime;
         TNestResult Pass;
         CalculateNestPass(Pass, Parts, PassSettings, Cancel, Progress, Step.Mode, Cache, Step.Variant, Best, Stage,
@@ -784,13 +181,19 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
         }
 
         const TFootprint F = MeasureFootprint(Pass, Border0);
+        const double Length = UsedLength(Pass, Axis);
         bool Replace = Step.Mode == 0 || Pass.Placements.size() > Best.Placements.size();
         if (!Replace && Pass.Placements.size() == Best.Placements.size()) {
             const double DUsage = Pass.UsagePercent - Best.UsagePercent;
             if (DUsage > PositionTolerance)
                 Replace = true;
             else if (std::fabs(DUsage) <= PositionTolerance) {
-                if (F.Area < BestArea - PositionTolerance)
+                // An improving search keeps the shorter layout: its offcut is one full-width piece.
+                if (Settings.Improve && Length < BestLength - PositionTolerance)
+                    Replace = true;
+                else if (Settings.Improve && Length > BestLength + PositionTolerance)
+                    Replace = false;
+                else if (F.Area < BestArea - PositionTolerance)
                     Replace = true;
                 else if (std::fabs(F.Area - BestArea) <= PositionTolerance && F.Spread < BestSpread)
                     Replace = true;
@@ -800,8 +203,9 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
             Best = Pass;
             BestArea = F.Area;
             BestSpread = F.Spread;
+            BestLength = Length;
         }
-        if (!Refinement && Best.Unplaced.empty())
+        if (!Refinement && Best.Unplaced.empty() && !Settings.Improve)
             RefineLimit = Exact ? T : std::min(T, Clock.Elapsed() + InexactRefinementSeconds);
         if (J == 0 && Pass.Placements.empty() && !Pass.TimeLimitReached) break;
     }
@@ -809,11 +213,17 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     const double R = T - Clock.Elapsed();
     if (ReserveFill && !Best.Unplaced.empty() && R > 0 && (!Best.Placements.empty() || Best.TimeLimitReached)) {
         if (Stage) Stage(nsGapFill);
-        TNestSettings PassSettings = Settings;
-        PassSettings.TimeLimitSeconds = R;
+        TNestSettings PassSettings = PassBase;
+        PassSettings.TimeLimitSeconds = Settings.Improve ? std::max(1.0, std::min(R, Reserve)) : R;
         TNestResult Fill;
         CalculateNestPass(Fill, Parts, PassSettings, Cancel, Progress, 0, nullptr, 0, Best, Stage, false, true);
         if (Fill.Placements.size() > Best.Placements.size()) Best = Fill;
+    }
+
+    if (Settings.Improve && Best.SheetCount == 1) {
+        const double Left = T - Clock.Elapsed();
+        if (Left > MinImproveSeconds || Options.MoveBudget > 0)
+            ImproveNestSheet(Best, Parts, Settings, Cancel, Progress, Stage, Left, Options);
     }
 
     Result = Best;
@@ -827,8 +237,20 @@ void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts
     SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, false);
 }
 
+void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                        const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                        const TNestImproveOptions& Options) {
+    SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, false, Options);
+}
+
 void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage) {
+    CalculateNest(Result, Parts, Settings, Cancel, Progress, Stage, TNestImproveOptions());
+}
+
+void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                   const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                   const TNestImproveOptions& Options) {
     Settings.Validate();
     TStopwatch Clock;
     TNestResult Out;
@@ -842,7 +264,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         SheetParts.reserve(Remaining.size());
         for (int I : Remaining) SheetParts.push_back(Parts[static_cast<std::size_t>(I)]);
         TNestResult Sheet;
-        SearchNestSheet(Sheet, SheetParts, Settings, Cancel, Progress, Stage, true);
+        SearchNestSheet(Sheet, SheetParts, Settings, Cancel, Progress, Stage, true, Options);
         Out.TimeLimitReached = Out.TimeLimitReached || Sheet.TimeLimitReached;
         if (Sheet.Placements.empty()) {
             Out.PartBudgetReached = Sheet.PartBudgetReached;

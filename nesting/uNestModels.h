@@ -85,6 +85,9 @@ struct TNestSettings {
     double TimeLimitSeconds = DefaultTimeLimitSeconds;  // per sheet search
     double FlattenTolerance = DefaultFlattenToleranceMM; // 0 = automatic fine tolerance
     bool AllowInsideHoles = DefaultAllowInsideHoles;
+    // Spend the time each sheet search leaves unused on a tighter layout (see uNestImprove). Off
+    // unless a caller asks for it, so the passes alone decide every result by default.
+    bool Improve = false;
 
     // Raises EGeometryError with the first failing rule: finiteness of the eight numbers in field
     // order, then sheet size, gaps, rotation step, search step, time limit, flatten tolerance.

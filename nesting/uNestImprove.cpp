@@ -1,0 +1,420 @@
+#include "nesting/uNestImprove.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <cstdio>
+#include <cstdlib>
+
+#include "nesting/uNestAudit.h"
+#include "nesting/uNestLayout.h"
+#include "nesting/uNestSeparator.h"
+
+namespace tess {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// How often the calling thread asks Cancel and reports progress (seconds).
+constexpr double CancelIntervalSeconds = 0.02;
+constexpr double ReportIntervalSeconds = 0.1;
+// Strip mode: the first cut is at most FirstShrinkMax of the length (and a third of the gap to
+// the lower bound); each success grows the cut by ShrinkGrow up to ShrinkMax, and every
+// FailuresBeforeHalving failures in a row halve it down to ShrinkMin.
+constexpr double FirstShrinkMax = 0.02;
+constexpr double ShrinkMax = 0.03;
+constexpr double ShrinkMin = 0.0005;
+constexpr double ShrinkGrow = 1.5;
+constexpr int FailuresBeforeHalving = 3;
+// A search whose own best is longer than the shared best by this share takes the shared one.
+constexpr double AdoptShare = 0.005;
+// The search ends once the length is within this share of the lower bound, or when no search
+// has found anything better for StaleShare of the budget (at least StaleSecondsMin).
+constexpr double LowerBoundShare = 1e-4;
+constexpr double StaleShare = 0.4;
+constexpr double StaleSecondsMin = 5.0;
+// Fill mode may use this share of the budget before shortening takes over.
+constexpr double FillShare = 0.7;
+// Lengths and areas closer than these count as equal.
+constexpr double LengthSlackMM = 1e-6;
+constexpr double AreaSlack = 1e-6;
+
+double Since(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
+
+// The best audited layout, shared by the search threads.
+struct TIncumbent {
+    std::mutex Lock;
+    std::vector<TLayoutItem> Items;
+    std::vector<int> Unplaced;
+    double Area = 0.0;
+    double Length = 0.0;
+    std::int64_t Version = 0;
+    TNestResult Result;
+    double LastGain = 0.0;  // seconds since the start at the last improvement
+};
+
+bool Better(double AreaA, double LengthA, double AreaB, double LengthB) {
+    if (AreaA > AreaB * (1 + AreaSlack)) return true;
+    if (AreaA < AreaB * (1 - AreaSlack)) return false;
+    return LengthA < LengthB - LengthSlackMM;
+}
+
+// The searches' shared state and stop rules.
+struct TImproveControl {
+    TIncumbent Incumbent;
+    std::atomic<bool> Stop{false};
+    TClock::time_point Start = TClock::now();
+    double Budget = 0.0;
+    double LowerBound = 0.0;
+    std::int64_t MoveBudget = 0;
+};
+
+class TImproveSearch {
+public:
+    TImproveSearch(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestShapeCache& Shapes,
+                   TImproveControl& Control, std::uint64_t Seed, const TSearchStop& Stop)
+        : FParts(Parts), FControl(Control), FRandom(Seed), FWork(Parts, Settings, Shapes, SheetLengthAxis(Settings)),
+          FSeparator(FWork, FRandom, Stop), FStop(Stop) {
+        std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
+        TakeIncumbent();
+    }
+
+    void Run() {
+        const double FillUntil = FillShare * FControl.Budget;
+        while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil)
+            if (!FillStep()) break;
+        FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - FControl.LowerBound) / FLength / 3));
+        while (!FStop())
+            if (!StripStep()) break;
+    }
+
+    TNestImproveFigures Figures() const {
+        TNestImproveFigures F = FFigures;
+        F.Evaluations = FSeparator.Evaluations();
+        F.Moves = FSeparator.Moves();
+        return F;
+    }
+
+private:
+    const std::vector<TNestPart>& FParts;
+    TImproveControl& FControl;
+    TNestRandom FRandom;
+    TNestLayout FWork;
+    TNestSeparator FSeparator;
+    const TSearchStop& FStop;
+    TNestImproveFigures FFigures;
+
+    // This search's best audited layout.
+    std::vector<TLayoutItem> FItems;
+    std::vector<int> FUnplaced;
+    double FArea = 0.0;
+    double FLength = 0.0;
+    std::int64_t FVersion = -1;
+
+    double FShrink = FirstShrinkMax;
+    int FFailures = 0;
+    std::vector<int> FTabu;  // per part: fill attempts left before it may be tried again
+    int FFillFailures = 0;
+
+    void TakeIncumbent() {
+        const TIncumbent& I = FControl.Incumbent;
+        FItems = I.Items;
+        FUnplaced = I.Unplaced;
+        FArea = I.Area;
+        FLength = I.Length;
+        FVersion = I.Version;
+    }
+
+    // Takes the shared best when it is clearly better than this search's own.
+    void Adopt() {
+        std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
+        const TIncumbent& I = FControl.Incumbent;
+        if (I.Version == FVersion) return;
+        if (I.Area > FArea * (1 + AreaSlack) || I.Length < FLength * (1 - AdoptShare) || FFailures >= FailuresBeforeHalving)
+            if (Better(I.Area, I.Length, FArea, FLength)) TakeIncumbent();
+    }
+
+    // Audits the work layout; when it passes, it becomes this search's best and, if better, the
+    // shared one.
+    bool Accept(const std::vector<int>& Unplaced) {
+        TNestResult R = FWork.ToResult(Unplaced);
+        try {
+            ValidateNestResult(FParts, R);
+        } catch (const EGeometryError&) {
+            ++FFigures.AuditRejections;
+            return false;
+        }
+        FItems = FWork.Items();
+        FUnplaced = Unplaced;
+        FArea = FWork.PlacedArea();
+        FLength = FWork.UsedLength();
+        std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
+        TIncumbent& I = FControl.Incumbent;
+        if (Better(FArea, FLength, I.Area, I.Length)) {
+            I.Items = FItems;
+            I.Unplaced = FUnplaced;
+            I.Area = FArea;
+            I.Length = FLength;
+            I.Result = std::move(R);
+            I.LastGain = Since(FControl.Start);
+            ++I.Version;
+            FVersion = I.Version;
+        }
+        return true;
+    }
+
+    void LoadBest(double Limit) {
+        FWork.SetLimit(Limit);
+        while (FWork.Count() > 0) FWork.RemoveLast();
+        for (const TLayoutItem& I : FItems) FWork.Add(I);
+    }
+
+    // Cuts the layout to Target: the items past a random cut slide back by the amount removed,
+    // and any item still reaching past Target is pushed back inside (turned where it must be).
+    void ShrinkTo(double Target) {
+        const int Axis = FWork.Axis();
+        const double Cut = FRandom.Uniform(0.0, FLength);
+        const double Delta = FLength - Target;
+        for (int I = 0; I < FWork.Count(); ++I) {
+            TLayoutItem Item = FWork.Item(I);
+            TPointD P = Item.Position;
+            if (BoxLo(Item.Box, Axis) >= Cut) Coord(P, Axis) -= Delta;
+            int Angle = Item.AngleIndex;
+            TBoundsD R = FWork.PositionRange(Item.Part, Angle);
+            for (int K = 0; K < FWork.Shapes().AngleCount() && BoxHi(R, Axis) < BoxLo(R, Axis); ++K) {
+                Angle = K;
+                R = FWork.PositionRange(Item.Part, Angle);
+            }
+            P.X = std::clamp(P.X, R.MinX, std::max(R.MinX, R.MaxX));
+            P.Y = std::clamp(P.Y, R.MinY, std::max(R.MinY, R.MaxY));
+            FWork.Set(I, FWork.MakeItem(Item.Part, Angle, P));
+        }
+    }
+
+    bool StripStep() {
+        Adopt();
+        if (FWork.Count() == 0 && FItems.empty()) return false;
+        if (FLength <= FControl.LowerBound * (1 + LowerBoundShare)) return false;
+        const double Target = std::max(FControl.LowerBound, FLength * (1 - FShrink));
+        LoadBest(Target);
+        ShrinkTo(Target);
+        ++FFigures.Separations;
+        TSeparatorConfig Config;
+        if (getenv("TDBG")) { LoadBest(FLength); FSeparator.Reset(); fprintf(stderr, "start pairs %d len %g lb %g\n", FSeparator.Tracker().CollidingPairs(), FLength, FControl.LowerBound); LoadBest(Target); ShrinkTo(Target); FSeparator.Reset(); fprintf(stderr, "shrunk pairs %d target %g\n", FSeparator.Tracker().CollidingPairs(), Target);}
+        bool Ok = FSeparator.Separate(Config);
+        if (getenv("TDBG")) fprintf(stderr, "sep %d pairs %d loss %g used %g\n", Ok, FSeparator.Tracker().CollidingPairs(), FSeparator.Tracker().TotalLoss(), FWork.UsedLength());
+        if (Ok && FWork.UsedLength() < FLength - LengthSlackMM && Accept(FUnplaced)) {
+            ++FFigures.SeparationsWon;
+            FShrink = std::min(ShrinkMax, FShrink * ShrinkGrow);
+            FFailures = 0;
+        } else if (++FFailures >= FailuresBeforeHalving) {
+            FShrink = std::max(ShrinkMin, FShrink / 2);
+            FFailures = 0;
+        }
+        return true;
+    }
+
+    // One insertion attempt of the largest part left over that may still fit; false when none is
+    // left to try.
+    bool FillStep() {
+        Adopt();
+        if (FTabu.size() != FParts.size()) FTabu.assign(FParts.size(), 0);
+        const double Free = FWork.Settings().SheetWidth * FWork.Settings().SheetHeight - FArea;
+        int Pick = -1;
+        for (int U : FUnplaced) {
+            const std::size_t UU = static_cast<std::size_t>(U);
+            if (FTabu[UU] > 0) continue;
+            if (FWork.Shapes().Area(U) > Free) continue;
+            if (Pick < 0 || FWork.Shapes().Area(U) > FWork.Shapes().Area(Pick)) Pick = U;
+        }
+        for (int& T : FTabu) T = std::max(0, T - 1);
+        if (Pick < 0) return ++FFillFailures < 2 * static_cast<int>(FUnplaced.size()) + 2;
+        const double SheetLength = FWork.Axis() == 0 ? FWork.Settings().SheetWidth : FWork.Settings().SheetHeight;
+        LoadBest(SheetLength);
+        // Any angle at which the part fits the sheet, at a random spot; the first move finds it a
+        // good one.
+        int Angle = -1;
+        const int Angles = FWork.Shapes().AngleCount();
+        const int First = FRandom.Below(Angles);
+        for (int K = 0; K < Angles && Angle < 0; ++K) {
+            const TBoundsD R = FWork.PositionRange(Pick, (First + K) % Angles);
+            if (R.MinX <= R.MaxX && R.MinY <= R.MaxY) Angle = (First + K) % Angles;
+        }
+        if (Angle < 0) {
+            FTabu[static_cast<std::size_t>(Pick)] = std::numeric_limits<int>::max();
+            return true;
+        }
+        const TBoundsD R = FWork.PositionRange(Pick, Angle);
+        FWork.Add(FWork.MakeItem(Pick, Angle, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
+        FSeparator.Reset();
+        TSeparatorConfig Config;
+        Config.WideSamples = 64;
+        FSeparator.MoveItem(FWork.Count() - 1, Config);
+        ++FFigures.Separations;
+        std::vector<int> Rest;
+        for (int U : FUnplaced)
+            if (U != Pick) Rest.push_back(U);
+        Config.WideSamples = 24;
+        Config.Strikes = 1;
+        if (FSeparator.Separate(Config) && Accept(Rest)) {
+            ++FFigures.SeparationsWon;
+            FFillFailures = 0;
+        } else {
+            FTabu[static_cast<std::size_t>(Pick)] = static_cast<int>(FUnplaced.size());
+            ++FFillFailures;
+        }
+        return FFillFailures < 2 * static_cast<int>(FUnplaced.size()) + 2;
+    }
+};
+
+// Joins a helper thread on every way out, after telling it to stop.
+struct TJoinGuard {
+    std::atomic<bool>& Stop;
+    std::vector<std::thread>& Threads;
+    ~TJoinGuard() {
+        Stop = true;
+        for (auto& T : Threads)
+            if (T.joinable()) T.join();
+    }
+};
+
+double LowerBound(const std::vector<TNestPart>& Parts, const std::vector<int>& Which, const TNestSettings& Settings,
+                  const TNestShapeCache& Shapes, int Axis) {
+    double Area = 0.0;
+    double Extent = 0.0;
+    double Border = std::numeric_limits<double>::max();
+    for (int P : Which) {
+        Area += Shapes.Area(P);
+        Extent = std::max(Extent, Shapes.MinExtent(P, Axis));
+        Border = std::min(Border, RequiredBorderDistance(Settings, Parts[static_cast<std::size_t>(P)]));
+    }
+    const double Width = (Axis == 0 ? Settings.SheetHeight : Settings.SheetWidth) - 2 * Border;
+    return Border + std::max(Width > 0 ? Area / Width : 0.0, Extent);
+}
+
+}  // namespace
+
+int SheetLengthAxis(const TNestSettings& Settings) { return Settings.SheetWidth > Settings.SheetHeight ? 0 : 1; }
+
+void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                      double Seconds, const TNestImproveOptions& Options) {
+    if (Sheet.Placements.empty() || Sheet.SheetCount != 1) return;
+    if (Sheet.Placements.size() < 2 && Sheet.Unplaced.empty()) return;
+    if (Seconds <= 0 && Options.MoveBudget <= 0) return;
+
+    TImproveControl Control;
+    Control.Budget = Seconds;
+    Control.MoveBudget = Options.MoveBudget;
+    const int Axis = SheetLengthAxis(Settings);
+    std::vector<int> Which;
+    for (const auto& P : Sheet.Placements) Which.push_back(P.PartIndex);
+    for (int U : Sheet.Unplaced) Which.push_back(U);
+    const TNestShapeCache Shapes(Parts, Which, Settings);
+    Control.LowerBound = LowerBound(Parts, Which, Settings, Shapes, Axis);
+    {
+        TNestLayout Start(Parts, Settings, Shapes, Axis);
+        if (!Start.FromResult(Sheet)) return;
+        TIncumbent& I = Control.Incumbent;
+        I.Items = Start.Items();
+        I.Unplaced = Sheet.Unplaced;
+        I.Area = Start.PlacedArea();
+        I.Length = Start.UsedLength();
+        I.Result = Sheet;
+    }
+    if (Stage) Stage(nsImprove);
+
+    const bool Budgeted = Options.MoveBudget > 0;
+    int Threads = Budgeted ? 1 : Options.Threads;
+    if (Threads <= 0) Threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    // The calling thread's stop rule: it alone asks Cancel and reports.
+    bool Cancelled = false;
+    double NextCancel = 0.0;
+    double NextReport = 0.0;
+    std::int64_t Moves = 0;
+    const double StaleLimit = std::max(StaleSecondsMin, StaleShare * Seconds);
+    const TSearchStop MainStop = [&]() {
+        if (Control.Stop) return true;
+        if (Budgeted) {
+            if (++Moves > Options.MoveBudget) Control.Stop = true;
+            if (Cancel && Cancel()) Cancelled = Control.Stop = true;
+            return Control.Stop.load();
+        }
+        const double T = Since(Control.Start);
+        if (T >= Seconds) Control.Stop = true;
+        if (T >= NextCancel) {
+            NextCancel = T + CancelIntervalSeconds;
+            if (Cancel && Cancel()) Cancelled = Control.Stop = true;
+        }
+        if (!Control.Stop && T >= NextReport) {
+            NextReport = T + ReportIntervalSeconds;
+            TNestImproveStatus S;
+            {
+                std::lock_guard<std::mutex> Guard(Control.Incumbent.Lock);
+                S.StripMode = Control.Incumbent.Unplaced.empty();
+                S.UsedLength = Control.Incumbent.Length;
+                S.UsagePercent = Control.Incumbent.Result.UsagePercent;
+                S.Placed = static_cast<std::int32_t>(Control.Incumbent.Items.size());
+                S.Total = S.Placed + static_cast<std::int32_t>(Control.Incumbent.Unplaced.size());
+                if (T - Control.Incumbent.LastGain > StaleLimit) Control.Stop = true;
+            }
+            if (Progress) Progress(static_cast<std::int32_t>(T * 1000), static_cast<std::int32_t>(Seconds * 1000));
+            if (Options.Report) Options.Report(S);
+        }
+        return Control.Stop.load();
+    };
+    const TSearchStop HelperStop = [&]() { return Control.Stop.load() || Since(Control.Start) >= Seconds; };
+
+    std::vector<std::thread> Helpers;
+    std::vector<std::exception_ptr> Errors(static_cast<std::size_t>(Threads));
+    std::vector<TNestImproveFigures> HelperFigures(static_cast<std::size_t>(Threads));
+    TNestImproveFigures MainFigures;
+    {
+        TJoinGuard Guard{Control.Stop, Helpers};
+        for (int K = 1; K < Threads; ++K)
+            Helpers.emplace_back([&, K]() {
+                try {
+                    TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed + 0x9E37u * K, HelperStop);
+                    Search.Run();
+                    HelperFigures[static_cast<std::size_t>(K)] = Search.Figures();
+                } catch (...) {
+                    Errors[static_cast<std::size_t>(K)] = std::current_exception();
+                    Control.Stop = true;
+                }
+            });
+        TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed, MainStop);
+        Search.Run();
+        MainFigures = Search.Figures();
+    }
+    if (Cancelled) throw ENestCancelled(NestCancelledMessage);
+    for (const auto& E : Errors)
+        if (E) std::rethrow_exception(E);
+
+    if (TNestImproveFigures* Figures = Options.Figures) {
+        HelperFigures[0] = MainFigures;
+        for (const auto& F : HelperFigures) {
+            Figures->Evaluations += F.Evaluations;
+            Figures->Moves += F.Moves;
+            Figures->Separations += F.Separations;
+            Figures->SeparationsWon += F.SeparationsWon;
+            Figures->AuditRejections += F.AuditRejections;
+        }
+        Figures->Seconds += Since(Control.Start);
+    }
+    if (Control.Incumbent.Version == 0) return;
+    TNestResult Best = std::move(Control.Incumbent.Result);
+    if (Stage) Stage(nsVerify);
+    ValidateNestResult(Parts, Best);
+    Best.ElapsedSeconds = Sheet.ElapsedSeconds;
+    Best.TimeLimitReached = Sheet.TimeLimitReached;
+    Best.PartBudgetReached = Sheet.PartBudgetReached && !Best.Unplaced.empty();
+    Sheet = std::move(Best);
+}
+
+}  // namespace tess

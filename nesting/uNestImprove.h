@@ -1,0 +1,64 @@
+// The improvement search that spends what is left of a sheet's time limit on a tighter layout.
+//
+// When every part of the sheet is placed it shortens the used length along the sheet's longer
+// side (strip mode): it cuts the allowed length a little, lets the parts that no longer fit
+// overlap, and separates them again; each success is a shorter layout. When parts are left over
+// it tries to insert them one at a time, largest first, separating the others around the newcomer
+// (fill mode), and then shortens what it placed. Every layout it keeps has passed the audit.
+//
+// It runs on the calling thread and, when the machine has more, on helper threads that search
+// from other seeds and share the best layout found. Callbacks run only on the calling thread;
+// helper threads are always joined before it returns or throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "nesting/uNestModels.h"
+
+namespace tess {
+
+// What the improvement has reached so far, reported on the calling thread.
+struct TNestImproveStatus {
+    bool StripMode = true;      // shortening (true) or filling (false)
+    double UsedLength = 0.0;    // far edge of the best layout along the sheet's longer side (mm)
+    double UsagePercent = 0.0;  // placed area of the best layout / sheet area
+    std::int32_t Placed = 0;
+    std::int32_t Total = 0;
+};
+using TNestImproveReport = std::function<void(const TNestImproveStatus& Status)>;
+
+struct TNestImproveFigures;
+
+struct TNestImproveOptions {
+    int Threads = 0;              // 0: every hardware thread
+    std::uint64_t Seed = 1;
+    // Above 0: stop after this many item moves instead of at the deadline, on one thread, so that
+    // a seeded run is reproducible (tests).
+    std::int64_t MoveBudget = 0;
+    TNestImproveReport Report;
+    // When set, every improvement run adds its figures here (benchmarks, diagnostics).
+    TNestImproveFigures* Figures = nullptr;
+};
+
+// What improvement runs did, summed over their threads.
+struct TNestImproveFigures {
+    std::int64_t Evaluations = 0;
+    std::int64_t Moves = 0;
+    std::int32_t Separations = 0;
+    std::int32_t SeparationsWon = 0;
+    std::int32_t AuditRejections = 0;
+    double Seconds = 0.0;
+};
+
+// Improves Sheet, a valid one-sheet result over Parts, for at most Seconds. Sheet is replaced only
+// by an audited layout that is better: more part area placed, or the same parts in a shorter
+// length. Raises ENestCancelled when Cancel asks to stop.
+void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                      double Seconds, const TNestImproveOptions& Options);
+
+// Length axis of a sheet: its longer side (Y when the sides are equal).
+int SheetLengthAxis(const TNestSettings& Settings);
+
+}  // namespace tess

@@ -1,0 +1,161 @@
+#include "nesting/uNestSeparator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tess {
+
+namespace {
+
+constexpr double NoLoss = std::numeric_limits<double>::max();
+// Coordinate descent steps, as shares of the part's smaller side: coarse for the sampled spots,
+// fine for the winner.
+constexpr double CoarseStartShare = 0.25;
+constexpr double CoarseEndShare = 0.02;
+constexpr double FineStartShare = 0.01;
+constexpr double FineEndShare = 0.001;
+constexpr double DescentGrow = 1.1;
+constexpr double DescentShrink = 0.5;
+// Near samples stay within this share of the part's larger side around its spot.
+constexpr double NearShare = 0.5;
+
+struct TScored {
+    double Loss = NoLoss;
+    TLayoutItem Item;
+};
+
+TPointD Clamped(const TPointD& P, const TBoundsD& R) {
+    return PointD(std::clamp(P.X, R.MinX, std::max(R.MinX, R.MaxX)), std::clamp(P.Y, R.MinY, std::max(R.MinY, R.MaxY)));
+}
+
+}  // namespace
+
+TNestSeparator::TNestSeparator(TNestLayout& Layout, TNestRandom& Random, const TSearchStop& Stop)
+    : FLayout(Layout), FRandom(Random), FStop(Stop) {}
+
+double TNestSeparator::Evaluate(const TLayoutItem& Candidate, int Self, double Bound) {
+    ++FEvaluations;
+    double Sum = 0.0;
+    const int N = FLayout.Count();
+    for (int J = 0; J < N; ++J) {
+        if (J == Self) continue;
+        const TLayoutItem& Other = FLayout.Item(J);
+        if (FLayout.Apart(Candidate, Other)) continue;
+        if (!FLayout.Collide(Candidate, Other, FScratch)) continue;
+        Sum += FTracker.Weight(Self, J) * FLayout.OverlapProxy(Candidate, Other);
+        if (Sum >= Bound) return Sum;
+    }
+    return Sum;
+}
+
+void TNestSeparator::Descend(TLayoutItem& Item, double& Loss, int Self, double StartShare, double EndShare) {
+    const double Side = std::max(FLayout.Shapes().MinSide(Item.Part), GeometryEpsilon);
+    const TBoundsD Range = FLayout.PositionRange(Item.Part, Item.AngleIndex);
+    double Step = StartShare * Side;
+    int Direction = FRandom.Below(4);
+    while (Step >= EndShare * Side && Loss > 0) {
+        bool Improved = false;
+        for (int K = 0; K < 4 && !Improved; ++K) {
+            const int D = (Direction + K) % 4;
+            TPointD P = Item.Position;
+            if (D == 0) P.X += Step;
+            if (D == 1) P.X -= Step;
+            if (D == 2) P.Y += Step;
+            if (D == 3) P.Y -= Step;
+            P = Clamped(P, Range);
+            if (P.X == Item.Position.X && P.Y == Item.Position.Y) continue;
+            const TLayoutItem C = FLayout.MakeItem(Item.Part, Item.AngleIndex, P);
+            const double L = Evaluate(C, Self, Loss);
+            if (L < Loss) {
+                Item = C;
+                Loss = L;
+                Improved = true;
+                Direction = D;
+            }
+        }
+        Step *= Improved ? DescentGrow : DescentShrink;
+    }
+}
+
+void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
+    ++FMoves;
+    const TLayoutItem Current = FLayout.Item(I);
+    std::vector<TScored> Best;  // at most Config.Refined, ascending by loss
+    const auto Offer = [&](const TLayoutItem& C, double L) {
+        if (static_cast<int>(Best.size()) == Config.Refined && L >= Best.back().Loss) return;
+        for (const TScored& S : Best)
+            if (S.Item.AngleIndex == C.AngleIndex && S.Item.Position.X == C.Position.X &&
+                S.Item.Position.Y == C.Position.Y)
+                return;
+        Best.push_back(TScored{L, C});
+        std::sort(Best.begin(), Best.end(), [](const TScored& A, const TScored& B) { return A.Loss < B.Loss; });
+        if (static_cast<int>(Best.size()) > Config.Refined) Best.pop_back();
+    };
+    const auto BoundNow = [&]() {
+        return static_cast<int>(Best.size()) == Config.Refined ? Best.back().Loss : NoLoss;
+    };
+
+    Offer(Current, Evaluate(Current, I, NoLoss));
+    const int Angles = FLayout.Shapes().AngleCount();
+    for (int K = 0; K < Config.WideSamples && Best.front().Loss > 0; ++K) {
+        const int A = FRandom.Below(Angles);
+        const TBoundsD R = FLayout.PositionRange(Current.Part, A);
+        if (R.MinX > R.MaxX || R.MinY > R.MaxY) continue;
+        const TLayoutItem C =
+            FLayout.MakeItem(Current.Part, A, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY)));
+        Offer(C, Evaluate(C, I, BoundNow()));
+    }
+    const TBoundsD Here = FLayout.PositionRange(Current.Part, Current.AngleIndex);
+    const double Reach = NearShare * std::max(Current.Box.MaxX - Current.Box.MinX, Current.Box.MaxY - Current.Box.MinY);
+    for (int K = 0; K < Config.NearSamples && Best.front().Loss > 0; ++K) {
+        if (Here.MinX > Here.MaxX || Here.MinY > Here.MaxY) break;
+        const TPointD P = Clamped(PointD(Current.Position.X + FRandom.Uniform(-Reach, Reach),
+                                         Current.Position.Y + FRandom.Uniform(-Reach, Reach)),
+                                  Here);
+        const TLayoutItem C = FLayout.MakeItem(Current.Part, Current.AngleIndex, P);
+        Offer(C, Evaluate(C, I, BoundNow()));
+    }
+    for (TScored& S : Best) Descend(S.Item, S.Loss, I, CoarseStartShare, CoarseEndShare);
+    TScored Winner = *std::min_element(Best.begin(), Best.end(),
+                                       [](const TScored& A, const TScored& B) { return A.Loss < B.Loss; });
+    Descend(Winner.Item, Winner.Loss, I, FineStartShare, FineEndShare);
+    FLayout.Set(I, Winner.Item);
+    FTracker.UpdateItem(FLayout, I, FScratch);
+}
+
+bool TNestSeparator::Separate(const TSeparatorConfig& Config) {
+    FTracker.Reset(FLayout, FScratch);
+    if (FTracker.CollidingPairs() == 0) return true;
+    double BestTotal = FTracker.TotalLoss();
+    std::vector<TLayoutItem> BestItems = FLayout.Items();
+    int Strikes = 0;
+    int Stale = 0;
+    std::vector<int> Order;
+    while (true) {
+        Order.clear();
+        for (int I = 0; I < FLayout.Count(); ++I)
+            if (FTracker.ItemLoss(I) > 0) Order.push_back(I);
+        for (int K = static_cast<int>(Order.size()) - 1; K > 0; --K) std::swap(Order[K], Order[FRandom.Below(K + 1)]);
+        for (int I : Order) {
+            if (FStop()) return false;
+            if (FTracker.ItemLoss(I) > 0) MoveItem(I, Config);
+        }
+        if (FTracker.CollidingPairs() == 0) return true;
+        const double Total = FTracker.TotalLoss();
+        FTracker.UpdateWeights();
+        if (Total < BestTotal * (1.0 - SeparatorStrikeGain)) {
+            BestTotal = Total;
+            BestItems = FLayout.Items();
+            Stale = 0;
+        } else if (++Stale >= Config.SweepsPerStrike) {
+            Stale = 0;
+            for (int I = 0; I < FLayout.Count(); ++I) FLayout.Set(I, BestItems[static_cast<std::size_t>(I)]);
+            FTracker.Remeasure(FLayout, FScratch);
+            if (++Strikes >= Config.Strikes) return false;
+        }
+        if (FStop()) return false;
+    }
+}
+
+}  // namespace tess
