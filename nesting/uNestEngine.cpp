@@ -104,11 +104,7 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     double RefineLimit = Settings.Improve ? Budget : T;
     const int Axis = SheetLengthAxis(Settings);
     double BestLength = NoScore;
-    // Parts that merely touch count as colliding in the improvement's exact test, so its starting
-    // layouts keep a gap far below any real tolerance; it also keeps the passes on the fast
-    // collision path instead of the area test they need for touching parts.
-    TNestSettings PassBase = Settings;
-    if (Settings.Improve && Settings.Clearance == 0.0) PassBase.Clearance = PlacementGapSlackMM;
+    const TNestSettings& PassBase = Settings;
     std::unique_ptr<TNestContactCache> FineCache;
     std::unique_ptr<TNestContactCache> CoarseCache;
 

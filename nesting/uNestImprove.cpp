@@ -7,8 +7,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <cstdio>
-#include <cstdlib>
 
 #include "nesting/uNestAudit.h"
 #include "nesting/uNestLayout.h"
@@ -198,17 +196,14 @@ private:
 
     bool StripStep() {
         Adopt();
-        if (FWork.Count() == 0 && FItems.empty()) return false;
+        if (FItems.empty()) return false;
         if (FLength <= FControl.LowerBound * (1 + LowerBoundShare)) return false;
         const double Target = std::max(FControl.LowerBound, FLength * (1 - FShrink));
         LoadBest(Target);
         ShrinkTo(Target);
         ++FFigures.Separations;
         TSeparatorConfig Config;
-        if (getenv("TDBG")) { LoadBest(FLength); FSeparator.Reset(); fprintf(stderr, "start pairs %d len %g lb %g\n", FSeparator.Tracker().CollidingPairs(), FLength, FControl.LowerBound); LoadBest(Target); ShrinkTo(Target); FSeparator.Reset(); fprintf(stderr, "shrunk pairs %d target %g\n", FSeparator.Tracker().CollidingPairs(), Target);}
-        bool Ok = FSeparator.Separate(Config);
-        if (getenv("TDBG")) fprintf(stderr, "sep %d pairs %d loss %g used %g\n", Ok, FSeparator.Tracker().CollidingPairs(), FSeparator.Tracker().TotalLoss(), FWork.UsedLength());
-        if (Ok && FWork.UsedLength() < FLength - LengthSlackMM && Accept(FUnplaced)) {
+        if (FSeparator.Separate(Config) && FWork.UsedLength() < FLength - LengthSlackMM && Accept(FUnplaced)) {
             ++FFigures.SeparationsWon;
             FShrink = std::min(ShrinkMax, FShrink * ShrinkGrow);
             FFailures = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/uPolygon.h"
+#include "geometry/uPolygonCollision.h"
 
 namespace tess {
 
@@ -13,11 +14,19 @@ namespace {
 // scale for circles that keep apart, so that every exactly colliding pair costs more than zero
 // and still points the way out.
 constexpr double ProxyFloorShare = 0.01;
+constexpr double ProxyDecayCutoff = 30.0;
+// Two circles prove an overlap of positive area once they overlap by more than this (mm).
+constexpr double CircleProofMarginMM = GeometryEpsilon;
+// Remembered contact verdicts per layout before the memory is cleared.
+constexpr std::size_t MaxRememberedContacts = 200000;
+constexpr double ContactKeyStepMM = 1e-9;
 
 double CirclePairTerm(double Penetration, double SmallerRadius) {
     const double Floor = ProxyFloorShare * SmallerRadius;
-    const double Depth = Penetration >= 0 ? Penetration + Floor : Floor * std::exp(Penetration / Floor);
-    return Depth * SmallerRadius;
+    if (Penetration >= 0) return (Penetration + Floor) * SmallerRadius;
+    // Far apart, the decayed term is below any weight's resolution.
+    if (Penetration < -ProxyDecayCutoff * Floor) return 0.0;
+    return Floor * std::exp(Penetration / Floor) * SmallerRadius;
 }
 
 void ShiftInto(const TPolygonRegion& Source, const TPointD& Shift, TPolygonRegion& Target) {
@@ -80,10 +89,9 @@ bool TNestLayout::Inside(const TLayoutItem& Item) const {
 }
 
 double TNestLayout::Spacing(int PartA, int PartB) const {
-    // The slack also keeps parts that would merely touch at spacing 0 apart: the exact test counts
-    // touching as colliding.
-    return FSettings.Clearance + FMargin[static_cast<std::size_t>(PartA)] + FMargin[static_cast<std::size_t>(PartB)] +
-           PlacementGapSlackMM;
+    const double S =
+        FSettings.Clearance + FMargin[static_cast<std::size_t>(PartA)] + FMargin[static_cast<std::size_t>(PartB)];
+    return S > 0 ? S + PlacementGapSlackMM : 0.0;
 }
 
 bool TNestLayout::Apart(const TLayoutItem& A, const TLayoutItem& B) const {
@@ -106,7 +114,50 @@ bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRe
     const TPointD Shift = PointD((PI.Position.X - Probe.Box.MinX) - (FI.Position.X - Fixed.Box.MinX),
                                  (PI.Position.Y - Probe.Box.MinY) - (FI.Position.Y - Fixed.Box.MinY));
     ShiftInto(Probe.Collision, Shift, Scratch);
-    return Fixed.Index->Collides(Scratch, Spacing(A.Part, B.Part), false);
+    const double Space = Spacing(A.Part, B.Part);
+    if (!Fixed.Index->Collides(Scratch, Space, false)) return false;
+    if (Space > 0) return true;
+    // At spacing 0 parts may touch; only an overlap of positive area collides. Circles that
+    // overlap prove one; otherwise the area test decides, remembered per relative position
+    // because the same touching pairs come back in every layout derived from an audited one.
+    if (CirclesOverlap(A, B)) return true;
+    // Keyed on the offset rounded to ContactKeyStepMM: layouts moved as a whole differ from their
+    // audited origin only in the last bits. A verdict taken over from such a neighbour only steers;
+    // the audit still judges every layout the search keeps.
+    const TContactKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex, std::round(Shift.X / ContactKeyStepMM),
+                          std::round(Shift.Y / ContactKeyStepMM)};
+    const auto Found = FContacts.find(Key);
+    if (Found != FContacts.end()) return Found->second;
+    const bool Overlap = RegionsOverlap(Fixed.Collision, Scratch);
+    if (FContacts.size() >= MaxRememberedContacts) FContacts.clear();
+    FContacts.emplace(Key, Overlap);
+    return Overlap;
+}
+
+bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const {
+    const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
+    const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
+    const double DX = (A.Position.X - SA.Box.MinX) - (B.Position.X - SB.Box.MinX);
+    const double DY = (A.Position.Y - SA.Box.MinY) - (B.Position.Y - SB.Box.MinY);
+    for (const TCircle& CA : SA.Circles)
+        for (const TCircle& CB : SB.Circles)
+            {
+                const double EX = CA.C.X + DX - CB.C.X;
+                const double EY = CA.C.Y + DY - CB.C.Y;
+                const double Reach = CA.R + CB.R - CircleProofMarginMM;
+                if (Reach > 0 && EX * EX + EY * EY < Reach * Reach) return true;
+            }
+    return false;
+}
+
+std::size_t TNestLayout::TContactKeyHash::operator()(const TContactKey& K) const {
+    std::size_t H = static_cast<std::size_t>(K.PartA) * 0x9E3779B97F4A7C15ull;
+    H ^= static_cast<std::size_t>(K.AngleA) + 0x7F4A7C15u + (H << 6) + (H >> 2);
+    H ^= static_cast<std::size_t>(K.PartB) + 0x9E3779B9u + (H << 6) + (H >> 2);
+    H ^= static_cast<std::size_t>(K.AngleB) + 0x85EBCA6Bu + (H << 6) + (H >> 2);
+    H ^= std::hash<double>()(K.DX) + (H << 6) + (H >> 2);
+    H ^= std::hash<double>()(K.DY) + (H << 6) + (H >> 2);
+    return H;
 }
 
 double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) const {
@@ -118,7 +169,9 @@ double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) con
     double Sum = 0.0;
     for (const TCircle& CA : SA.Circles)
         for (const TCircle& CB : SB.Circles) {
-            const double D = std::hypot(CA.C.X + TAX - CB.C.X - TBX, CA.C.Y + TAY - CB.C.Y - TBY);
+            const double DX = CA.C.X + TAX - CB.C.X - TBX;
+            const double DY = CA.C.Y + TAY - CB.C.Y - TBY;
+            const double D = std::sqrt(DX * DX + DY * DY);
             Sum += CirclePairTerm(CA.R + CB.R + Space - D, std::min(CA.R, CB.R));
         }
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair

@@ -4,6 +4,7 @@
 // search runs; ToResult turns a layout into an engine result that the audit then judges.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "nesting/uNestModels.h"
@@ -42,8 +43,8 @@ public:
     TBoundsD PositionRange(int Part, int AngleIndex) const;
     bool Inside(const TLayoutItem& Item) const;
 
-    // Exact test with the spacing the audit requires (plus the pass's slack when it is above 0;
-    // touching counts as a collision).
+    // Exact test with the spacing the audit requires: above 0, with the pass's slack added and
+    // touching counted as colliding; at 0, only an overlap of positive area collides.
     bool Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const;
     // True when the boxes are too far apart to collide.
     bool Apart(const TLayoutItem& A, const TLayoutItem& B) const;
@@ -74,6 +75,19 @@ private:
     std::vector<double> FMargin;  // per part: its outline's margin on the clearance
     std::vector<double> FBorder;  // per part: required distance to the sheet edge
     std::vector<TLayoutItem> FItems;
+
+    // Verdicts of the area test for touching pairs at spacing 0, by relative position.
+    struct TContactKey {
+        int PartA, AngleA, PartB, AngleB;
+        double DX, DY;
+        bool operator==(const TContactKey&) const = default;
+    };
+    struct TContactKeyHash {
+        std::size_t operator()(const TContactKey& K) const;
+    };
+    mutable std::unordered_map<TContactKey, bool, TContactKeyHash> FContacts;
+
+    bool CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const;
 };
 
 // Lower and upper ends of a box along an axis.
