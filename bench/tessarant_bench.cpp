@@ -15,6 +15,7 @@
 //     --seeds K             run Tessarant K times with seeds S..S+K-1; the table shows the median
 //                           density and, in brackets, the worst (default 1)
 //     --no-peer             leave libnest2d out
+//     --svg DIR             write Tessarant's shown layout of every instance to DIR/NAME.svg
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -58,6 +59,7 @@ struct TOptions {
     std::uint64_t Seed = 1;
     int Seeds = 1;
     bool RunPeer = true;
+    std::string SvgDir;
 };
 
 struct TRow {
@@ -120,6 +122,8 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.Improve = true;
         else if (Arg == "--no-peer")
             Options.RunPeer = false;
+        else if (Arg == "--svg")
+            Options.SvgDir = Next();
         else if (Arg == "--threads")
             Options.Threads = static_cast<int>(NumberArg(Next(), Arg));
         else if (Arg == "--seed")
@@ -156,6 +160,24 @@ std::string Density(double PartArea, double Width, double Length) {
     return Fixed(100.0 * PartArea / (Width * Length), 2);
 }
 
+// The strip drawn lying down (its length to the right), parts filled, the used length marked.
+void WriteLayoutSvg(const std::string& Path, const std::vector<TPolygonD>& Outlines, double Width, double Length) {
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    if (!Out) throw Exception("cannot write " + Path);
+    const double Scale = 800.0 / std::max(Length, 1e-9);
+    Out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Fixed(Length * Scale + 20, 0) << "\" height=\""
+        << Fixed(Width * Scale + 20, 0) << "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    Out << "<rect x=\"10\" y=\"10\" width=\"" << Fixed(Length * Scale, 2) << "\" height=\"" << Fixed(Width * Scale, 2)
+        << "\" fill=\"#f4f4f4\" stroke=\"#444\" stroke-width=\"1\"/>\n";
+    for (const TPolygonD& P : Outlines) {
+        Out << "<polygon fill=\"#7fa7d9\" stroke=\"#1f4e8c\" stroke-width=\"0.6\" points=\"";
+        // Strip length (Y) to the right, strip width (X) downwards.
+        for (const TPointD& Q : P.Points) Out << Fixed(10 + Q.Y * Scale, 2) << "," << Fixed(10 + Q.X * Scale, 2) << " ";
+        Out << "\"/>\n";
+    }
+    Out << "</svg>\n";
+}
+
 TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
     TRow Row;
     const std::vector<TNestPart> Parts = EsicupParts(Instance);
@@ -171,6 +193,8 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
         struct TRun {
             double Density = -1;  // -1: a fault, or parts left out
             std::string Placed, Length, Shown, Seconds, Fault;
+            std::vector<TPolygonD> Outlines;
+            double UsedLength = 0;
         };
         std::vector<TRun> Runs;
         TNestImproveFigures Figures;
@@ -209,6 +233,8 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
                 Run.Shown = "fails: " + Run.Fault;
             }
             Run.Seconds = Fixed(Seconds, 1);
+            Run.Outlines = Outlines;
+            Run.UsedLength = Check.UsedLength;
             Runs.push_back(Run);
         }
         std::vector<TRun> Sorted = Runs;
@@ -220,6 +246,7 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
         if (Runs.size() > 1) Row.Cells[4] += " (" + (Sorted.front().Density < 0 ? std::string("fails") : Fixed(Sorted.front().Density, 2)) + ")";
         Row.Cells[5] = Median.Seconds;
         OursDensity = Median.Density;
+        if (!Options.SvgDir.empty()) WriteLayoutSvg(Options.SvgDir + "/" + Instance.Name + ".svg", Median.Outlines, Width, Median.UsedLength);
         if (Options.Improve) {
             char Line[256];
             std::snprintf(Line, sizeof Line,

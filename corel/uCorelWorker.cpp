@@ -49,6 +49,7 @@ struct TRequestContext {
     const TNestCancel& CancelCheck;
     const TNestProgress& Progress;
     const TNestStageNotify& Stage;
+    const TNestImproveReport& Report;
     const TDeliver& Deliver;
 };
 
@@ -89,7 +90,9 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             Running.MessageText = NestRunningMessage;
             C.Deliver(Running);
             TNestResult Result;
-            CalculateNest(Result, Parts, Request.Settings, C.CancelCheck, C.Progress, C.Stage);
+            TNestImproveOptions Improve;
+            Improve.Report = C.Report;
+            CalculateNest(Result, Parts, Request.Settings, C.CancelCheck, C.Progress, C.Stage, Improve);
             C.Held = Result;
             Reply.NestResult = Result;
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));
@@ -178,6 +181,15 @@ std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char Deci
     if (R.TimeLimitReached) Text += NestTimeLimitText;
     if (R.PartBudgetReached) Text += NestPartBudgetText;
     return Text;
+}
+
+std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator) {
+    if (Status.StripMode)
+        return Fmt(ImproveLengthFormat, NestStageText(nsImprove).c_str(),
+                   FormatLocaleFixed(Status.UsedLength, 1, DecimalSeparator).c_str(),
+                   FormatLocaleFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
+    return Fmt(ImproveFillFormat, NestStageText(nsImprove).c_str(), static_cast<int>(Status.Placed),
+               static_cast<int>(Status.Total), FormatLocaleFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
 }
 
 std::string NestDoneMessage(const TNestResult& R, double TotalSeconds) {
@@ -269,13 +281,19 @@ void TCorelWorker::Execute() {
         Reply.MessageText = NestStageText(Value);
         Deliver(Reply);
     };
+    const TNestImproveReport Report = [this](const TNestImproveStatus& Status) {
+        TCorelReply Reply;
+        Reply.IsProgress = true;
+        Reply.MessageText = ImproveStatusText(Status, LocaleDecimalSeparator());
+        Deliver(Reply);
+    };
     const TDeliver DeliverReply = [this](const TCorelReply& Reply) { Deliver(Reply); };
 
     // Created here, so that the connection is bound to this thread and both are released on it.
     TCorelConnection Connection(FRuntime);
     TCorelSelection Selection(Connection);
     TNestResult Held;
-    TRequestContext Context{Connection, Selection, Held, CancelCheck, Progress, Stage, DeliverReply};
+    TRequestContext Context{Connection, Selection, Held, CancelCheck, Progress, Stage, Report, DeliverReply};
 
     while (!FTerminated.load()) {
         TCorelRequest Request;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "corel/uCorelModels.h"
+#include "nesting/uNestImprove.h"
 #include "nesting/uNestModels.h"
 #include "platform/registry.h"
 #include "platform/threads.h"
@@ -65,6 +66,12 @@ inline constexpr const char* ThreadCreationErrorText = "Thread creation error: "
 
 // Status text of a nesting stage ("İlk yerleşim aranıyor", ...); empty for a value outside 0..4.
 std::string NestStageText(TNestStage Stage);
+
+// Status of the improvement with the best layout so far: its length along the sheet's longer side
+// while every part is placed, otherwise the parts placed; both with the sheet's usage ("0.0").
+inline constexpr const char* ImproveLengthFormat = "%s | En iyi boy: %s mm, doluluk: %%%s";
+inline constexpr const char* ImproveFillFormat = "%s | Yerleşen: %d / %d, doluluk: %%%s";
+std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator);
 
 // Fixed-point text with Decimals decimals ("0.0", "0.00") and the given decimal separator, rounded
 // half away from zero from the value's 15-digit decimal form.

@@ -1,5 +1,7 @@
 #include "corel/uHeadlessNest.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -35,7 +37,8 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 constexpr const char* PartialSuffix = ".partial";
 
 constexpr const char* ReadStageText = "Geometri okunuyor";
-constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, layer";
+constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer";
+constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
 
 std::string LowerAscii(std::string Text) {
     for (char& C : Text)
@@ -86,7 +89,23 @@ public:
         Emit(false);
     }
     void Line(const std::string& Text) {
+        if (FLiveShown) FErr << '\n';
+        FLiveShown = false;
         FErr << Text << '\n';
+        FErr.flush();
+    }
+    // The improvement's best so far: rewritten in place on a terminal, left out of a log (its
+    // stage line says that it runs).
+    void Live(const std::string& Text) {
+        if (!FTerminal) return;
+        FErr << '\r' << Text << "\x1b[K";
+        FErr.flush();
+        FLiveShown = true;
+    }
+    void SetTerminal(bool Terminal) { FTerminal = Terminal; }
+    void EndLive() {
+        if (FLiveShown) FErr << '\n';
+        FLiveShown = false;
         FErr.flush();
     }
 
@@ -107,6 +126,8 @@ private:
     bool FEmitted = false;
     std::string FStage;
     std::int32_t FDone = 0, FTotal = 0;
+    bool FTerminal = false;
+    bool FLiveShown = false;
 };
 
 // Removes a file on every exit of the scope; a file that cannot be removed is left (nothing to report).
@@ -180,9 +201,16 @@ void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ost
     Progress.Stage(ReadStageText, true);
     std::vector<TNestPart> Parts = Selection.ImportParts(O.Settings.EffectiveFlattenTolerance(), Cancel);
     Progress.Stage(NestRunningMessage, true);
-    TNestResult R = CalculateNest(
-        Parts, O.Settings, Cancel, [&](std::int32_t Done, std::int32_t Total) { Progress.Counts(Done, Total); },
-        [&](TNestStage Stage) { Progress.Stage(NestStageText(Stage), false); });
+    Progress.SetTerminal(&Err == &std::cerr && isatty(STDERR_FILENO));
+    TNestImproveOptions Improve;
+    Improve.Report = [&](const TNestImproveStatus& Status) {
+        Progress.Live(ImproveStatusText(Status, LocaleDecimalSeparator()));
+    };
+    TNestResult R;
+    CalculateNest(
+        R, Parts, O.Settings, Cancel, [&](std::int32_t Done, std::int32_t Total) { Progress.Counts(Done, Total); },
+        [&](TNestStage Stage) { Progress.Stage(NestStageText(Stage), false); }, Improve);
+    Progress.EndLive();
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';
     Out.flush();
@@ -267,6 +295,8 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "holes") {
         if (!ParseYesNo(Value, S.AllowInsideHoles))
             throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes veya no girin.");
+    } else if (Name == "improve") {
+        if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + ": yes veya no girin.");
     } else if (Name == "layer") {
         if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
         Options.LayerName = Value;

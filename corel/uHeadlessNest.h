@@ -44,7 +44,7 @@ inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
 
 inline constexpr const char* HeadlessUsageMessage =
     "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
-    "[search=] [time=] [tolerance=] [holes=yes|no] [layer=KATMAN]";
+    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN]";
 inline constexpr const char* SameOutputMessage =
     "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
 
@@ -52,7 +52,13 @@ struct THeadlessNestOptions {
     std::string InputPath;
     std::string OutputPath;
     std::string LayerName;  // empty: every shape of the first page
-    TNestSettings Settings = DefaultNestSettings();
+    TNestSettings Settings = ProductSettings();
+    // The product spends each sheet's whole time limit on the layout (improve=yes|no).
+    static TNestSettings ProductSettings() {
+        TNestSettings S = DefaultNestSettings();
+        S.Improve = true;
+        return S;
+    }
 };
 
 // Reads one number as the window reads a settings field. Raises EGeometryError Label + InvalidNumberText

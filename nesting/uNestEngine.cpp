@@ -219,7 +219,7 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     if (Settings.Improve && Best.SheetCount == 1) {
         const double Left = T - Clock.Elapsed();
         if (Left > MinImproveSeconds || Options.MoveBudget > 0)
-            ImproveNestSheet(Best, Parts, Settings, Cancel, Progress, Stage, Left, Options);
+            ImproveNestSheet(Best, Parts, Settings, Cancel, Stage, Left, Options);
     }
 
     Result = Best;

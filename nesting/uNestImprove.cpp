@@ -34,7 +34,7 @@ constexpr double AdoptShare = 0.005;
 // The search ends once the length is within this share of the lower bound, or when no search
 // has found anything better for StaleShare of the budget (at least StaleSecondsMin).
 constexpr double LowerBoundShare = 1e-4;
-constexpr double StaleShare = 0.4;
+constexpr double StaleShare = 0.6;
 constexpr double StaleSecondsMin = 5.0;
 // Fill mode may use this share of the budget before shortening takes over.
 constexpr double FillShare = 0.7;
@@ -297,7 +297,7 @@ double LowerBound(const std::vector<TNestPart>& Parts, const std::vector<int>& W
 int SheetLengthAxis(const TNestSettings& Settings) { return Settings.SheetWidth > Settings.SheetHeight ? 0 : 1; }
 
 void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                      const TNestCancel& Cancel, const TNestStageNotify& Stage,
                       double Seconds, const TNestImproveOptions& Options) {
     if (Sheet.Placements.empty() || Sheet.SheetCount != 1) return;
     if (Sheet.Placements.size() < 2 && Sheet.Unplaced.empty()) return;
@@ -359,7 +359,6 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
                 S.Total = S.Placed + static_cast<std::int32_t>(Control.Incumbent.Unplaced.size());
                 if (T - Control.Incumbent.LastGain > StaleLimit) Control.Stop = true;
             }
-            if (Progress) Progress(static_cast<std::int32_t>(T * 1000), static_cast<std::int32_t>(Seconds * 1000));
             if (Options.Report) Options.Report(S);
         }
         return Control.Stop.load();

@@ -51,11 +51,13 @@ struct TNestImproveFigures {
     double Seconds = 0.0;
 };
 
-// Improves Sheet, a valid one-sheet result over Parts, for at most Seconds. Sheet is replaced only
+// Improves Sheet, a valid one-sheet result over Parts, for at most Seconds. Progress goes to
+// Options.Report (its best so far) and Stage (nsImprove at the start, nsVerify before the final
+// audit); Cancel is asked at least every 20 ms. Sheet is replaced only
 // by an audited layout that is better: more part area placed, or the same parts in a shorter
 // length. Raises ENestCancelled when Cancel asks to stop.
 void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                      const TNestCancel& Cancel, const TNestStageNotify& Stage,
                       double Seconds, const TNestImproveOptions& Options);
 
 // Length axis of a sheet: its longer side (Y when the sides are equal).

@@ -19,6 +19,8 @@ constexpr double DescentGrow = 1.1;
 constexpr double DescentShrink = 0.5;
 // Near samples stay within this share of the part's larger side around its spot.
 constexpr double NearShare = 0.5;
+// Neighbours within this share of the item's larger side offer contact spots.
+constexpr double SnapReachShare = 0.5;
 
 struct TScored {
     double Loss = NoLoss;
@@ -78,6 +80,32 @@ void TNestSeparator::Descend(TLayoutItem& Item, double& Loss, int Self, double S
     }
 }
 
+template <typename TOffer>
+void TNestSeparator::Snap(const TLayoutItem& Item, int Self, double Bound, const TOffer& Offer) {
+    // Continuous moves never reach an exact contact, and parts with straight sides often fit only
+    // in one: the spots where the item's box meets a neighbour's box side, along either axis.
+    const TBoundsD Range = FLayout.PositionRange(Item.Part, Item.AngleIndex);
+    if (Range.MinX > Range.MaxX || Range.MinY > Range.MaxY) return;
+    const double W = Item.Box.MaxX - Item.Box.MinX;
+    const double H = Item.Box.MaxY - Item.Box.MinY;
+    const double Reach = SnapReachShare * std::max(W, H);
+    for (int J = 0; J < FLayout.Count(); ++J) {
+        if (J == Self) continue;
+        const TLayoutItem& O = FLayout.Item(J);
+        if (O.Box.MinX > Item.Box.MaxX + Reach || Item.Box.MinX > O.Box.MaxX + Reach || O.Box.MinY > Item.Box.MaxY + Reach ||
+            Item.Box.MinY > O.Box.MaxY + Reach)
+            continue;
+        const double G = FLayout.Spacing(Item.Part, O.Part);
+        const TPointD Spots[4] = {PointD(O.Box.MaxX + G, Item.Position.Y), PointD(O.Box.MinX - G - W, Item.Position.Y),
+                                  PointD(Item.Position.X, O.Box.MaxY + G), PointD(Item.Position.X, O.Box.MinY - G - H)};
+        for (const TPointD& P : Spots) {
+            if (P.X < Range.MinX || P.X > Range.MaxX || P.Y < Range.MinY || P.Y > Range.MaxY) continue;
+            const TLayoutItem C = FLayout.MakeItem(Item.Part, Item.AngleIndex, P);
+            Offer(C, Evaluate(C, Self, Bound));
+        }
+    }
+}
+
 void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
     ++FMoves;
     const TLayoutItem Current = FLayout.Item(I);
@@ -116,10 +144,20 @@ void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
         const TLayoutItem C = FLayout.MakeItem(Current.Part, Current.AngleIndex, P);
         Offer(C, Evaluate(C, I, BoundNow()));
     }
+    if (Best.front().Loss > 0) {
+        const TLayoutItem Top = Best.front().Item;  // Offer reorders Best
+        Snap(Top, I, BoundNow(), Offer);
+    }
     for (TScored& S : Best) Descend(S.Item, S.Loss, I, CoarseStartShare, CoarseEndShare);
     TScored Winner = *std::min_element(Best.begin(), Best.end(),
                                        [](const TScored& A, const TScored& B) { return A.Loss < B.Loss; });
     Descend(Winner.Item, Winner.Loss, I, FineStartShare, FineEndShare);
+    if (Winner.Loss > 0) {
+        const TLayoutItem Settled = Winner.Item;
+        Snap(Settled, I, Winner.Loss, [&](const TLayoutItem& C, double L) {
+            if (L < Winner.Loss) Winner = TScored{L, C};
+        });
+    }
     FLayout.Set(I, Winner.Item);
     FTracker.UpdateItem(FLayout, I, FScratch);
 }

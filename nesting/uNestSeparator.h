@@ -19,7 +19,7 @@ struct TSeparatorConfig {
     int WideSamples = 24;       // uniform over the usable area, random angle
     int NearSamples = 12;       // around the item's current spot, its current angle
     int Refined = 3;            // best distinct samples that go through coordinate descent
-    int SweepsPerStrike = 12;   // sweeps without a gain of StrikeGain before a strike
+    int SweepsPerStrike = 25;   // sweeps without a gain of StrikeGain before a strike
     int Strikes = 2;            // strikes before the separation gives up
 };
 
@@ -55,6 +55,8 @@ private:
     // adding once the sum reaches Bound.
     double Evaluate(const TLayoutItem& Candidate, int Self, double Bound);
     void Descend(TLayoutItem& Item, double& Loss, int Self, double StartShare, double EndShare);
+    template <typename TOffer>
+    void Snap(const TLayoutItem& Item, int Self, double Bound, const TOffer& Offer);
 };
 
 }  // namespace tess

@@ -87,6 +87,10 @@ constexpr const char* ConnectCaption = "CorelDRAW’a Bağlan";
 constexpr const char* StartCorelCaption = "CorelDRAW kapalıysa başlat";
 constexpr const char* ReadCaption = "Seçili Nesneleri Al";
 constexpr const char* AllowInsideHolesCaption = "Delik içine yerleştir";
+constexpr const char* ImproveCaption = "Kalan süreyle yerleşimi iyileştir";
+constexpr const char* ImproveHint =
+    "Her levhanın süresinin kalanı daha sıkı bir yerleşim aramaya harcanır: bütün parçalar sığdığında levha boyu "
+    "kısaltılır, sığmadığında levhaya daha çok parça yerleştirilir.";
 constexpr const char* StartCaption = "Nesting Başlat";
 constexpr const char* ExportCaption = "Nesting Sonucunu Corel’e Aktar";
 constexpr const char* CancelCaption = "İptal";
@@ -311,6 +315,7 @@ void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
     // The initial texts and the check box state are in place; only now do edits count as changes.
     for (QLineEdit* Edit : FFields) connect(Edit, &QLineEdit::textChanged, this, [this] { SettingsChanged(); });
     connect(FAllowInsideHoles, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
+    connect(FImprove, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
     connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
     connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { btnCopyClick(); });
@@ -382,18 +387,23 @@ void TfrmMain::BuildActions() {
     FAllowInsideHoles = new QCheckBox(Q(AllowInsideHolesCaption), pnlActions);
     FAllowInsideHoles->setGeometry(ActionLeft, 326, ActionWidth, 26);
     FAllowInsideHoles->setChecked(Defaults.AllowInsideHoles);
+    FImprove = new QCheckBox(Q(ImproveCaption), pnlActions);
+    FImprove->setGeometry(ActionLeft, 352, ActionWidth, 26);
+    FImprove->setToolTip(Q(ImproveHint));
+    // The product spends the whole time limit; the engine's own default stays off for its callers.
+    FImprove->setChecked(true);
     FStart = new QPushButton(Q(StartCaption), pnlActions);
-    FStart->setGeometry(ActionLeft, 358, ActionWidth, 36);
+    FStart->setGeometry(ActionLeft, 384, ActionWidth, 36);
     btnCopy = new QPushButton(Q(ExportCaption), pnlActions);
-    btnCopy->setGeometry(ActionLeft, 402, ActionWidth, 36);
+    btnCopy->setGeometry(ActionLeft, 428, ActionWidth, 36);
     FCancel = new QPushButton(Q(CancelCaption), pnlActions);
-    FCancel->setGeometry(ActionLeft, 446, ActionWidth, 30);
+    FCancel->setGeometry(ActionLeft, 472, ActionWidth, 30);
 
     lblWorkflow = new QLabel(Q(WorkflowText), pnlActions);
     lblWorkflow->setFont(WindowFont(SmallFontPx));
     lblWorkflow->setWordWrap(true);
     lblWorkflow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblWorkflow->setGeometry(ActionLeft, 488, ActionWidth, 80);
+    lblWorkflow->setGeometry(ActionLeft, 514, ActionWidth, 80);
 }
 
 void TfrmMain::BuildContent() {
@@ -470,6 +480,7 @@ void TfrmMain::UpdateControls() {
     FCancel->setEnabled(Nesting);
     for (QLineEdit* Edit : FFields) Edit->setEnabled(!FBusy);
     FAllowInsideHoles->setEnabled(!FBusy);
+    FImprove->setEnabled(!FBusy);
     if (Nesting) {
         if (!FElapsedTimer->isActive()) FElapsedTimer->start();
     } else {
@@ -527,6 +538,7 @@ TNestSettings TfrmMain::ReadSettings() const {
         SettingField(S, I) = Value;
     }
     S.AllowInsideHoles = FAllowInsideHoles->isChecked();
+    S.Improve = FImprove->isChecked();
     S.Validate();
     return S;
 }

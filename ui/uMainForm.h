@@ -120,6 +120,7 @@ public:
     QPushButton* StartButton() const { return FStart; }
     QPushButton* CancelButton() const { return FCancel; }
     QCheckBox* AllowInsideHolesBox() const { return FAllowInsideHoles; }
+    QCheckBox* ImproveBox() const { return FImprove; }
     TNestPreview* Preview() const { return FPaint; }
     QProgressBar* Progress() const { return FProgress; }
     QTimer* ElapsedTimer() const { return FElapsedTimer; }
@@ -168,6 +169,7 @@ private:
     QPushButton* FStart = nullptr;
     QPushButton* FCancel = nullptr;
     QCheckBox* FAllowInsideHoles = nullptr;
+    QCheckBox* FImprove = nullptr;
     QTimer* FElapsedTimer = nullptr;
     QProgressBar* FProgress = nullptr;
     std::uint64_t FStartedAt = 0;

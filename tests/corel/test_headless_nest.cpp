@@ -84,13 +84,17 @@ TEST(HeadlessNestSettings, ShortNamesSetTheirFieldsAndTheRestKeepsTheWindowsDefa
         TNestSettings Want;
         std::string Layer;
     };
+    // The headless nest starts from the engine's defaults with the improvement on.
     auto With = [](auto Change) {
         TNestSettings S = DefaultNestSettings();
+        S.Improve = true;
         Change(S);
         return S;
     };
     const std::vector<TCase> Cases = {
-        {{}, DefaultNestSettings(), ""},
+        {{}, With([](TNestSettings&) {}), ""},
+        {{"improve=no"}, With([](TNestSettings& S) { S.Improve = false; }), ""},
+        {{"IMPROVE=evet"}, With([](TNestSettings& S) { S.Improve = true; }), ""},
         {{"sheet=1200x2400"}, With([](TNestSettings& S) { S.SheetWidth = 1200, S.SheetHeight = 2400; }), ""},
         {{"sheet= 1200,5 X 2400.25 "}, With([](TNestSettings& S) { S.SheetWidth = 1200.5, S.SheetHeight = 2400.25; }), ""},
         {{"gap=4,5"}, With([](TNestSettings& S) { S.Clearance = 4.5; }), ""},
@@ -133,6 +137,7 @@ TEST(HeadlessNestSettings, ShortNamesSetTheirFieldsAndTheRestKeepsTheWindowsDefa
         EXPECT_EQ(O.Settings.TimeLimitSeconds, C.Want.TimeLimitSeconds) << Label;
         EXPECT_EQ(O.Settings.FlattenTolerance, C.Want.FlattenTolerance) << Label;
         EXPECT_EQ(O.Settings.AllowInsideHoles, C.Want.AllowInsideHoles) << Label;
+        EXPECT_EQ(O.Settings.Improve, C.Want.Improve) << Label;
     }
 }
 
@@ -173,9 +178,9 @@ TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
         {{"sheet=1x2x3"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},
         {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes veya no girin."},
         {{"layer="}, "EHeadlessNestError: layer için bir katman adı gerekiyor."},
-        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, layer."},
+        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer."},
         {{"gap=1", "GAP=2"}, "EHeadlessNestError: Ayar iki kez verildi: gap."},
-        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, layer."},
+        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer."},
         {{"-verbose"}, "EHeadlessNestError: Bilinmeyen seçenek: -verbose. " + std::string(HeadlessUsageMessage)},
     };
     for (const auto& [Args, Want] : Cases) {

@@ -136,6 +136,8 @@ TEST_F(MainFormTest, StartStateHasOneLogLineAndOnlyConnectEnabled) {
     EXPECT_FALSE(Form().CancelButton()->isEnabled());
     EXPECT_TRUE(Form().AllowInsideHolesBox()->isEnabled());
     EXPECT_TRUE(Form().AllowInsideHolesBox()->isChecked());
+    EXPECT_TRUE(Form().ImproveBox()->isEnabled());
+    EXPECT_TRUE(Form().ImproveBox()->isChecked());
     for (int I = 0; I < SettingsFieldCount; ++I) EXPECT_TRUE(Form().Field(I)->isEnabled()) << I;
     EXPECT_FALSE(Form().ElapsedTimer()->isActive());
     EXPECT_TRUE(Form().Progress()->isHidden());
@@ -170,9 +172,10 @@ TEST_F(MainFormTest, DesignedTextsPositionsAndDefaults) {
         {Form().chkStartCorel, QRect(12, 54, 224, 24), "CorelDRAW kapalıysa başlat"},
         {Form().btnRead, QRect(12, 86, 224, 34), "Seçili Nesneleri Al"},
         {Form().AllowInsideHolesBox(), QRect(12, 326, 224, 26), "Delik içine yerleştir"},
-        {Form().StartButton(), QRect(12, 358, 224, 36), "Nesting Başlat"},
-        {Form().btnCopy, QRect(12, 402, 224, 36), "Nesting Sonucunu Corel’e Aktar"},
-        {Form().CancelButton(), QRect(12, 446, 224, 30), "İptal"},
+        {Form().ImproveBox(), QRect(12, 352, 224, 26), "Kalan süreyle yerleşimi iyileştir"},
+        {Form().StartButton(), QRect(12, 384, 224, 36), "Nesting Başlat"},
+        {Form().btnCopy, QRect(12, 428, 224, 36), "Nesting Sonucunu Corel’e Aktar"},
+        {Form().CancelButton(), QRect(12, 472, 224, 30), "İptal"},
     };
     for (const TButtonCase& C : Buttons) {
         EXPECT_EQ(C.Button->geometry(), C.Geometry) << C.Caption;
@@ -314,6 +317,9 @@ TEST_F(MainFormTest, SettingsAreReadWithCommaOrPoint) {
     }
     Form().AllowInsideHolesBox()->setChecked(false);
     EXPECT_FALSE(Form().ReadSettings().AllowInsideHoles);
+    EXPECT_TRUE(Form().ReadSettings().Improve);
+    Form().ImproveBox()->setChecked(false);
+    EXPECT_FALSE(Form().ReadSettings().Improve);
 }
 
 TEST(FieldNumbers, ParseAndFormatTables) {
@@ -370,6 +376,7 @@ TEST_F(MainFormTest, StatusLineWhileNestingCloseRefusedAndCancel) {
         EXPECT_FALSE(B->isEnabled()) << S(B->text());
     for (int I = 0; I < SettingsFieldCount; ++I) EXPECT_FALSE(Form().Field(I)->isEnabled());
     EXPECT_FALSE(Form().AllowInsideHolesBox()->isEnabled());
+    EXPECT_FALSE(Form().ImproveBox()->isEnabled());
 
     Now += 7000;
     TCorelReply Progress;
@@ -389,6 +396,22 @@ TEST_F(MainFormTest, StatusLineWhileNestingCloseRefusedAndCancel) {
     Now += 3600000;
     Form().ElapsedTick();
     EXPECT_EQ(S(Form().StatusText()), "Yerleşim iyileştiriliyor | Geçen: 61:07");
+
+    // The improvement's report of its best layout so far, as the worker words it.
+    TNestImproveStatus Best;
+    Best.StripMode = true;
+    Best.UsedLength = 1234.56;
+    Best.UsagePercent = 81.25;
+    TCorelReply Report;
+    Report.IsProgress = true;
+    Report.MessageText = ImproveStatusText(Best, ',');
+    Form().HandleReply(Report);
+    EXPECT_EQ(S(Form().StatusText()),
+              "Yerleşim iyileştiriliyor | En iyi boy: 1234,6 mm, doluluk: %81,3 | Geçen: 61:07");
+    Best.StripMode = false;
+    Best.Placed = 17;
+    Best.Total = 20;
+    EXPECT_EQ(ImproveStatusText(Best, '.'), "Yerleşim iyileştiriliyor | Yerleşen: 17 / 20, doluluk: %81.3");
 
     EXPECT_FALSE(Form().close());
     EXPECT_TRUE(Form().isVisible());
@@ -598,6 +621,38 @@ TEST_F(MainFormTest, SampleDrawingRunsToTheEnd) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(Form().grab().save(QString::fromLocal8Bit(Shot)));
     }
+}
+
+// The status line while the improvement runs on the sample drawing shows its best length so far;
+// with TESSARANT_IMPROVE_SHOT set, the window is saved there as an image at that moment.
+TEST_F(MainFormTest, StatusLineShowsTheImprovementsBestSoFar) {
+    const std::string Sample = FindSampleDrawing({std::string(TESSARANT_SOURCE_DIR) + "/samples"});
+    ASSERT_FALSE(Sample.empty());
+    uitest::TTempDir Copy;
+    const std::string Path = Copy.File(std::filesystem::path(Sample).filename().string());
+    std::filesystem::copy_file(Sample, Path);
+    const TOpenedDrawings Opened = OpenDrawings(*FHost, {Path});
+    ASSERT_EQ(Opened.OpenedCount, 1);
+    FForm = std::make_unique<TfrmMain>();
+    FForm->SetSavedDrawingPath(Opened.SavePath);
+    FForm->show();
+    ConnectAndRead();
+    Form().Field(0)->setText(QStringLiteral("400"));
+    Form().Field(1)->setText(QStringLiteral("300"));
+    Form().Field(2)->setText(QStringLiteral("4"));
+    Form().Field(6)->setText(QStringLiteral("4"));
+    ASSERT_TRUE(Form().ImproveBox()->isChecked());
+    Form().StartButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return S(Form().StatusText()).find("En iyi boy") != std::string::npos; }))
+        << S(Form().StatusText());
+    EXPECT_EQ(S(Form().StatusText()).rfind("Yerleşim iyileştiriliyor | En iyi boy: ", 0), 0u) << S(Form().StatusText());
+    if (const char* Shot = std::getenv("TESSARANT_IMPROVE_SHOT")) {
+        EXPECT_TRUE(Form().grab().save(QString::fromLocal8Bit(Shot)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !Form().Busy(); }));
+    ASSERT_FALSE(Form().Result().Placements.empty()) << LastLog();
+    EXPECT_TRUE(Form().Result().Unplaced.empty());
+    EXPECT_TRUE(Form().Result().Settings.Improve);
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+// The improvement search: shorter strips, parts filled in that the passes left out, audits,
+// cancellation from any point, helper threads, and the layout's exact answers.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonCollision.h"
+#include "geometry/uPolygonValidation.h"
+#include "nesting/uNestEngine.h"
+#include "nesting/uNestLayout.h"
+#include "nesting/uNestRandom.h"
+
+using namespace tess;
+
+namespace {
+
+TNestPart PartOf(const std::vector<TPointD>& Points) {
+    TNestPart P;
+    P.Geometry = BuildRegion({MakePolygon(Points, true)});
+    P.LinearContours = true;
+    return P;
+}
+
+TNestPart Rect(double W, double H) { return PartOf({PointD(0, 0), PointD(W, 0), PointD(W, H), PointD(0, H)}); }
+
+TNestPart Triangle(double W, double H) { return PartOf({PointD(0, 0), PointD(W, 0), PointD(0, H)}); }
+
+TNestPart LShape(double W, double H, double T) {
+    return PartOf({PointD(0, 0), PointD(W, 0), PointD(W, T), PointD(T, T), PointD(T, H), PointD(0, H)});
+}
+
+double LengthOf(const TNestResult& R, int Axis) {
+    double L = 0.0;
+    for (const auto& P : R.Placements) {
+        const TBoundsD B = RegionBounds(P.Geometry);
+        L = std::max(L, Axis == 0 ? B.MaxX : B.MaxY);
+    }
+    return L;
+}
+
+int ThreadCount() {
+    int N = 0;
+    if (DIR* D = opendir("/proc/self/task")) {
+        while (dirent* E = readdir(D))
+            if (E->d_name[0] != '.') ++N;
+        closedir(D);
+    }
+    return N;
+}
+
+// A strip of width 60, triangles and small rectangles: the passes leave length on the table.
+std::vector<TNestPart> StripParts() {
+    std::vector<TNestPart> Parts;
+    for (int K = 0; K < 5; ++K) Parts.push_back(Triangle(30, 24));
+    for (int K = 0; K < 4; ++K) Parts.push_back(Rect(13, 7));
+    return Parts;
+}
+
+TNestSettings StripSettings() {
+    TNestSettings S;
+    S.SheetWidth = 60;
+    S.SheetHeight = 400;
+    S.Clearance = 0;
+    S.BorderGap = 0;
+    S.RotationStep = 90;
+    S.SearchStep = 0;
+    S.TimeLimitSeconds = 30;
+    return S;
+}
+
+TNestImproveOptions Budgeted(std::int64_t Moves, std::uint64_t Seed = 7) {
+    TNestImproveOptions O;
+    O.MoveBudget = Moves;
+    O.Seed = Seed;
+    return O;
+}
+
+}  // namespace
+
+TEST(NestImprove, ShortensTheStripThePassesLeftAndPassesTheAudit) {
+    const auto Parts = StripParts();
+    TNestSettings S = StripSettings();
+    const TNestResult Plain = CalculateNestSheet(Parts, S);
+    ASSERT_TRUE(Plain.Unplaced.empty());
+    S.Improve = true;
+    TNestResult Better;
+    TNestImproveFigures Figures;
+    TNestImproveOptions O = Budgeted(4000);
+    O.Figures = &Figures;
+    CalculateNestSheet(Better, Parts, S, {}, {}, {}, O);
+    ASSERT_TRUE(Better.Unplaced.empty());
+    EXPECT_NO_THROW(ValidateNestResult(Parts, Better));
+    // Without the improvement the passes keep their smallest footprint, a column here; with it the
+    // shortest pass layout is the start, and separations shorten it further.
+    EXPECT_LT(LengthOf(Better, 1), 0.5 * LengthOf(Plain, 1));
+    EXPECT_GT(Figures.SeparationsWon, 0);
+    EXPECT_EQ(Figures.AuditRejections, 0);
+    // The result carries the caller's settings, not the passes' or the improvement's own.
+    EXPECT_EQ(Better.Settings.TimeLimitSeconds, S.TimeLimitSeconds);
+    EXPECT_TRUE(Better.Settings.Improve);
+}
+
+TEST(NestImprove, SameSeedSameLayout) {
+    const auto Parts = StripParts();
+    TNestSettings S = StripSettings();
+    S.Improve = true;
+    TNestResult A, B;
+    CalculateNestSheet(A, Parts, S, {}, {}, {}, Budgeted(1500, 3));
+    CalculateNestSheet(B, Parts, S, {}, {}, {}, Budgeted(1500, 3));
+    ASSERT_EQ(A.Placements.size(), B.Placements.size());
+    for (std::size_t I = 0; I < A.Placements.size(); ++I) {
+        EXPECT_EQ(A.Placements[I].PartIndex, B.Placements[I].PartIndex);
+        EXPECT_EQ(A.Placements[I].Angle, B.Placements[I].Angle);
+        EXPECT_EQ(A.Placements[I].Translation.X, B.Placements[I].Translation.X);
+        EXPECT_EQ(A.Placements[I].Translation.Y, B.Placements[I].Translation.Y);
+    }
+}
+
+// Four 3 x 1 bars and a 2 x 2 square fill a 4.1 x 4.1 sheet only as a pinwheel, which no greedy
+// pass builds: the fill mode places the part the passes left out.
+TEST(NestImprove, FillsInAPartThePassesLeftOut) {
+    std::vector<TNestPart> Parts = {Rect(3, 1), Rect(3, 1), Rect(3, 1), Rect(3, 1), Rect(2, 2)};
+    TNestSettings S;
+    S.SheetWidth = 4.1;
+    S.SheetHeight = 4.1;
+    S.Clearance = 0;
+    S.BorderGap = 0;
+    S.RotationStep = 90;
+    S.SearchStep = 0;
+    S.TimeLimitSeconds = 30;
+    const TNestResult Plain = CalculateNestSheet(Parts, S);
+    ASSERT_FALSE(Plain.Unplaced.empty()) << "the passes found the pinwheel; the fixture no longer shows the gap";
+    S.Improve = true;
+    TNestResult Filled;
+    CalculateNestSheet(Filled, Parts, S, {}, {}, {}, Budgeted(20000));
+    EXPECT_NO_THROW(ValidateNestResult(Parts, Filled));
+    EXPECT_GT(Filled.Placements.size(), Plain.Placements.size());
+}
+
+TEST(NestImprove, EveryResultOfAMultiSheetJobPassesTheAudit) {
+    // More parts than one sheet holds, with clearance and curves' margins in play.
+    std::vector<TNestPart> Parts;
+    for (int K = 0; K < 7; ++K) Parts.push_back(LShape(40, 30, 12));
+    for (int K = 0; K < 5; ++K) Parts.push_back(Triangle(35, 25));
+    for (auto& P : Parts) {
+        P.LinearContours = false;
+        P.ContourTolerance = 0.1;
+    }
+    TNestSettings S;
+    S.SheetWidth = 100;
+    S.SheetHeight = 120;
+    S.Clearance = 3;
+    S.BorderGap = 2;
+    S.RotationStep = 90;
+    S.TimeLimitSeconds = 30;
+    S.Improve = true;
+    TNestResult R;
+    CalculateNest(R, Parts, S, {}, {}, {}, Budgeted(1500));
+    EXPECT_NO_THROW(ValidateNestResult(Parts, R));
+    EXPECT_GE(R.SheetCount, 2);
+    EXPECT_TRUE(R.Unplaced.empty());
+}
+
+TEST(NestImprove, CancelFromAnyPointRaisesAndLeavesNoThread) {
+    const auto Parts = StripParts();
+    TNestSettings S = StripSettings();
+    S.Improve = true;
+    S.TimeLimitSeconds = 3;
+    const int Before = ThreadCount();
+    // Cancel on the n-th question: during the passes, at the improvement's start and deep in it.
+    for (int N : {1, 5, 40, 200, 400, 1000, 3000}) {
+        int Calls = 0;
+        const TNestCancel Cancel = [&]() { return ++Calls >= N; };
+        TNestImproveOptions O;
+        O.Threads = 2;
+        try {
+            TNestResult R;
+            CalculateNestSheet(R, Parts, S, Cancel, {}, {}, O);
+            // A run may end before it asks often enough; then it is a complete, valid result.
+            EXPECT_LT(Calls, N) << "N = " << N;
+            EXPECT_NO_THROW(ValidateNestResult(Parts, R));
+        } catch (const ENestCancelled& E) {
+            EXPECT_EQ(E.Message(), NestCancelledMessage);
+        }
+        EXPECT_EQ(ThreadCount(), Before) << "N = " << N;
+    }
+    // Cancel once the improvement runs, on its first question and later ones: it always raises,
+    // since the improvement asks until the limit.
+    for (int N : {1, 2, 10, 30}) {
+        bool Improving = false;
+        int Calls = 0;
+        const TNestStageNotify Stage = [&](TNestStage St) { Improving = Improving || St == nsImprove; };
+        const TNestCancel Cancel = [&]() { return Improving && ++Calls >= N; };
+        TNestImproveOptions O;
+        O.Threads = 2;
+        TNestResult R;
+        try {
+            CalculateNestSheet(R, Parts, S, Cancel, {}, Stage, O);
+            ADD_FAILURE() << "not cancelled, N = " << N;
+        } catch (const ENestCancelled& E) {
+            EXPECT_EQ(E.Message(), NestCancelledMessage);
+        }
+        EXPECT_TRUE(Improving);
+        EXPECT_EQ(ThreadCount(), Before) << "N = " << N;
+    }
+}
+
+TEST(NestImprove, TwoThreadsReportOnTheCallingThreadAndPassTheAudit) {
+    const auto Parts = StripParts();
+    TNestSettings S = StripSettings();
+    S.Improve = true;
+    S.TimeLimitSeconds = 2;
+    TNestImproveOptions O;
+    O.Threads = 2;
+    const auto Caller = std::this_thread::get_id();
+    std::atomic<int> Foreign{0};
+    int Reports = 0;
+    double Shortest = 1e300;
+    O.Report = [&](const TNestImproveStatus& St) {
+        if (std::this_thread::get_id() != Caller) ++Foreign;
+        ++Reports;
+        EXPECT_TRUE(St.StripMode);
+        EXPECT_EQ(St.Total, static_cast<int>(Parts.size()));
+        EXPECT_LE(St.UsedLength, Shortest + 1e-9);  // the best so far never gets longer
+        Shortest = St.UsedLength;
+    };
+    const TNestCancel Cancel = [&]() {
+        if (std::this_thread::get_id() != Caller) ++Foreign;
+        return false;
+    };
+    const TNestStageNotify Stage = [&](TNestStage) {
+        if (std::this_thread::get_id() != Caller) ++Foreign;
+    };
+    TNestResult R;
+    CalculateNestSheet(R, Parts, S, Cancel, {}, Stage, O);
+    EXPECT_NO_THROW(ValidateNestResult(Parts, R));
+    EXPECT_TRUE(R.Unplaced.empty());
+    EXPECT_EQ(Foreign.load(), 0);
+    EXPECT_GT(Reports, 0);
+}
+
+TEST(NestImprove, OffByDefaultAndForSingleParts) {
+    EXPECT_FALSE(DefaultNestSettings().Improve);
+    // One part: nothing to improve, the passes' result comes back as it is.
+    std::vector<TNestPart> Parts = {Rect(10, 10)};
+    TNestSettings S = StripSettings();
+    const TNestResult Plain = CalculateNestSheet(Parts, S);
+    S.Improve = true;
+    TNestResult R;
+    CalculateNestSheet(R, Parts, S, {}, {}, {}, Budgeted(100));
+    ASSERT_EQ(R.Placements.size(), 1u);
+    EXPECT_EQ(R.Placements[0].Translation.X, Plain.Placements[0].Translation.X);
+    EXPECT_EQ(R.Placements[0].Translation.Y, Plain.Placements[0].Translation.Y);
+}
+
+// The layout's exact test against the audit's own, on random pairs of a concave part with a hole
+// at several spacings, touching and crossing cases included.
+TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
+    TNestPart Frame;
+    Frame.Geometry = BuildRegion({MakePolygon({PointD(0, 0), PointD(20, 0), PointD(20, 20), PointD(0, 20)}, true),
+                                  MakePolygon({PointD(5, 5), PointD(15, 5), PointD(15, 15), PointD(5, 15)}, true)});
+    Frame.LinearContours = true;
+    const std::vector<TNestPart> Parts = {Frame, LShape(12, 9, 3), Rect(4, 4)};
+    TNestRandom Random(11);
+    for (double Clearance : {0.0, 0.5, 2.0}) {
+        TNestSettings S = StripSettings();
+        S.Clearance = Clearance;
+        const TNestShapeCache Shapes(Parts, {0, 1, 2}, S);
+        TNestLayout Layout(Parts, S, Shapes, 1);
+        TPolygonRegion Scratch;
+        int Collisions = 0, Clear = 0;
+        for (int K = 0; K < 3000; ++K) {
+            const int PA = Random.Below(3), PB = Random.Below(3);
+            const int AA = Random.Below(4), AB = Random.Below(4);
+            // Positions on a coarse grid so that exact contacts occur often.
+            const TLayoutItem A = Layout.MakeItem(PA, AA, PointD(20, 40));
+            const TLayoutItem B = Layout.MakeItem(
+                PB, AB, PointD(20 + 0.5 * Random.Below(60) - 15, 40 + 0.5 * Random.Below(60) - 15));
+            const TNestResult R = [&]() {
+                TNestLayout Two(Parts, S, Shapes, 1);
+                Two.Add(A);
+                Two.Add(B);
+                return Two.ToResult({});
+            }();
+            const double Need = RequiredPartSpacing(S, Parts[PA], Parts[PB]);
+            const bool Audit = RegionsCollideExhaustive(R.Placements[0].Geometry, R.Placements[1].Geometry, Need, true);
+            const bool Search = Layout.Collide(A, B, Scratch);
+            // The search may be stricter than the audit (its slack), never more lenient.
+            if (Audit) {
+                EXPECT_TRUE(Search) << "clearance " << Clearance << " case " << K;
+            }
+            if (Clearance == 0.0) {
+                EXPECT_EQ(Search, Audit) << "case " << K;
+            }
+            (Search ? Collisions : Clear)++;
+            if (Search) {
+                EXPECT_GT(Layout.OverlapProxy(A, B), 0.0);
+            }
+        }
+        EXPECT_GT(Collisions, 100);
+        EXPECT_GT(Clear, 100);
+    }
+}
