@@ -1,0 +1,82 @@
+// Product-drawing benchmark: nests the shapes of SVG drawings through the same import as the
+// headless nest, once with the passes alone and once with the improvement, and prints per run the
+// sheets used, each sheet's usage and the length of the last sheet along its longer side. Every
+// result is audited.
+//
+//   product_bench DRAWING.svg [name=value ...]     settings as for the headless nest
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "corel/uCorelConnection.h"
+#include "corel/uCorelSelection.h"
+#include "corel/uHeadlessNest.h"
+#include "geometry/uPolygon.h"
+#include "nesting/uNestEngine.h"
+#include "platform/drawhost.h"
+#include "platform/registry.h"
+
+using namespace tess;
+
+namespace {
+
+void Report(const char* Label, const std::vector<TNestPart>& Parts, const TNestResult& R, double Seconds) {
+    ValidateNestResult(Parts, R);
+    const TNestSettings& S = R.Settings;
+    const int Axis = SheetLengthAxis(S);
+    std::vector<double> Area(static_cast<std::size_t>(R.SheetCount), 0.0);
+    double LastLength = 0.0;
+    for (const TNestPlacement& P : R.Placements) {
+        Area[static_cast<std::size_t>(P.SheetIndex)] += RegionArea(P.Geometry);
+        if (P.SheetIndex == R.SheetCount - 1) {
+            const TBoundsD B = RegionBounds(P.Geometry);
+            LastLength = std::max(LastLength, Axis == 0 ? B.MaxX : B.MaxY);
+        }
+    }
+    std::printf("| %s | %d/%d | %d |", Label, static_cast<int>(R.Placements.size()), R.TotalCount, R.SheetCount);
+    for (std::size_t K = 0; K < Area.size(); ++K)
+        std::printf("%s%.1f", K ? " / " : " ", 100.0 * Area[K] / (S.SheetWidth * S.SheetHeight));
+    std::printf(" | %.1f of %.0f | %.1f |\n", LastLength, Axis == 0 ? S.SheetWidth : S.SheetHeight, Seconds);
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+    try {
+        if (Argc < 2) throw Exception("give a drawing and optional name=value settings");
+        THeadlessNestOptions O;
+        for (int I = 2; I < Argc; ++I) ApplyNestArgument(Argv[I], O);
+        O.Settings.Validate();
+
+        TComRuntime Runtime;
+        TDrawHost Host;
+        Host.Register(Runtime);
+        // Nothing is changed, so nothing is saved; the save path is a temporary one all the same.
+        TVariant Document = Host.OpenSvg(Argv[1], (std::filesystem::temp_directory_path() / "product_bench.nested.svg").string());
+        SelectPageShapes(Host.Application(), Document, O.LayerName);
+        TCorelConnection Connection(Runtime);
+        Connection.Connect(false);
+        TCorelSelection Selection(Connection);
+        Selection.ReadSelection();
+        const std::vector<TNestPart> Parts = Selection.ImportParts(O.Settings.EffectiveFlattenTolerance(), {});
+
+        std::printf("| run | placed | sheets | usage of each sheet %% | last sheet's used length (mm) | s |\n");
+        std::printf("|---|---:|---:|---|---:|---:|\n");
+        for (bool Improve : {false, true}) {
+            TNestSettings S = O.Settings;
+            S.Improve = Improve;
+            const auto Start = std::chrono::steady_clock::now();
+            const TNestResult R = CalculateNest(Parts, S);
+            const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+            Report(Improve ? "improvement on" : "passes only", Parts, R, Seconds);
+        }
+        return 0;
+    } catch (const Exception& E) {
+        std::cerr << E.ClassName() << ": " << E.Message() << "\n";
+        return 2;
+    }
+}
