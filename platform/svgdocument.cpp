@@ -99,7 +99,7 @@ public:
             while (P < FEnd && IsDigit(*P)) ++P;
             Any = Any || P > Frac;
         }
-        if (!Any) Fail("a number was expected");
+        if (!Any) Fail("sayı bekleniyordu");
         if (P < FEnd && (*P == 'e' || *P == 'E')) {
             const char* E = P + 1;
             if (E < FEnd && (*E == '+' || *E == '-')) ++E;
@@ -111,7 +111,7 @@ public:
         const char* From = (*Start == '+') ? Start + 1 : Start;
         double Value = 0.0;
         auto [Ptr, Ec] = std::from_chars(From, P, Value);
-        if (Ec != std::errc() || Ptr != P || !std::isfinite(Value)) Fail("number out of range");
+        if (Ec != std::errc() || Ptr != P || !std::isfinite(Value)) Fail("sayı aralık dışında");
         FP = P;
         return Value;
     }
@@ -120,7 +120,7 @@ public:
     bool Flag() {
         SkipWsp();
         if (FP < FEnd && (*FP == '0' || *FP == '1')) return *FP++ == '1';
-        Fail("an arc flag (0 or 1) was expected");
+        Fail("yay bayrağı (0 ya da 1) bekleniyordu");
     }
 
     // The unit after a length: the letters (or %) that follow at once.
@@ -139,7 +139,7 @@ public:
 
     [[noreturn]] void Fail(const std::string& What) const {
         std::string Near(FP, std::min<std::size_t>(FEnd - FP, 20));
-        throw ESvgError("SVG: " + FWhere + ": " + What + (Near.empty() ? " at the end" : " near \"" + Near + "\"") + ".");
+        throw ESvgError("SVG: " + FWhere + ": " + What + (Near.empty() ? " (metnin sonunda)" : " (\"" + Near + "\" yakınında)") + ".");
     }
 
 private:
@@ -155,7 +155,7 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     TScanner S(Text, Where);
     Value = S.Number();
     std::string Unit = S.Unit();
-    if (!S.AtEnd()) S.Fail("unexpected text after a length");
+    if (!S.AtEnd()) S.Fail("uzunluktan sonra beklenmeyen metin");
     std::string U;
     for (char C : Unit) U += static_cast<char>(C >= 'A' && C <= 'Z' ? C + 32 : C);
     if (UnitOut) *UnitOut = U;
@@ -168,9 +168,9 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     else if (U == "pc") Factor = PxPerInch / 6.0;
     else if (U == "q") Factor = 0.25 * PxPerInch / MMPerInch;
     else if (U == "%" || U == "em" || U == "ex") return false;
-    else S.Fail("unknown unit \"" + Unit + "\"");
+    else S.Fail("bilinmeyen birim \"" + Unit + "\"");
     Value *= Factor;
-    if (!std::isfinite(Value)) S.Fail("number out of range");
+    if (!std::isfinite(Value)) S.Fail("sayı aralık dışında");
     return true;
 }
 
@@ -180,15 +180,15 @@ TAffine ParseTransform(const char* Text, const std::string& Where) {
     while (!S.AtEnd()) {
         std::string Name = S.Identifier();
         S.SkipWsp();
-        if (Name.empty() || S.Peek() != '(') S.Fail("a transform function was expected");
+        if (Name.empty() || S.Peek() != '(') S.Fail("dönüşüm işlevi bekleniyordu");
         S.Advance();
         std::vector<double> Args;
         while (!S.AtEnd() && S.Peek() != ')') {
-            if (Args.size() == 6) S.Fail("too many transform arguments");
+            if (Args.size() == 6) S.Fail("dönüşümde fazla argüman");
             Args.push_back(S.Number());
             S.SkipCommaWsp();
         }
-        if (S.Peek() != ')') S.Fail("')' was expected");
+        if (S.Peek() != ')') S.Fail("')' bekleniyordu");
         S.Advance();
         std::size_t N = Args.size();
         TAffine M;
@@ -199,9 +199,9 @@ TAffine ParseTransform(const char* Text, const std::string& Where) {
         else if (Name == "rotate" && N == 3) M = TAffine::Rotate(Args[0], Args[1], Args[2]);
         else if (Name == "skewX" && N == 1) M = TAffine{1, 0, std::tan(Args[0] * DegToRad), 1, 0, 0};
         else if (Name == "skewY" && N == 1) M = TAffine{1, std::tan(Args[0] * DegToRad), 0, 1, 0, 0};
-        else S.Fail("unknown transform " + Name + " with " + std::to_string(N) + " arguments");
+        else S.Fail("bilinmeyen dönüşüm: " + Name + ", " + std::to_string(N) + " argüman");
         Result = Compose(Result, M);
-        if (!Result.IsFinite()) S.Fail("transform out of range");
+        if (!Result.IsFinite()) S.Fail("dönüşüm aralık dışında");
         S.SkipCommaWsp();
     }
     return Result;
@@ -762,16 +762,16 @@ public:
 
     TSvgDrawing Read(const std::string& Text) {
         if (Text.size() > FLimits.MaxFileBytes)
-            throw ESvgError("SVG: the file is larger than " + std::to_string(FLimits.MaxFileBytes) + " bytes.");
+            throw ESvgError("SVG: dosya " + std::to_string(FLimits.MaxFileBytes) + " bayttan büyük.");
         pugi::xml_document Doc;
         // Default parsing: character references and the five predefined entities only; a DTD is
         // skipped, never expanded.
         pugi::xml_parse_result R = Doc.load_buffer(Text.data(), Text.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!R)
-            throw ESvgError(std::string("SVG: the XML cannot be read (") + R.description() + " at offset " +
+            throw ESvgError(std::string("SVG: XML okunamadı (") + R.description() + ", konum " +
                             std::to_string(R.offset) + ").");
         pugi::xml_node Root = Doc.document_element();
-        if (!Root || ElementName(Root) != "svg") throw ESvgError("SVG: the document's root element is not <svg>.");
+        if (!Root || ElementName(Root) != "svg") throw ESvgError("SVG: belgenin kök öğesi <svg> değil.");
         CheckShape(Root);
 
         auto Source = std::make_shared<TSvgSourceDocument>();
@@ -930,11 +930,11 @@ private:
         while (N) {
             if (N.type() == pugi::node_element) {
                 if (++Elements > FLimits.MaxElements)
-                    throw ESvgError("SVG: more than " + std::to_string(FLimits.MaxElements) + " elements.");
+                    throw ESvgError("SVG: " + std::to_string(FLimits.MaxElements) + " öğeden fazla.");
             }
             if (N.first_child()) {
                 if (++Depth > FLimits.MaxDepth)
-                    throw ESvgError("SVG: elements nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels.");
+                    throw ESvgError("SVG: öğeler " + std::to_string(FLimits.MaxDepth) + " düzeyden derin iç içe.");
                 N = N.first_child();
                 continue;
             }
@@ -954,7 +954,7 @@ private:
         bool HasW = false, HasH = false;
         if (const char* T = Root.attribute("width").value(); *T) HasW = ParseLength(T, "<svg> width", W, &WUnit);
         if (const char* T = Root.attribute("height").value(); *T) HasH = ParseLength(T, "<svg> height", H, &HUnit);
-        if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError("SVG: the width and height must be positive.");
+        if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError("SVG: genişlik ve yükseklik pozitif olmalıdır.");
         W *= MMPerPx;
         H *= MMPerPx;
         FDrawing.Unit = UnitCode(HasW ? WUnit : (HasH ? HUnit : std::string()));
@@ -967,8 +967,8 @@ private:
                 V = S.Number();
                 S.SkipCommaWsp();
             }
-            if (!S.AtEnd()) S.Fail("four numbers were expected");
-            if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError("SVG: the viewBox width and height must be positive.");
+            if (!S.AtEnd()) S.Fail("dört sayı bekleniyordu");
+            if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError("SVG: viewBox genişliği ve yüksekliği pozitif olmalıdır.");
             HasViewBox = true;
         }
         if (HasViewBox) {
@@ -987,9 +987,9 @@ private:
                 const double PageW = S.Number();
                 S.SkipCommaWsp();
                 const double PageH = S.Number();
-                if (!S.AtEnd()) S.Fail("two numbers were expected");
+                if (!S.AtEnd()) S.Fail("iki sayı bekleniyordu");
                 if (!(PageW > 0) || !(PageH > 0))
-                    throw ESvgError(std::string("SVG: the ") + PageSizeAttribute + " width and height must be positive.");
+                    throw ESvgError(std::string("SVG: ") + PageSizeAttribute + " genişliği ve yüksekliği pozitif olmalıdır.");
                 double Scale = W / VB[2];
                 // Our own files use millimetre user units; keep that scale exact despite the unit conversion.
                 if (std::fabs(Scale - 1.0) <= UniformScaleTolerance) Scale = 1.0;
@@ -1040,14 +1040,14 @@ private:
         const char* T = N.attribute("transform").value();
         if (!*T) return Parent;
         TAffine M = Compose(Parent, ParseTransform(T, Describe(N)));
-        if (!M.IsFinite()) throw ESvgError("SVG: " + Describe(N) + ": transform out of range.");
+        if (!M.IsFinite()) throw ESvgError("SVG: " + Describe(N) + ": dönüşüm aralık dışında.");
         return M;
     }
 
     void CountNodes(std::size_t N) {
         FNodes += N;
         if (FNodes > FLimits.MaxNodes)
-            throw ESvgError("SVG: the drawing has more than " + std::to_string(FLimits.MaxNodes) + " curve nodes.");
+            throw ESvgError("SVG: çizimde " + std::to_string(FLimits.MaxNodes) + " eğri düğümünden fazlası var.");
     }
 
     double Attr(const pugi::xml_node& N, const char* Name, double Default, bool& Resolved) {
@@ -1060,11 +1060,11 @@ private:
 
     std::vector<TPointD> Points(const pugi::xml_node& N) {
         std::vector<TPointD> Pts;
-        TScanner S(N.attribute("points").value(), Describe(N) + " points");
+        TScanner S(N.attribute("points").value(), Describe(N) + " noktaları (points)");
         while (!S.AtEnd()) {
             double X = S.Number();
             S.SkipCommaWsp();
-            if (!S.StartsNumber()) S.Fail("an odd number of coordinates");
+            if (!S.StartsNumber()) S.Fail("tek sayıda koordinat");
             double Y = S.Number();
             S.SkipCommaWsp();
             Pts.push_back(TPointD{X, Y});
@@ -1272,7 +1272,7 @@ private:
         }
         if (!std::isfinite(FPageWidth) || !std::isfinite(FPageHeight) || FPageWidth > FLimits.MaxCoordinateMM ||
             FPageHeight > FLimits.MaxCoordinateMM)
-            throw ESvgError("SVG: the page is larger than the supported range.");
+            throw ESvgError("SVG: sayfa desteklenen aralıktan büyük.");
         FDrawing.Page.Width = FPageWidth;
         FDrawing.Page.Height = FPageHeight;
         TAffine Flip{1, 0, 0, -1, 0, FPageHeight};
@@ -1286,15 +1286,15 @@ private:
     void CheckPoint(const TPointD& P) const {
         if (!std::isfinite(P.X) || !std::isfinite(P.Y) || std::fabs(P.X) > FLimits.MaxCoordinateMM ||
             std::fabs(P.Y) > FLimits.MaxCoordinateMM)
-            throw ESvgError("SVG: a coordinate lies outside the supported range of ±" +
-                            std::to_string(static_cast<long long>(FLimits.MaxCoordinateMM)) + " mm.");
+            throw ESvgError("SVG: bir koordinat desteklenen ±" +
+                            std::to_string(static_cast<long long>(FLimits.MaxCoordinateMM)) + " mm aralığının dışında.");
     }
 
     void CheckRange(const THostShape& S) const {
         for (const THostSubPath& P : S.Curve.SubPaths)
             for (const THostSegment& G : P.Segments)
                 for (const TPointD* Q : {&G.P0, &G.P1, &G.P2, &G.P3}) CheckPoint(*Q);
-        if (!S.Matrix.IsFinite()) throw ESvgError("SVG: a transform lies outside the supported range.");
+        if (!S.Matrix.IsFinite()) throw ESvgError("SVG: bir dönüşüm desteklenen aralığın dışında.");
         TBoundsD B = ShapeBounds(S);
         if (B.Valid) {
             CheckPoint(TPointD{B.MinX, B.MinY});
@@ -1317,7 +1317,7 @@ private:
 // user units; the caller applies the matrix.
 THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
     THostCurve C;
-    TScanner S(N.attribute("d").value(), Describe(N) + " path data");
+    TScanner S(N.attribute("d").value(), Describe(N) + " yol verisi (d)");
     THostSubPath Current;
     TPointD Cur{0, 0}, Start{0, 0}, LastControl{0, 0};
     char Cmd = 0, Prev = 0;
@@ -1354,15 +1354,15 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
             Cmd = Ch;
             S.Advance();
         } else if (Cmd == 0) {
-            S.Fail("path data must begin with a moveto");
+            S.Fail("yol verisi bir moveto (M) komutuyla başlamalıdır");
         } else if (Cmd == 'M') {
             Cmd = 'L';
         } else if (Cmd == 'm') {
             Cmd = 'l';
         } else if (Cmd == 'Z' || Cmd == 'z') {
-            S.Fail("a command was expected");
+            S.Fail("komut bekleniyordu");
         }
-        if (Prev == 0 && Cmd != 'M' && Cmd != 'm') S.Fail("path data must begin with a moveto");
+        if (Prev == 0 && Cmd != 'M' && Cmd != 'm') S.Fail("yol verisi bir moveto (M) komutuyla başlamalıdır");
         bool Rel = Cmd >= 'a' && Cmd <= 'z';
         char Up = static_cast<char>(Rel ? Cmd - 32 : Cmd);
         TPointD Base = Rel ? Cur : TPointD{0, 0};
@@ -1501,7 +1501,7 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
                 break;
             }
             default:
-                S.Fail(std::string("unknown path command '") + Cmd + "'");
+                S.Fail(std::string("bilinmeyen yol komutu '") + Cmd + "'");
         }
         LastControl = KeepsControl ? NewControl : Cur;
         Prev = Cmd;
@@ -1872,16 +1872,24 @@ private:
 TSvgDrawing ReadSvgText(const std::string& Text, const TSvgLimits& Limits) { return TSvgReader(Limits).Read(Text); }
 
 TSvgDrawing ReadSvgFile(const std::string& Path, const TSvgLimits& Limits) {
+    // A folder or a special file opens as a stream here too; only a regular file is a drawing.
+    std::error_code Ec;
+    const std::filesystem::file_status Status = std::filesystem::status(Path, Ec);
+    if (!Ec && std::filesystem::is_directory(Status))
+        throw ESvgError("SVG: \"" + Path + "\" bir klasör; bir SVG dosyası verin.");
+    if (!Ec && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+        throw ESvgError("SVG: \"" + Path + "\" normal bir dosya değil; bir SVG dosyası verin.");
+    if (Ec || !std::filesystem::exists(Status)) throw ESvgError("SVG: \"" + Path + "\" bulunamadı.");
     std::ifstream In(Path, std::ios::binary);
-    if (!In) throw ESvgError("SVG: cannot open \"" + Path + "\".");
+    if (!In) throw ESvgError("SVG: \"" + Path + "\" açılamadı.");
     In.seekg(0, std::ios::end);
     std::streamoff Size = In.tellg();
-    if (Size < 0) throw ESvgError("SVG: cannot read \"" + Path + "\".");
+    if (Size < 0) throw ESvgError("SVG: \"" + Path + "\" okunamadı.");
     if (static_cast<unsigned long long>(Size) > Limits.MaxFileBytes)
-        throw ESvgError("SVG: the file is larger than " + std::to_string(Limits.MaxFileBytes) + " bytes.");
+        throw ESvgError("SVG: dosya " + std::to_string(Limits.MaxFileBytes) + " bayttan büyük.");
     In.seekg(0, std::ios::beg);
     std::string Text(static_cast<std::size_t>(Size), '\0');
-    if (Size > 0 && !In.read(Text.data(), Size)) throw ESvgError("SVG: cannot read \"" + Path + "\".");
+    if (Size > 0 && !In.read(Text.data(), Size)) throw ESvgError("SVG: \"" + Path + "\" okunamadı.");
     return ReadSvgText(Text, Limits);
 }
 

@@ -304,6 +304,23 @@ TEST(SvgDocument, HostileDrawingsAreRefusedClearly) {
     TSvgLimits Small;
     Small.MaxFileBytes = 100;
     EXPECT_THROW(ReadSvgText(Drawing, Small), ESvgError);
+
+    // The reader speaks the program's language.
+    const std::pair<std::string, std::string> Turkish[] = {
+        {"<html/>", "SVG: belgenin kök öğesi <svg> değil."},
+        {Svg("<path d='M 0 0 X 1 1'/>"), "bilinmeyen yol komutu 'X'"},
+        {Svg("<rect width='5furlong' height='1'/>"), "bilinmeyen birim \"furlong\""},
+        {Svg("<polygon points='0,0 1,1 2'/>"), "tek sayıda koordinat"},
+        {Svg("<rect x='1e12' y='0' width='1' height='1'/>"), "desteklenen ±10000000 mm aralığının dışında"},
+    };
+    for (const auto& [Text, Message] : Turkish) {
+        try {
+            ReadSvgText(Text);
+            ADD_FAILURE() << Message;
+        } catch (const ESvgError& E) {
+            EXPECT_NE(E.Message().find(Message), std::string::npos) << E.Message();
+        }
+    }
 }
 
 TEST(SvgDocument, ExternalEntitiesAreNeverResolved) {
