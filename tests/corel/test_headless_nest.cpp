@@ -482,3 +482,31 @@ TEST_F(HeadlessNestTest, AFolderAsInputAndTheUsageAreReportedPlainly) {
     EXPECT_FALSE(IsResultOrCopyLayer("TESSARANT_PHASE1_parts"));
     EXPECT_FALSE(IsResultOrCopyLayer("Cut"));
 }
+
+// CAD conversions repeat nodes or leave them a hair apart; such a node is one node, not a self-intersection.
+TEST_F(HeadlessNestTest, RepeatedNodesAreMergedBeforeTheOutlineIsChecked) {
+    struct TCase {
+        const char* What;
+        const char* D;
+        int Exit;
+    };
+    const TCase Cases[] = {
+        {"repeated node", "M 10 10 L 50 10 L 50 40 L 50 40 L 10 40 Z", NestExitAllPlaced},
+        {"nodes 1e-7 apart", "M 10 10 L 50 10 L 50 40 L 50.0000001 40 L 10 40 Z", NestExitAllPlaced},
+        {"repeated first node", "M 10 10 L 10 10 L 50 10 L 50 40 L 10 40 Z", NestExitAllPlaced},
+        {"closing node repeated", "M 10 10 L 50 10 L 50 40 L 10 40 L 10 10.00000005 Z", NestExitAllPlaced},
+        {"curve that does not move", "M 10 10 L 50 10 C 50 10 50 10 50 10 L 50 40 L 10 40 Z", NestExitAllPlaced},
+        {"a real self-intersection", "M 10 10 L 50 40 L 50 10 L 10 40 Z", NestExitRefused},
+    };
+    for (const TCase& C : Cases) {
+        const std::string In = Path("in.svg"), OutPath = Path("out.svg");
+        fs::remove(OutPath);
+        WriteFile(In, Page(std::string("<path id=\"p\" d=\"") + C.D + "\"/>"));
+        EXPECT_EQ(Run({"-nest", In, OutPath, "sheet=100x100", "time=1"}), C.Exit) << C.What << ": " << Err.str();
+        if (C.Exit == NestExitAllPlaced)
+            EXPECT_EQ(Lines(Out.str())[0].rfind("1 / 1 parça", 0), 0u) << C.What << ": " << Out.str();
+        else
+            EXPECT_NE(Err.str().find("\"p\" (katman Layer 1): Kontur kendiyle kesişiyor"), std::string::npos)
+                << C.What << ": " << Err.str();
+    }
+}

@@ -125,11 +125,12 @@ TEST_F(RoundTripTest, OutIsInPlusOneLayerWhoseCopiesLookLikeTheirSources) {
           {"", "#009FE3", "none", "nonzero", -1},
           {"", "#FFED00", "none", "nonzero", -1}}},
         {"hand.svg",
-         4,
+         5,
          {{"plate", "#c0c0c0", "black", "nonzero", 0.5},
           {"left", "teal", "#333", "nonzero", 0.3},
           {"right", "teal", "#333", "nonzero", 0.3},
-          {"wedge", "#aa00ff", "none", "nonzero", -1}}},
+          {"wedge", "#aa00ff", "none", "nonzero", -1},
+          {"dup", "#804000", "none", "nonzero", -1}}},
     };
     for (const TRoundTripCase& C : Cases) {
         SCOPED_TRACE(C.File);
