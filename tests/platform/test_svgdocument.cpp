@@ -556,3 +556,44 @@ TEST(SvgDocument, OnlyWhatChangedIsWrittenAnewInTheFrameOfItsParent) {
     EXPECT_NEAR(After.MinY, Before.MinY, Tol);
     EXPECT_NEAR(After.MaxY, Before.MaxY, Tol);
 }
+
+// Files as they come: byte order mark, CR LF, a document type, CDATA style sheets, an empty layer
+// written as <g/>. Unchanged they come back byte for byte; with a shape added to the empty layer and
+// a new layer they stay well-formed and read back with the new content where it was put.
+TEST(SvgDocument, FilesAsTheyComeRoundTripAndTakeNewContent) {
+    const std::string Cases[] = {
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" "
+        "height=\"50mm\" viewBox=\"0 0 100 50\">\r\n  <g id=\"A\"><rect width=\"5\" height=\"5\"/></g>\r\n  <g id=\"E\"/>\r\n</svg>\r\n",
+        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" "
+        "[<!ENTITY w \"5\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"50mm\" "
+        "viewBox=\"0 0 100 50\"><style><![CDATA[ .r > x, .r { fill: #123456 } ]]></style>"
+        "<g id=\"A\"><rect class=\"r\" width=\"5\" height=\"5\" data-note=\"a > b\"/></g><g id=\"E\"></g></svg>",
+    };
+    for (const std::string& Text : Cases) {
+        TSvgDrawing D = ReadSvgText(Text);
+        EXPECT_EQ(WriteSvgText(D.Page, D.Unit, D.Extras), Text);
+        ASSERT_EQ(D.Page.Layers.size(), 2u) << Text;
+        EXPECT_EQ(D.Page.Layers[1].Name, "E");
+        if (Text.find("CDATA") != std::string::npos) EXPECT_EQ(StyleValue(D.Page.Layers[0].Shapes[0], "fill"), "#123456");
+        THostShape Copy = D.Page.Layers[0].Shapes[0];
+        Copy.Source.reset();
+        Copy.SvgId.clear();
+        TransformShape(Copy, TAffine::Translate(10, 0));
+        D.Page.Layers[1].Shapes.push_back(Copy);
+        THostLayer Result;
+        Result.Name = "YERLESTIRME_1";
+        Result.Shapes.push_back(Copy);
+        D.Page.Layers.push_back(Result);
+        const std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
+        const TSvgDrawing Again = ReadSvgText(Out);
+        ASSERT_EQ(Again.Page.Layers.size(), 3u) << Out;
+        ASSERT_EQ(Again.Page.Layers[1].Shapes.size(), 1u) << Out;
+        ASSERT_EQ(Again.Page.Layers[2].Shapes.size(), 1u) << Out;
+        for (int L : {1, 2}) {
+            const TBoundsD B = ShapeBounds(Again.Page.Layers[static_cast<std::size_t>(L)].Shapes[0]);
+            EXPECT_NEAR(B.MinX, 10, Tol) << Out;
+            EXPECT_NEAR(B.MaxX, 15, Tol) << Out;
+        }
+        EXPECT_EQ(Out.substr(0, Text.find("<g id=\"A\"")), Text.substr(0, Text.find("<g id=\"A\"")));
+    }
+}
