@@ -210,6 +210,21 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Out << NestDoneMessage(R, Total) << '\n';
     Out.flush();
 
+    // Every part named, for the report of leftovers.
+    auto Leftovers = [&] {
+        std::string Text = FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
+        for (const std::int32_t Index : R.Unplaced) {
+            const TNestPart& Part = Parts[static_cast<std::size_t>(Index)];
+            const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
+            const std::string Layer = Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string();
+            Text += "\n  " + ShapeReportName(Part.Name, Layer, Part.SourceIndex + 1);
+        }
+        return Text;
+    };
+    // Nothing placed: nothing to write, and the user learns which parts did not fit.
+    if (R.Placements.empty() && !R.Unplaced.empty())
+        throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers());
+
     std::string LayerName;
     Selection.SetResultBesideDrawing(true);
     const int Copies = Selection.ExportNest(R, LayerName);
@@ -220,13 +235,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Out.flush();
 
     if (R.Unplaced.empty()) return NestExitAllPlaced;
-    Progress.Line(FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size())));
-    for (const std::int32_t Index : R.Unplaced) {
-        const TNestPart& Part = Parts[static_cast<std::size_t>(Index)];
-        const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
-        const std::string Layer = Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string();
-        Progress.Line("  " + ShapeReportName(Part.Name, Layer, Part.SourceIndex + 1));
-    }
+    Progress.Line(Leftovers());
     return NestExitPartial;
 }
 
