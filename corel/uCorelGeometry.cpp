@@ -5,6 +5,7 @@
 
 #include "corel/uCorelModels.h"
 #include "geometry/uBezierFlatten.h"
+#include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 
 namespace tess {
@@ -29,6 +30,27 @@ std::string Formatted(const char* Format, int A, int B) {
 
 TPointD NodePoint(const TVariant& Node, double ScaleToMM) {
     return TPointD{Node.Get("PositionX").AsDouble() * ScaleToMM, Node.Get("PositionY").AsDouble() * ScaleToMM};
+}
+
+// Merges consecutive nodes closer than RepeatedNodeToleranceMM before the sub-path is validated: a
+// segment between two such nodes (a straight one, or a curve whose controls sit on its ends) goes, and
+// the next segment starts where the kept one ends.
+std::vector<TCurveSegment> MergeRepeatedNodes(const std::vector<TCurveSegment>& Path) {
+    std::vector<TCurveSegment> Out;
+    Out.reserve(Path.size());
+    for (const TCurveSegment& S : Path) {
+        const bool Short = PointDistance(S.P0, S.P3) <= RepeatedNodeToleranceMM;
+        const bool Straight = S.Kind == skLine || (PointDistance(S.P0, S.P1) <= RepeatedNodeToleranceMM &&
+                                                   PointDistance(S.P3, S.P2) <= RepeatedNodeToleranceMM);
+        if (Short && Straight) continue;
+        Out.push_back(S);
+        if (Out.size() > 1 && PointDistance(Out[Out.size() - 2].P3, Out.back().P0) <= RepeatedNodeToleranceMM)
+            Out.back().P0 = Out[Out.size() - 2].P3;
+    }
+    // The sub-path closes on the node it starts from.
+    if (Out.size() > 1 && PointDistance(Out.back().P3, Out.front().P0) <= RepeatedNodeToleranceMM)
+        Out.front().P0 = Out.back().P3;
+    return Out;
 }
 
 }  // namespace
@@ -109,7 +131,7 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
                 }
                 Path.push_back(S);
             }
-            Polygons.push_back(FlattenCurve(Path, Tolerance));
+            Polygons.push_back(FlattenCurve(MergeRepeatedNodes(Path), Tolerance));
         }
 
         Label = "Kontur topolojisi";

@@ -16,6 +16,9 @@ namespace tess {
 inline constexpr int MaxGroupDepth = 32;
 // Slack on top of the flattening tolerance when the region's bounds are compared with the host's.
 inline constexpr double ShapeBoundsSlackMM = 0.00001;
+// Consecutive nodes of a sub-path this close (mm) are one node: the geometry tolerance, with room for
+// the rounding of coordinates written in decimal (CAD conversions repeat nodes, or leave them 1e-7 apart).
+inline constexpr double RepeatedNodeToleranceMM = 1.5 * GeometryEpsilon;
 
 inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
 inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";

@@ -1,5 +1,6 @@
 #include "corel/uCorelSelection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -218,6 +219,33 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     return Parts;
 }
 
+std::vector<TShapeImportFailure> TCorelSelection::ImportFailures(double Tolerance, const TNestCancel& Cancel) {
+    std::vector<TShapeImportFailure> Failures;
+    if (!HasSelection()) return Failures;
+    const TVariant& App = FConnection.App();
+    const int Unit = FDocument.Get("Unit").AsInteger();
+    const double Scale =
+        App.Call("ConvertUnits", {TVariant(1.0), TVariant(Unit), TVariant(UnitMillimetres)}).AsDouble();
+    for (std::size_t I = 0; I < FInfo.Shapes.size(); ++I) {
+        if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
+        const TCorelShapeInfo& Info = FInfo.Shapes[I];
+        std::string Message;
+        try {
+            const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
+            bool Linear = false;
+            const TPolygonRegion Region = ReadShapeRegion(Shape, App, Scale, Tolerance, Linear, Cancel, 0);
+            if (!RegionBounds(Region).Valid) Message = EmptyShapeGeometryMessage;
+        } catch (const ENestCancelled&) {
+            throw;
+        } catch (const std::exception& E) {
+            Message = E.what();
+        }
+        if (!Message.empty())
+            Failures.push_back(TShapeImportFailure{static_cast<int>(I) + 1, Info.StaticID, Info.Name, Info.LayerName, Message});
+    }
+    return Failures;
+}
+
 std::string TCorelSelection::NewLayerName() {
     const TVariant Layers = FPage.Get("Layers");
     const int Count = Layers.Get("Count").AsInteger();
@@ -297,7 +325,18 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
     const TVariant& App = FConnection.App();
     const int Unit = FDocument.Get("Unit").AsInteger();
     const double S = App.Call("ConvertUnits", {TVariant(1.0), TVariant(UnitMillimetres), TVariant(Unit)}).AsDouble();
-    const double OriginX = FPage.Get("RightX").AsDouble() + SheetFrameGapMM * S;
+    double RightEdge = FPage.Get("RightX").AsDouble();
+    if (FResultBesideDrawing) {
+        const TVariant Layers = FPage.Get("Layers");
+        const int LayerCount = Layers.Get("Count").AsInteger();
+        for (int L = 1; L <= LayerCount; ++L) {
+            const TVariant Shapes = Layers.Get("Item", {TVariant(L)}).Get("Shapes");
+            const int Count = Shapes.Get("Count").AsInteger();
+            for (int I = 1; I <= Count; ++I)
+                RightEdge = std::max(RightEdge, Shapes.Get("Item", {TVariant(I)}).Get("RightX").AsDouble());
+        }
+    }
+    const double OriginX = RightEdge + SheetFrameGapMM * S;
     const double BaseY = FPage.Get("BottomY").AsDouble();
 
     LayerName = ResultLayerPrefix + LocalTimeStamp();

@@ -54,6 +54,15 @@ inline constexpr const char* PositionNotAppliedFormat =
     "CorelDRAW konumu uygulamadı (hedef %.6f, %.6f; okunan %.6f, %.6f); aktarım geri alınıyor.";
 inline constexpr const char* ExportCleanupFailedText = "; sonuç katmanı temizlenemedi: ";
 
+// A selected shape that does not import, for a report that names every one of them.
+struct TShapeImportFailure {
+    int Position = 0;  // 1-based, in the selection
+    std::int32_t StaticID = 0;
+    std::string Name;  // the shape's name (the drawing's label or id)
+    std::string LayerName;
+    std::string Message;
+};
+
 class TCorelSelection {
 public:
     // Connection is not owned; it must outlive the object. Starts without a snapshot.
@@ -69,6 +78,12 @@ public:
     TCorelSelectionInfo ReadSelection();
     // Checks the snapshot and imports every shape as a part whose geometry's box starts at (0, 0).
     std::vector<TNestPart> ImportParts(double Tolerance, const TNestCancel& Cancel);
+    // Reads every shape of the snapshot on its own and returns each one that does not import, with
+    // its cause; nothing is kept. For a report of all offenders after ImportParts refused the first.
+    std::vector<TShapeImportFailure> ImportFailures(double Tolerance, const TNestCancel& Cancel);
+    // When set, ExportNest draws the sheets to the right of everything on the page, not only of the
+    // page itself, so that a second result never lands on an earlier one.
+    void SetResultBesideDrawing(bool Beside) { FResultBesideDrawing = Beside; }
     // Checks the snapshot and copies its shapes to a new layer in one undo step; returns the number
     // of copies. A failure removes the new layer again.
     int CopyToNewLayer(std::string& LayerName);
@@ -93,6 +108,7 @@ private:
     TCorelSelectionInfo FInfo;
     std::vector<TNestPart> FParts;
     double FTolerance = 0.0;
+    bool FResultBesideDrawing = false;
 };
 
 }  // namespace tess

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -178,7 +179,20 @@ void CheckOutputTarget(const THeadlessNestOptions& O) {
         throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
 }
 
-void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
+// Every shape that does not import, named, as one refusal.
+std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures) {
+    std::string Text = FormatText(ImportFailuresHeaderFormat, static_cast<int>(Failures.size()));
+    const int Shown = std::min<int>(static_cast<int>(Failures.size()), MaxReportedShapes);
+    for (int I = 0; I < Shown; ++I) {
+        const TShapeImportFailure& F = Failures[static_cast<std::size_t>(I)];
+        Text += "\n  " + ShapeReportName(F.Name, F.LayerName, F.Position) + ": " + F.Message;
+    }
+    if (static_cast<int>(Failures.size()) > Shown)
+        Text += "\n" + FormatText(MoreShapesFormat, static_cast<int>(Failures.size()) - Shown);
+    return Text;
+}
+
+int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
     CheckOutputTarget(O);
     TProgressLines Progress(Err);
     const std::string Partial = O.OutputPath + PartialSuffix;
@@ -199,7 +213,16 @@ void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ost
 
     const auto Started = std::chrono::steady_clock::now();
     Progress.Stage(ReadStageText, true);
-    std::vector<TNestPart> Parts = Selection.ImportParts(O.Settings.EffectiveFlattenTolerance(), Cancel);
+    std::vector<TNestPart> Parts;
+    try {
+        Parts = Selection.ImportParts(O.Settings.EffectiveFlattenTolerance(), Cancel);
+    } catch (const ECorelError&) {
+        // The import stops at the first shape; the user gets every one to mend at once.
+        const std::vector<TShapeImportFailure> Failures =
+            Selection.ImportFailures(O.Settings.EffectiveFlattenTolerance(), Cancel);
+        if (Failures.empty()) throw;
+        throw EHeadlessNestError(ImportFailuresMessage(Failures));
+    }
     Progress.Stage(NestRunningMessage, true);
     Progress.SetTerminal(&Err == &std::cerr && isatty(STDERR_FILENO));
     TNestImproveOptions Improve;
@@ -215,13 +238,33 @@ void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ost
     Out << NestDoneMessage(R, Total) << '\n';
     Out.flush();
 
+    // Every part named, for the report of leftovers.
+    auto Leftovers = [&] {
+        std::string Text = FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
+        for (const std::int32_t Index : R.Unplaced) {
+            const TNestPart& Part = Parts[static_cast<std::size_t>(Index)];
+            const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
+            const std::string Layer = Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string();
+            Text += "\n  " + ShapeReportName(Part.Name, Layer, Part.SourceIndex + 1);
+        }
+        return Text;
+    };
+    // Nothing placed: nothing to write, and the user learns which parts did not fit.
+    if (R.Placements.empty() && !R.Unplaced.empty())
+        throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers());
+
     std::string LayerName;
+    Selection.SetResultBesideDrawing(true);
     const int Copies = Selection.ExportNest(R, LayerName);
     Out << FormatText(ExportDoneFormat, Copies, R.SheetCount, LayerName.c_str()) << '\n';
 
     Host.SaveSvg(Document, O.OutputPath);
     Out << O.OutputPath << '\n';
     Out.flush();
+
+    if (R.Unplaced.empty()) return NestExitAllPlaced;
+    Progress.Line(Leftovers());
+    return NestExitPartial;
 }
 
 }  // namespace
@@ -344,6 +387,67 @@ bool SameFilePath(const std::string& A, const std::string& B) {
     return PA == PB;
 }
 
+bool IsResultOrCopyLayer(const std::string& Name) {
+    if (Name.rfind(ResultLayerPrefix, 0) == 0) return true;
+    const std::string Copy = CopyLayerBaseName;
+    if (LowerAscii(Name) == LowerAscii(Copy)) return true;
+    if (Name.size() <= Copy.size() + 1 || LowerAscii(Name.substr(0, Copy.size() + 1)) != LowerAscii(Copy + "_"))
+        return false;
+    for (std::size_t I = Copy.size() + 1; I < Name.size(); ++I)
+        if (!std::isdigit(static_cast<unsigned char>(Name[I]))) return false;
+    return true;
+}
+
+std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position) {
+    std::string Text = Name.empty() ? FormatText(UnnamedShapeFormat, Position) : "\"" + Name + "\"";
+    if (!LayerName.empty()) Text += " (katman " + LayerName + ")";
+    return Text;
+}
+
+bool IsHelpRequest(const std::vector<std::string>& Params) {
+    for (const std::string& P : Params) {
+        const std::string L = LowerAscii(P);
+        if (L == "--help" || L == "-help" || L == "/help" || L == "-h" || L == "/h" || L == "-?" || L == "/?")
+            return true;
+    }
+    return false;
+}
+
+std::string UsageText() {
+    const TNestSettings D = DefaultNestSettings();
+    std::string T;
+    T += "Tessarant: gerçek biçimli levha yerleştirme.\n\n";
+    T += "Kullanım:\n";
+    T += "  tessarant [ÇİZİM.svg ...]              pencere (ekran gerekir); çizimler yerleşik çizim programında açılır\n";
+    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]\n";
+    T += "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n";
+    T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
+    T += "  tessarant -job-test LOG İŞ             kayıtlı bir işi yeniden yerleştirir\n";
+    T += "  tessarant -corel-test [LOG] [...]      çizim programıyla tümleşik sınama\n";
+    T += "  tessarant --help | -h                  bu metin\n\n";
+    T += "-nest ayarları (birim; varsayılan; geçerli aralık):\n";
+    T += FormatText("  sheet=ENxBOY    levha ölçüsü (mm); %gx%g; her kenar 0 < x <= %g\n", D.SheetWidth, D.SheetHeight,
+                    MaxSheetSideMM);
+    T += FormatText("  gap=            parçalar arası toplam aralık (mm); %g; 0..%g\n", D.Clearance, MaxClearanceMM);
+    T += FormatText("  border=         kenar boşluğu (mm); %g; 0 <= 2 x kenar boşluğu < kısa levha kenarı\n",
+                    D.BorderGap);
+    T += FormatText("  rotation=       dönüş adımı (°); %g; %g..%g\n", D.RotationStep, MinRotationStepDeg,
+                    MaxRotationStepDeg);
+    T += FormatText("  search=         arama adımı (mm); %g; 0 ya da %g..%g\n", D.SearchStep, MinSearchStepMM,
+                    MaxSearchStepMM);
+    T += FormatText("  time=           levha başına arama süresi (sn); %g; %g..%g\n", D.TimeLimitSeconds,
+                    MinTimeLimitSeconds, MaxTimeLimitSeconds);
+    T += FormatText("  tolerance=      eğri toleransı (mm); %g; 0 (otomatik) ya da %g..%g\n", D.FlattenTolerance,
+                    MinFlattenToleranceMM, MaxFlattenToleranceMM);
+    T += FormatText("  holes=yes|no    parçaları deliklerin içine yerleştir; %s\n", D.AllowInsideHoles ? "yes" : "no");
+    T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
+    T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
+    T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
+    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, yerleşmeyenler\n";
+    T += "standart hataya adlarıyla yazılır); 1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
+    return T;
+}
+
 int SelectPageShapes(const TVariant& Application, const TVariant& Document, const std::string& LayerName) {
     Document.Call("Activate");
     TVariant Page = Document.Get("Pages").Get("Item", {1});
@@ -358,6 +462,8 @@ int SelectPageShapes(const TVariant& Application, const TVariant& Document, cons
         const std::string Name = Layer.Get("Name").AsString();
         Names += (Names.empty() ? "" : ", ") + Name;
         if (!LayerName.empty() && Name != LayerName) continue;
+        // An earlier result and the selection copies are not parts, unless asked for by name.
+        if (LayerName.empty() && IsResultOrCopyLayer(Name)) continue;
         LayerFound = true;
         TVariant Shapes = Layer.Get("Shapes");
         const int Count = Shapes.Get("Count").AsInteger();
@@ -375,15 +481,19 @@ int SelectPageShapes(const TVariant& Application, const TVariant& Document, cons
 
 int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err) {
     try {
+        if (IsHelpRequest(Params)) {
+            Out << UsageText();
+            Out.flush();
+            return NestExitAllPlaced;
+        }
         const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
-        RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
-        return 0;
+        return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
     } catch (...) {
         // The worker's text of a failure (a failed automation call keeps its code), as the window logs it.
         Err << "Hata: " << CurrentFailureMessage() << '\n';
     }
     Err.flush();
-    return 1;
+    return NestExitRefused;
 }
 
 int RunHeadlessNest() {

@@ -7,8 +7,13 @@
 //   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  layer=NAME
 // Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
 // point is the decimal separator. Progress goes to standard error; the completion messages and the
-// path of OUT go to standard output. A failure writes "Hata: " and the same message the window would
-// log, and the run ends with exit code 1.
+// path of OUT go to standard output. Layers holding an earlier result (YERLESTIRME_...) and the layer
+// of selection copies are left out unless layer= names one; the result goes to the right of
+// everything already drawn.
+//
+// Exit codes: 0 every part placed; 2 some parts left over (OUT is written, every leftover is named by
+// its label or id and layer on standard error); 1 refused or failed (nothing written): "Hata: " and
+// the message, and shapes that do not import are all named (up to MaxReportedShapes).
 #pragma once
 
 #include <ostream>
@@ -48,6 +53,18 @@ inline constexpr const char* HeadlessUsageMessage =
 inline constexpr const char* SameOutputMessage =
     "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
 
+// Exit codes of the headless nest.
+inline constexpr int NestExitAllPlaced = 0;
+inline constexpr int NestExitRefused = 1;
+inline constexpr int NestExitPartial = 2;
+// Shapes named in one refusal; more are counted.
+inline constexpr int MaxReportedShapes = 20;
+
+inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d):";
+inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
+inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
+inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
+
 struct THeadlessNestOptions {
     std::string InputPath;
     std::string OutputPath;
@@ -82,6 +99,17 @@ bool SameFilePath(const std::string& A, const std::string& B);
 // page the active one. Returns the number of shapes selected; raises EHeadlessNestError when the layer
 // does not exist or holds nothing.
 int SelectPageShapes(const TVariant& Application, const TVariant& Document, const std::string& LayerName);
+
+// True for a layer that holds an earlier result or the selection copies.
+bool IsResultOrCopyLayer(const std::string& Name);
+
+// "name (katman LAYER)" for reports: the shape's label or id, else its place in the selection.
+std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position);
+
+// True when the parameters ask for the usage (--help, -help, -h, /h, /?).
+bool IsHelpRequest(const std::vector<std::string>& Params);
+// The usage of every mode, with the headless nest's settings: units, defaults and ranges.
+std::string UsageText();
 
 // The whole run on the given command-line parameters (without the executable); returns the exit code.
 int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err);

@@ -1,6 +1,8 @@
-// The program body: diagnostics hook, self-test run or the window.
+// The program body: diagnostics hook, usage, headless nest, self-test run or the window.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "corel/uHeadlessNest.h"
 #include "corel/uNestJobDiagnostics.h"
@@ -17,6 +19,13 @@ int main(int argc, char** argv) {
     try {
         // May run a diagnostics mode and end the process there.
         tess::NestingDiagnosticsStartupHook();
+        // The usage needs no display: it is printed before anything of the window is loaded.
+        std::vector<std::string> Params;
+        for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I]);
+        if (tess::IsHelpRequest(Params)) {
+            std::fputs(tess::UsageText().c_str(), stdout);
+            return 0;
+        }
         if (tess::FindCmdLineSwitch("nest")) return tess::RunHeadlessNest();
         if (tess::FindCmdLineSwitch("self-test")) return tess::RunSelfTest();
 #ifdef TESSARANT_HAS_UI

@@ -131,8 +131,10 @@ TVariant RangeValue(const THostAppRef& App, std::vector<std::pair<THostDocumentR
 
 // ---------------------------------------------------------------- shape operations
 
+// A copy is a new element of the drawing: no id of the source's, and no source text of its own.
 void ClearSvgIds(THostShape& S) {
     S.SvgId.clear();
+    S.Source.reset();
     for (THostShape& C : S.Children) ClearSvgIds(C);
 }
 

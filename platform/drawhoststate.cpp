@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t MaxUndoSteps = 100;
 constexpr std::size_t MaxUndoNodes = 5000000;
 constexpr const char* HostSource = "DrawHost";
+// Names tried for the file beside an opened drawing: NAME.nested.svg, NAME.nested-2.svg, ...
+constexpr int MaxNestedSaveNames = 10000;
 
 [[noreturn]] void Fail(const std::string& Text, THResult Code = hrFail) { throw EComError(Text, Code, HostSource); }
 
@@ -28,8 +30,17 @@ bool SamePath(const std::string& A, const std::string& B) {
 
 std::string NestedSavePath(const std::string& Path) {
     std::filesystem::path P(Path);
-    std::filesystem::path Stem = P.stem();
-    return (P.parent_path() / (Stem.string() + ".nested.svg")).string();
+    const std::string Stem = P.stem().string();
+    // An earlier export is never overwritten: the next free name is taken.
+    for (int K = 1; K <= MaxNestedSaveNames; ++K) {
+        const std::string Name = K == 1 ? Stem + ".nested.svg" : Stem + ".nested-" + std::to_string(K) + ".svg";
+        const std::filesystem::path Candidate = P.parent_path() / Name;
+        std::error_code Ec;
+        if (std::filesystem::symlink_status(Candidate, Ec).type() == std::filesystem::file_type::not_found)
+            return Candidate.string();
+    }
+    throw ESvgError("SVG: \"" + Path + "\" için boş bir kayıt adı bulunamadı (" + Stem + ".nested-" +
+                    std::to_string(MaxNestedSaveNames) + ".svg dahil hepsi var).");
 }
 
 // ---------------------------------------------------------------- document
@@ -289,7 +300,7 @@ void NumberShapes(THostShape& S, THostDocument& Doc) {
 
 THostDocumentRef THostApp::OpenSvg(const std::string& Path, const std::string& SavePath) {
     std::string Target = SavePath.empty() ? NestedSavePath(Path) : SavePath;
-    if (SamePath(Target, Path)) throw ESvgError("SVG: the drawing is never written over the file it was opened from.");
+    if (SamePath(Target, Path)) throw ESvgError("SVG: çizim, açıldığı dosyanın üzerine yazılmaz.");
     TSvgDrawing Drawing = ReadSvgFile(Path, Limits);
     auto Doc = std::make_shared<THostDocument>(this);
     std::error_code Ec;

@@ -141,7 +141,7 @@ public:
     void ClearFailures();
 
     THostDocumentRef CreateDocument();
-    // Opens an SVG file; SavePath empty means NAME.nested.svg beside it. Raises ESvgError.
+    // Opens an SVG file; SavePath empty means the next free NestedSavePath beside it. Raises ESvgError.
     THostDocumentRef OpenSvg(const std::string& Path, const std::string& SavePath);
     void Close(const THostDocumentRef& Doc);
     void Activate(const THostDocumentRef& Doc);
@@ -166,7 +166,8 @@ private:
 
 using THostAppRef = std::shared_ptr<THostApp>;
 
-// The file a document opened from Path is written to: NAME.nested.svg beside it.
+// The file a document opened from Path is written to: NAME.nested.svg beside it, or NAME.nested-2.svg,
+// NAME.nested-3.svg, ... when that exists already, so that an earlier export is never overwritten.
 std::string NestedSavePath(const std::string& Path);
 
 }  // namespace tess

@@ -18,6 +18,10 @@ class xml_document;
 
 namespace tess {
 
+// Where an element of an opened drawing came from (platform/svgdocument.h); shared by every copy of
+// the content so that saving can write back what no command changed exactly as it was read.
+struct TSvgElementSource;
+
 // x' = A x + C y + E, y' = B x + D y + F (the order of an SVG matrix(a b c d e f)).
 struct TAffine {
     double A = 1.0, B = 0.0, C = 0.0, D = 1.0, E = 0.0, F = 0.0;
@@ -100,11 +104,13 @@ struct THostShape {
     std::shared_ptr<const pugi::xml_document> Foreign;
     TBoundsD ForeignBox;
 
-    // For saving: the drawing's own id, declared presentation properties, and the millimetres per
-    // user unit where they were declared (stroke widths scale with it).
+    // For saving: the drawing's own id, the resolved presentation properties, and the millimetres per
+    // user unit of the element (stroke widths scale with it).
     std::string SvgId;
     std::vector<TStyleProperty> Style;
     double StyleScale = 1.0;
+    // The element this shape was read from; empty for shapes the host created. A copy has none.
+    std::shared_ptr<const TSvgElementSource> Source;
 };
 
 struct THostLayer {
@@ -114,6 +120,7 @@ struct THostLayer {
     std::string SvgId;
     std::vector<TStyleProperty> Style;
     double StyleScale = 1.0;
+    std::shared_ptr<const TSvgElementSource> Source;  // empty for layers the host created
 };
 
 struct THostPage {

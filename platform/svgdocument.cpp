@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -96,7 +99,7 @@ public:
             while (P < FEnd && IsDigit(*P)) ++P;
             Any = Any || P > Frac;
         }
-        if (!Any) Fail("a number was expected");
+        if (!Any) Fail("sayı bekleniyordu");
         if (P < FEnd && (*P == 'e' || *P == 'E')) {
             const char* E = P + 1;
             if (E < FEnd && (*E == '+' || *E == '-')) ++E;
@@ -108,7 +111,7 @@ public:
         const char* From = (*Start == '+') ? Start + 1 : Start;
         double Value = 0.0;
         auto [Ptr, Ec] = std::from_chars(From, P, Value);
-        if (Ec != std::errc() || Ptr != P || !std::isfinite(Value)) Fail("number out of range");
+        if (Ec != std::errc() || Ptr != P || !std::isfinite(Value)) Fail("sayı aralık dışında");
         FP = P;
         return Value;
     }
@@ -117,7 +120,7 @@ public:
     bool Flag() {
         SkipWsp();
         if (FP < FEnd && (*FP == '0' || *FP == '1')) return *FP++ == '1';
-        Fail("an arc flag (0 or 1) was expected");
+        Fail("yay bayrağı (0 ya da 1) bekleniyordu");
     }
 
     // The unit after a length: the letters (or %) that follow at once.
@@ -136,7 +139,7 @@ public:
 
     [[noreturn]] void Fail(const std::string& What) const {
         std::string Near(FP, std::min<std::size_t>(FEnd - FP, 20));
-        throw ESvgError("SVG: " + FWhere + ": " + What + (Near.empty() ? " at the end" : " near \"" + Near + "\"") + ".");
+        throw ESvgError("SVG: " + FWhere + ": " + What + (Near.empty() ? " (metnin sonunda)" : " (\"" + Near + "\" yakınında)") + ".");
     }
 
 private:
@@ -152,7 +155,7 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     TScanner S(Text, Where);
     Value = S.Number();
     std::string Unit = S.Unit();
-    if (!S.AtEnd()) S.Fail("unexpected text after a length");
+    if (!S.AtEnd()) S.Fail("uzunluktan sonra beklenmeyen metin");
     std::string U;
     for (char C : Unit) U += static_cast<char>(C >= 'A' && C <= 'Z' ? C + 32 : C);
     if (UnitOut) *UnitOut = U;
@@ -165,9 +168,9 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     else if (U == "pc") Factor = PxPerInch / 6.0;
     else if (U == "q") Factor = 0.25 * PxPerInch / MMPerInch;
     else if (U == "%" || U == "em" || U == "ex") return false;
-    else S.Fail("unknown unit \"" + Unit + "\"");
+    else S.Fail("bilinmeyen birim \"" + Unit + "\"");
     Value *= Factor;
-    if (!std::isfinite(Value)) S.Fail("number out of range");
+    if (!std::isfinite(Value)) S.Fail("sayı aralık dışında");
     return true;
 }
 
@@ -177,15 +180,15 @@ TAffine ParseTransform(const char* Text, const std::string& Where) {
     while (!S.AtEnd()) {
         std::string Name = S.Identifier();
         S.SkipWsp();
-        if (Name.empty() || S.Peek() != '(') S.Fail("a transform function was expected");
+        if (Name.empty() || S.Peek() != '(') S.Fail("dönüşüm işlevi bekleniyordu");
         S.Advance();
         std::vector<double> Args;
         while (!S.AtEnd() && S.Peek() != ')') {
-            if (Args.size() == 6) S.Fail("too many transform arguments");
+            if (Args.size() == 6) S.Fail("dönüşümde fazla argüman");
             Args.push_back(S.Number());
             S.SkipCommaWsp();
         }
-        if (S.Peek() != ')') S.Fail("')' was expected");
+        if (S.Peek() != ')') S.Fail("')' bekleniyordu");
         S.Advance();
         std::size_t N = Args.size();
         TAffine M;
@@ -196,9 +199,9 @@ TAffine ParseTransform(const char* Text, const std::string& Where) {
         else if (Name == "rotate" && N == 3) M = TAffine::Rotate(Args[0], Args[1], Args[2]);
         else if (Name == "skewX" && N == 1) M = TAffine{1, 0, std::tan(Args[0] * DegToRad), 1, 0, 0};
         else if (Name == "skewY" && N == 1) M = TAffine{1, std::tan(Args[0] * DegToRad), 0, 1, 0, 0};
-        else S.Fail("unknown transform " + Name + " with " + std::to_string(N) + " arguments");
+        else S.Fail("bilinmeyen dönüşüm: " + Name + ", " + std::to_string(N) + " argüman");
         Result = Compose(Result, M);
-        if (!Result.IsFinite()) S.Fail("transform out of range");
+        if (!Result.IsFinite()) S.Fail("dönüşüm aralık dışında");
         S.SkipCommaWsp();
     }
     return Result;
@@ -240,34 +243,497 @@ const std::string* FindProperty(const std::vector<TStyleProperty>& Style, const 
     return nullptr;
 }
 
-// Presentation attributes, then the style attribute's declarations (which win), then the class.
-std::vector<TStyleProperty> DeclaredStyle(const pugi::xml_node& N) {
-    std::vector<TStyleProperty> Style;
-    for (const pugi::xml_attribute& A : N.attributes())
-        if (IsStyleAttribute(A.name())) SetProperty(Style, A.name(), Trim(A.value()));
-    std::string Text = N.attribute("style").value();
-    std::size_t Pos = 0;
-    while (Pos < Text.size()) {
-        std::size_t End = Text.find(';', Pos);
-        if (End == std::string::npos) End = Text.size();
-        std::string Decl = Text.substr(Pos, End - Pos);
-        std::size_t Colon = Decl.find(':');
-        if (Colon != std::string::npos) {
-            std::string Name = Trim(Decl.substr(0, Colon));
-            std::string Value = Trim(Decl.substr(Colon + 1));
-            if (!Name.empty()) SetProperty(Style, Name, Value);
-        }
-        Pos = End + 1;
-    }
-    if (const char* Class = N.attribute("class").value(); *Class) SetProperty(Style, "class", Class);
-    return Style;
-}
-
 int EffectCountOf(const std::vector<TStyleProperty>& Style) {
     int Count = 0;
     for (const char* Name : {"filter", "clip-path", "mask"})
         if (const std::string* V = FindProperty(Style, Name); V && !V->empty() && *V != "none") ++Count;
     return Count;
+}
+
+// ---------------------------------------------------------------- element spans
+
+// Where every element lies in the source text, found in one pass over the markup: comments, CDATA
+// sections, processing instructions and the document type are stepped over, quoted attribute values
+// may hold any character.
+struct TSpan {
+    std::size_t Begin, InnerBegin, InnerEnd, End;
+    bool SelfClosing;
+};
+
+std::vector<TSpan> ElementSpans(const std::string& T) {
+    std::vector<TSpan> Spans;
+    std::vector<std::size_t> Open;  // indexes into Spans
+    const std::size_t N = T.size();
+    auto SkipPast = [&](std::size_t From, const char* Marker) {
+        std::size_t P = T.find(Marker, From);
+        return P == std::string::npos ? N : P + std::strlen(Marker);
+    };
+    std::size_t I = 0;
+    while (I < N) {
+        std::size_t Lt = T.find('<', I);
+        if (Lt == std::string::npos) break;
+        if (T.compare(Lt, 4, "<!--") == 0) {
+            I = SkipPast(Lt + 4, "-->");
+        } else if (T.compare(Lt, 9, "<![CDATA[") == 0) {
+            I = SkipPast(Lt + 9, "]]>");
+        } else if (T.compare(Lt, 2, "<?") == 0) {
+            I = SkipPast(Lt + 2, "?>");
+        } else if (T.compare(Lt, 2, "<!") == 0) {
+            // Document type with an internal subset: brackets and quotes.
+            std::size_t P = Lt + 2;
+            int Depth = 0;
+            char Quote = 0;
+            for (; P < N; ++P) {
+                char C = T[P];
+                if (Quote) {
+                    if (C == Quote) Quote = 0;
+                } else if (C == '"' || C == '\'') {
+                    Quote = C;
+                } else if (C == '[') {
+                    ++Depth;
+                } else if (C == ']') {
+                    --Depth;
+                } else if (C == '>' && Depth <= 0) {
+                    break;
+                }
+            }
+            I = std::min(N, P + 1);
+        } else if (T.compare(Lt, 2, "</") == 0) {
+            std::size_t Gt = T.find('>', Lt);
+            I = Gt == std::string::npos ? N : Gt + 1;
+            if (!Open.empty()) {
+                TSpan& S = Spans[Open.back()];
+                S.InnerEnd = Lt;
+                S.End = I;
+                Open.pop_back();
+            }
+        } else {
+            std::size_t P = Lt + 1;
+            char Quote = 0;
+            for (; P < N; ++P) {
+                char C = T[P];
+                if (Quote) {
+                    if (C == Quote) Quote = 0;
+                } else if (C == '"' || C == '\'') {
+                    Quote = C;
+                } else if (C == '>') {
+                    break;
+                }
+            }
+            I = std::min(N, P + 1);
+            const bool Self = P < N && P > Lt && T[P - 1] == '/';
+            Spans.push_back(TSpan{Lt, I, I, I, Self});
+            if (!Self) Open.push_back(Spans.size() - 1);
+        }
+    }
+    return Spans;
+}
+
+// ---------------------------------------------------------------- style sheets
+
+bool IsInheritedProperty(const std::string& Name) {
+    static const char* const Names[] = {
+        "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
+        "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility", "color",
+        "clip-rule", "paint-order", "marker", "marker-start", "marker-mid", "marker-end", "font-family",
+        "font-size", "font-weight", "font-style", "text-anchor", "shape-rendering"};
+    for (const char* N : Names)
+        if (Name == N) return true;
+    return false;
+}
+
+struct TCssDeclaration {
+    std::string Name, Value;
+    bool Important = false;
+};
+
+// Declarations of a style attribute or a rule's block; ';' inside parentheses or quotes does not end one.
+std::vector<TCssDeclaration> ParseDeclarations(const std::string& Text) {
+    std::vector<TCssDeclaration> Out;
+    std::size_t Pos = 0;
+    while (Pos <= Text.size()) {
+        std::size_t End = Pos;
+        int Paren = 0;
+        char Quote = 0;
+        for (; End < Text.size(); ++End) {
+            char C = Text[End];
+            if (Quote) {
+                if (C == Quote) Quote = 0;
+            } else if (C == '"' || C == '\'') {
+                Quote = C;
+            } else if (C == '(') {
+                ++Paren;
+            } else if (C == ')') {
+                --Paren;
+            } else if (C == ';' && Paren <= 0) {
+                break;
+            }
+        }
+        std::string Decl = Text.substr(Pos, End - Pos);
+        std::size_t Colon = Decl.find(':');
+        if (Colon != std::string::npos) {
+            TCssDeclaration D;
+            D.Name = Trim(Decl.substr(0, Colon));
+            for (char& C : D.Name)
+                if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
+            D.Value = Trim(Decl.substr(Colon + 1));
+            std::size_t Bang = D.Value.rfind('!');
+            if (Bang != std::string::npos && Trim(D.Value.substr(Bang + 1)) == "important") {
+                D.Important = true;
+                D.Value = Trim(D.Value.substr(0, Bang));
+            }
+            if (!D.Name.empty() && !D.Value.empty()) Out.push_back(std::move(D));
+        }
+        Pos = End + 1;
+    }
+    return Out;
+}
+
+struct TCssCompound {
+    std::string Type;  // empty or "*": any element
+    std::string Id;
+    std::vector<std::string> Classes;
+    char Combinator = 0;  // towards the compound on its left: ' ' descendant, '>' child
+};
+
+struct TCssRule {
+    std::vector<TCssCompound> Selector;  // left to right
+    int Specificity = 0;                 // ids * 10000 + classes * 100 + types
+    std::size_t Order = 0;
+    std::vector<TCssDeclaration> Declarations;
+};
+
+bool IsNameChar(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || IsDigit(C) || C == '-' || C == '_' ||
+           static_cast<unsigned char>(C) >= 0x80;
+}
+
+// One selector of a list; false for what this reader does not match (attributes, pseudo-classes,
+// sibling combinators), so that such a rule is left out rather than applied too widely.
+bool ParseSelector(const std::string& Text, TCssRule& Rule) {
+    std::size_t P = 0;
+    const std::size_t N = Text.size();
+    char Pending = 0;
+    while (true) {
+        bool Space = false;
+        while (P < N && IsWsp(Text[P])) {
+            ++P;
+            Space = true;
+        }
+        if (P >= N) break;
+        if (Text[P] == '>') {
+            if (Rule.Selector.empty() || Pending == '>') return false;
+            Pending = '>';
+            ++P;
+            continue;
+        }
+        if (!Rule.Selector.empty() && Pending == 0) {
+            if (!Space) return false;
+            Pending = ' ';
+        }
+        TCssCompound C;
+        C.Combinator = Rule.Selector.empty() ? 0 : Pending;
+        if (Rule.Selector.empty() && Pending) return false;
+        Pending = 0;
+        if (Text[P] == '*') {
+            C.Type = "*";
+            ++P;
+        } else {
+            std::size_t S = P;
+            while (P < N && (IsNameChar(Text[P]) || Text[P] == '|')) ++P;
+            C.Type = Text.substr(S, P - S);
+            if (!C.Type.empty()) Rule.Specificity += 1;
+        }
+        while (P < N && (Text[P] == '#' || Text[P] == '.')) {
+            char Kind = Text[P++];
+            std::size_t S = P;
+            while (P < N && IsNameChar(Text[P])) ++P;
+            if (P == S) return false;
+            if (Kind == '#') {
+                C.Id = Text.substr(S, P - S);
+                Rule.Specificity += 10000;
+            } else {
+                C.Classes.push_back(Text.substr(S, P - S));
+                Rule.Specificity += 100;
+            }
+        }
+        if (C.Type.empty() && C.Id.empty() && C.Classes.empty()) return false;
+        if (P < N && !IsWsp(Text[P]) && Text[P] != '>') return false;
+        Rule.Selector.push_back(std::move(C));
+    }
+    return !Rule.Selector.empty() && Pending == 0;
+}
+
+bool HasClass(const pugi::xml_node& E, const std::string& Class) {
+    const std::string List = E.attribute("class").value();
+    std::size_t P = 0;
+    while (P < List.size()) {
+        while (P < List.size() && IsWsp(List[P])) ++P;
+        std::size_t S = P;
+        while (P < List.size() && !IsWsp(List[P])) ++P;
+        if (P > S && List.compare(S, P - S, Class) == 0 && P - S == Class.size()) return true;
+    }
+    return false;
+}
+
+bool MatchesCompound(const pugi::xml_node& E, const TCssCompound& C) {
+    if (!C.Type.empty() && C.Type != "*" && C.Type != ElementName(E) && C.Type != E.name()) return false;
+    if (!C.Id.empty() && C.Id != E.attribute("id").value()) return false;
+    for (const std::string& Class : C.Classes)
+        if (!HasClass(E, Class)) return false;
+    return true;
+}
+
+bool MatchesFrom(const pugi::xml_node& E, const std::vector<TCssCompound>& Sel, std::size_t Index) {
+    if (!MatchesCompound(E, Sel[Index])) return false;
+    if (Index == 0) return true;
+    const char Comb = Sel[Index].Combinator;
+    for (pugi::xml_node A = E.parent(); A && A.type() == pugi::node_element; A = A.parent()) {
+        if (MatchesFrom(A, Sel, Index - 1)) return true;
+        if (Comb == '>') return false;
+    }
+    return false;
+}
+
+class TStyleSheet {
+public:
+    void Add(const std::string& Css) {
+        std::string T;
+        // Comments go first.
+        for (std::size_t P = 0; P < Css.size();) {
+            if (Css.compare(P, 2, "/*") == 0) {
+                std::size_t E = Css.find("*/", P + 2);
+                P = E == std::string::npos ? Css.size() : E + 2;
+                T += ' ';
+            } else {
+                T += Css[P++];
+            }
+        }
+        std::size_t P = 0;
+        while (P < T.size()) {
+            while (P < T.size() && IsWsp(T[P])) ++P;
+            if (P >= T.size()) break;
+            if (T[P] == '@') {
+                // At-rules (@media, @font-face, @import ...) are not applied.
+                std::size_t Semi = T.find(';', P), Brace = T.find('{', P);
+                if (Brace == std::string::npos || (Semi != std::string::npos && Semi < Brace)) {
+                    P = Semi == std::string::npos ? T.size() : Semi + 1;
+                } else {
+                    P = SkipBlock(T, Brace);
+                }
+                continue;
+            }
+            std::size_t Brace = T.find('{', P);
+            if (Brace == std::string::npos) break;
+            const std::string Selectors = T.substr(P, Brace - P);
+            std::size_t Close = T.find('}', Brace);
+            if (Close == std::string::npos) Close = T.size();
+            const std::vector<TCssDeclaration> Decls = ParseDeclarations(T.substr(Brace + 1, Close - Brace - 1));
+            P = Close + 1;
+            std::size_t S = 0;
+            while (S <= Selectors.size()) {
+                std::size_t Comma = Selectors.find(',', S);
+                if (Comma == std::string::npos) Comma = Selectors.size();
+                TCssRule Rule;
+                if (ParseSelector(Selectors.substr(S, Comma - S), Rule)) {
+                    Rule.Order = FRules.size();
+                    Rule.Declarations = Decls;
+                    FRules.push_back(std::move(Rule));
+                }
+                S = Comma + 1;
+            }
+        }
+    }
+
+    bool Empty() const { return FRules.empty(); }
+
+    // The declarations for the element in cascade order: normal ones by specificity and order, then
+    // the important ones the same way.
+    void Matching(const pugi::xml_node& E, std::vector<const TCssRule*>& Out) const {
+        Out.clear();
+        for (const TCssRule& R : FRules)
+            if (MatchesFrom(E, R.Selector, R.Selector.size() - 1)) Out.push_back(&R);
+        std::stable_sort(Out.begin(), Out.end(), [](const TCssRule* A, const TCssRule* B) {
+            return A->Specificity != B->Specificity ? A->Specificity < B->Specificity : A->Order < B->Order;
+        });
+    }
+
+private:
+    static std::size_t SkipBlock(const std::string& T, std::size_t Brace) {
+        int Depth = 0;
+        for (std::size_t P = Brace; P < T.size(); ++P) {
+            if (T[P] == '{') ++Depth;
+            else if (T[P] == '}' && --Depth == 0) return P + 1;
+        }
+        return T.size();
+    }
+
+    std::vector<TCssRule> FRules;
+};
+
+// The cascaded and inherited values of one element.
+using TComputedStyle = std::vector<TStyleProperty>;
+
+TComputedStyle ComputeStyle(const pugi::xml_node& E, const TComputedStyle& Parent, const TStyleSheet& Sheet,
+                            std::vector<TStyleProperty>* Own) {
+    std::vector<TStyleProperty> Declared;
+    for (const pugi::xml_attribute& A : E.attributes())
+        if (IsStyleAttribute(A.name())) SetProperty(Declared, A.name(), Trim(A.value()));
+    std::vector<const TCssRule*> Rules;
+    if (!Sheet.Empty()) Sheet.Matching(E, Rules);
+    const std::vector<TCssDeclaration> Inline = ParseDeclarations(E.attribute("style").value());
+    for (bool Important : {false, true}) {
+        for (const TCssRule* R : Rules)
+            for (const TCssDeclaration& D : R->Declarations)
+                if (D.Important == Important) SetProperty(Declared, D.Name, D.Value);
+        for (const TCssDeclaration& D : Inline)
+            if (D.Important == Important) SetProperty(Declared, D.Name, D.Value);
+    }
+    TComputedStyle Out;
+    for (const TStyleProperty& P : Parent)
+        if (IsInheritedProperty(P.first)) Out.push_back(P);
+    for (const TStyleProperty& P : Declared) {
+        if (P.second == "inherit") {
+            if (const std::string* V = FindProperty(Parent, P.first)) SetProperty(Out, P.first, *V);
+            continue;
+        }
+        SetProperty(Out, P.first, P.second);
+    }
+    if (Own) *Own = Declared;
+    return Out;
+}
+
+// ---------------------------------------------------------------- fingerprints
+
+class THasher {
+public:
+    void Bytes(const void* Data, std::size_t Size) {
+        const unsigned char* P = static_cast<const unsigned char*>(Data);
+        for (std::size_t I = 0; I < Size; ++I) {
+            FHash ^= P[I];
+            FHash *= 1099511628211ull;
+        }
+    }
+    void Number(double V) { Bytes(&V, sizeof V); }
+    void Integer(std::int64_t V) { Bytes(&V, sizeof V); }
+    void Text(const std::string& S) {
+        Integer(static_cast<std::int64_t>(S.size()));
+        Bytes(S.data(), S.size());
+    }
+    void Style(const std::vector<TStyleProperty>& Style) {
+        Integer(static_cast<std::int64_t>(Style.size()));
+        for (const TStyleProperty& P : Style) {
+            Text(P.first);
+            Text(P.second);
+        }
+    }
+    void Affine(const TAffine& M) {
+        for (double V : {M.A, M.B, M.C, M.D, M.E, M.F}) Number(V);
+    }
+    std::uint64_t Value() const { return FHash; }
+
+private:
+    std::uint64_t FHash = 1469598103934665603ull;
+};
+
+std::uint64_t ShapeOwnPrint(const THostShape& S) {
+    THasher H;
+    H.Integer(S.Type);
+    H.Text(S.Name);
+    H.Text(S.SvgId);
+    H.Style(S.Style);
+    H.Number(S.StyleScale);
+    H.Integer(S.WindingFill ? 1 : 0);
+    H.Integer(S.EffectCount);
+    H.Number(S.RotationAngle);
+    H.Affine(S.Matrix);
+    const THostPrimitive& P = S.Primitive;
+    for (double V : {P.X, P.Y, P.Width, P.Height, P.Radius[0], P.Radius[1], P.Radius[2], P.Radius[3], P.RadiusY, P.CX,
+                     P.CY, P.RX, P.RY, P.StartAngle, P.EndAngle})
+        H.Number(V);
+    H.Integer(P.Pie ? 1 : 0);
+    H.Integer(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(S.Foreign.get())));
+    for (double V : {S.ForeignBox.MinX, S.ForeignBox.MinY, S.ForeignBox.MaxX, S.ForeignBox.MaxY}) H.Number(V);
+    H.Integer(static_cast<std::int64_t>(S.Curve.SubPaths.size()));
+    for (const THostSubPath& Sp : S.Curve.SubPaths) {
+        H.Integer(Sp.Closed ? 1 : 0);
+        H.Integer(static_cast<std::int64_t>(Sp.Segments.size()));
+        for (const THostSegment& G : Sp.Segments) {
+            H.Integer(G.Type);
+            for (const TPointD* Q : {&G.P0, &G.P1, &G.P2, &G.P3}) {
+                H.Number(Q->X);
+                H.Number(Q->Y);
+            }
+        }
+    }
+    return H.Value();
+}
+
+std::uint64_t ShapePrint(const THostShape& S) {
+    THasher H;
+    H.Integer(static_cast<std::int64_t>(ShapeOwnPrint(S)));
+    H.Integer(static_cast<std::int64_t>(S.Children.size()));
+    for (const THostShape& C : S.Children) H.Integer(static_cast<std::int64_t>(ShapePrint(C)));
+    return H.Value();
+}
+
+std::uint64_t LayerOwnPrint(const THostLayer& L) {
+    THasher H;
+    H.Text(L.Name);
+    H.Text(L.SvgId);
+    H.Style(L.Style);
+    H.Number(L.StyleScale);
+    return H.Value();
+}
+
+std::uint64_t LayerPrint(const THostLayer& L) {
+    THasher H;
+    H.Integer(static_cast<std::int64_t>(LayerOwnPrint(L)));
+    H.Integer(static_cast<std::int64_t>(L.Shapes.size()));
+    for (const THostShape& S : L.Shapes) H.Integer(static_cast<std::int64_t>(ShapePrint(S)));
+    return H.Value();
+}
+
+std::string LowerAsciiText(std::string T) {
+    for (char& C : T)
+        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
+    return T;
+}
+
+bool IsDisplayNone(const TComputedStyle& Style) {
+    const std::string* V = FindProperty(Style, "display");
+    return V && LowerAsciiText(*V) == "none";
+}
+
+bool IsInvisible(const TComputedStyle& Style) {
+    const std::string* V = FindProperty(Style, "visibility");
+    if (!V) return false;
+    const std::string T = LowerAsciiText(*V);
+    return T == "hidden" || T == "collapse";
+}
+
+// What a shape carries for writing it anywhere: the inherited paint and stroke as resolved (current
+// colour replaced by its value), and the effects the element declares itself. Drawing shapes state
+// fill, stroke and fill rule even where they are the initial values, so that a copy among other
+// rules still looks like its source.
+std::vector<TStyleProperty> CarriedStyle(const TComputedStyle& Computed, const std::vector<TStyleProperty>& Own,
+                                         bool Drawing) {
+    std::vector<TStyleProperty> Out;
+    const std::string* Color = FindProperty(Computed, "color");
+    for (const TStyleProperty& P : Computed) {
+        if (!IsInheritedProperty(P.first) || P.first == "visibility" || P.first == "color") continue;
+        std::string Value = P.second;
+        if (Color && LowerAsciiText(Value) == "currentcolor") Value = *Color;
+        Out.emplace_back(P.first, Value);
+    }
+    for (const char* Name : {"opacity", "filter", "clip-path", "mask", "mix-blend-mode", "vector-effect"})
+        if (const std::string* V = FindProperty(Own, Name)) Out.emplace_back(Name, *V);
+    if (Drawing) {
+        if (!FindProperty(Out, "fill")) Out.emplace_back("fill", "#000000");
+        if (!FindProperty(Out, "stroke")) Out.emplace_back("stroke", "none");
+        if (!FindProperty(Out, "fill-rule")) Out.emplace_back("fill-rule", "nonzero");
+    }
+    return Out;
 }
 
 // ---------------------------------------------------------------- reading
@@ -296,72 +762,166 @@ public:
 
     TSvgDrawing Read(const std::string& Text) {
         if (Text.size() > FLimits.MaxFileBytes)
-            throw ESvgError("SVG: the file is larger than " + std::to_string(FLimits.MaxFileBytes) + " bytes.");
+            throw ESvgError("SVG: dosya " + std::to_string(FLimits.MaxFileBytes) + " bayttan büyük.");
         pugi::xml_document Doc;
         // Default parsing: character references and the five predefined entities only; a DTD is
         // skipped, never expanded.
         pugi::xml_parse_result R = Doc.load_buffer(Text.data(), Text.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!R)
-            throw ESvgError(std::string("SVG: the XML cannot be read (") + R.description() + " at offset " +
+            throw ESvgError(std::string("SVG: XML okunamadı (") + R.description() + ", konum " +
                             std::to_string(R.offset) + ").");
         pugi::xml_node Root = Doc.document_element();
-        if (!Root || ElementName(Root) != "svg") throw ESvgError("SVG: the document's root element is not <svg>.");
+        if (!Root || ElementName(Root) != "svg") throw ESvgError("SVG: belgenin kök öğesi <svg> değil.");
         CheckShape(Root);
 
-        auto Extras = std::make_shared<pugi::xml_document>();
-        FExtras = Extras.get();
+        auto Source = std::make_shared<TSvgSourceDocument>();
+        Source->Text = Text;
+        FText = &Source->Text;
+        FSpans = ElementSpans(Source->Text);
         for (const pugi::xml_attribute& A : Root.attributes()) {
             std::string Name = A.name();
-            // Namespace declarations and the root's own presentation, so that what they govern looks the same.
+            if (Name == "xmlns:inkscape" && std::string(A.value()) == InkscapeNamespace) Source->DeclaresInkscape = true;
             if (Name.rfind("xmlns", 0) == 0 || Name == "style" || Name == "class" || IsStyleAttribute(Name))
                 FDrawing.Extras.RootAttributes.emplace_back(Name, A.value());
         }
+        ReadStyleSheets(Root);
 
         TAffine RootMatrix = ReadViewport(Root);
-        std::string RootRule = "nonzero";
-        if (const std::string* V = FindProperty(DeclaredStyle(Root), "fill-rule")) RootRule = *V;
+        TSvgElementSource& RootSource = Source->Root;
+        FillSpan(Root, RootSource);
+        RootSource.Matrix = RootMatrix;
+        const TComputedStyle RootStyle = ComputeStyle(Root, TComputedStyle(), FSheet, nullptr);
+        // Groups marked as layers are the layers; a drawing that marks none has its top-level groups as layers.
+        bool Marked = false;
+        for (pugi::xml_node Child : Root.children())
+            if (Child.type() == pugi::node_element && KindOf(Child) == ekContainer && IsMarkedLayer(Child)) Marked = true;
+        Source->MarksLayers = Marked;
         THostLayer* Loose = nullptr;
         int LayerCount = 0;
         for (pugi::xml_node Child : Root.children()) {
-            if (Child.type() != pugi::node_element) continue;
+            if (Child.type() != pugi::node_element || IsDisplayNone(RootStyle)) continue;
             TElementKind Kind = KindOf(Child);
-            if (Kind == ekNonDrawing) {
-                KeepExtra(Child);
-            } else if (Kind == ekContainer) {
+            if (Kind == ekNonDrawing) continue;
+            if (Kind == ekContainer && (!Marked || IsMarkedLayer(Child))) {
                 ++LayerCount;
+                std::vector<TStyleProperty> Own;
+                const TComputedStyle Style = ComputeStyle(Child, RootStyle, FSheet, &Own);
+                if (IsDisplayNone(Style)) continue;  // a hidden layer holds nothing of the page's
                 THostLayer Layer;
                 const char* Label = Child.attribute("inkscape:label").value();
                 const char* Id = Child.attribute("id").value();
                 Layer.Name = *Label ? Label : (*Id ? Id : "Layer " + std::to_string(LayerCount));
                 Layer.SvgId = Id;
-                Layer.Style = DeclaredStyle(Child);
+                for (const TStyleProperty& P : Own)
+                    if (P.first != "display" && P.first != "visibility") Layer.Style.push_back(P);
                 TAffine M = ElementMatrix(Child, RootMatrix);
                 Layer.StyleScale = std::sqrt(std::fabs(M.Determinant()));
-                std::string Rule = RuleOf(Layer.Style, RootRule);
+                auto LayerSource = MakeSource(Child);
+                LayerSource->Matrix = M;
                 for (pugi::xml_node Item : Child.children())
-                    if (Item.type() == pugi::node_element) ReadInto(Item, M, Rule, Layer.Shapes, 1);
+                    if (Item.type() == pugi::node_element) ReadInto(Item, M, Style, Layer.Shapes, 1, *LayerSource);
+                Layer.Source = LayerSource;
+                RootSource.Children.push_back(LayerSource);
                 FDrawing.Page.Layers.push_back(std::move(Layer));
                 Loose = nullptr;
             } else {
-                // Drawing elements outside any g go to a layer of their own, in document order.
+                // Drawing elements and plain groups outside any layer go to a layer of their own, in
+                // document order.
                 if (!Loose) {
                     ++LayerCount;
                     THostLayer Layer;
                     Layer.Name = "Layer " + std::to_string(LayerCount);
+                    auto Virtual = std::make_shared<TSvgElementSource>();
+                    Virtual->Virtual = true;
+                    Layer.Source = Virtual;
                     FDrawing.Page.Layers.push_back(std::move(Layer));
                     Loose = &FDrawing.Page.Layers.back();
                 }
-                ReadInto(Child, RootMatrix, RootRule, Loose->Shapes, 1);
+                ReadInto(Child, RootMatrix, RootStyle, Loose->Shapes, 1, RootSource);
             }
         }
-        if (FDrawing.Page.Layers.empty()) FDrawing.Page.Layers.push_back(THostLayer{0, "Layer 1", {}, {}, {}, 1.0});
+        if (FDrawing.Page.Layers.empty()) {
+            THostLayer Layer{0, "Layer 1", {}, {}, {}, 1.0, nullptr};
+            auto Virtual = std::make_shared<TSvgElementSource>();
+            Virtual->Virtual = true;
+            Layer.Source = Virtual;
+            FDrawing.Page.Layers.push_back(std::move(Layer));
+        }
 
         FinishPage();
-        FDrawing.Extras.Elements = Extras;
+        Source->PageHeight = FDrawing.Page.Height;
+        // What was read is what saving compares with. The sources were made here and are changed only
+        // now, before anything else can see them.
+        for (THostLayer& L : FDrawing.Page.Layers) {
+            for (THostShape& S : L.Shapes) Seal(S);
+            if (L.Source && !L.Source->Virtual) {
+                auto* Mutable = const_cast<TSvgElementSource*>(L.Source.get());
+                Mutable->Fingerprint = LayerPrint(L);
+                Mutable->OwnFingerprint = LayerOwnPrint(L);
+            }
+        }
+        FDrawing.Extras.Source = Source;
         return std::move(FDrawing);
     }
 
 private:
+    static bool IsMarkedLayer(const pugi::xml_node& N) {
+        return std::string(N.attribute("inkscape:groupmode").value()) == "layer";
+    }
+
+    // Every <style> element of the document (type text/css or none) feeds the one style sheet.
+    void ReadStyleSheets(const pugi::xml_node& Root) {
+        pugi::xml_node N = Root;
+        while (N) {
+            if (N.type() == pugi::node_element && ElementName(N) == "style") {
+                const std::string Type = Trim(N.attribute("type").value());
+                if (Type.empty() || LowerAsciiText(Type) == "text/css") {
+                    std::string Css;
+                    for (pugi::xml_node T : N.children())
+                        if (T.type() == pugi::node_pcdata || T.type() == pugi::node_cdata) Css += T.value();
+                    FSheet.Add(Css);
+                }
+            }
+            if (N.first_child()) {
+                N = N.first_child();
+                continue;
+            }
+            while (N && !N.next_sibling() && N != Root) N = N.parent();
+            if (!N || N == Root) break;
+            N = N.next_sibling();
+        }
+    }
+
+    void FillSpan(const pugi::xml_node& N, TSvgElementSource& Source) const {
+        Source.Name = N.name();
+        const std::ptrdiff_t Offset = N.offset_debug();
+        if (Offset <= 0) throw ESvgError("SVG: " + Describe(N) + ": öğenin dosyadaki yeri bulunamadı.");
+        const std::size_t Begin = static_cast<std::size_t>(Offset) - 1;
+        auto It = std::lower_bound(FSpans.begin(), FSpans.end(), Begin,
+                                   [](const TSpan& S, std::size_t B) { return S.Begin < B; });
+        if (It == FSpans.end() || It->Begin != Begin || It->End <= Begin || It->End > FText->size())
+            throw ESvgError("SVG: " + Describe(N) + ": öğenin dosyadaki yeri bulunamadı.");
+        Source.Begin = It->Begin;
+        Source.End = It->End;
+        Source.InnerBegin = It->SelfClosing ? It->End : It->InnerBegin;
+        Source.InnerEnd = It->SelfClosing ? It->End : It->InnerEnd;
+        Source.SelfClosing = It->SelfClosing;
+    }
+
+    std::shared_ptr<TSvgElementSource> MakeSource(const pugi::xml_node& N) const {
+        auto Source = std::make_shared<TSvgElementSource>();
+        FillSpan(N, *Source);
+        return Source;
+    }
+
+    static void Seal(THostShape& S) {
+        for (THostShape& C : S.Children) Seal(C);
+        if (!S.Source) return;
+        auto* Mutable = const_cast<TSvgElementSource*>(S.Source.get());
+        Mutable->Fingerprint = ShapePrint(S);
+        Mutable->OwnFingerprint = ShapeOwnPrint(S);
+    }
+
     // Element count and nesting depth, walked without recursion before anything else is read.
     void CheckShape(const pugi::xml_node& Root) {
         std::size_t Elements = 0;
@@ -370,11 +930,11 @@ private:
         while (N) {
             if (N.type() == pugi::node_element) {
                 if (++Elements > FLimits.MaxElements)
-                    throw ESvgError("SVG: more than " + std::to_string(FLimits.MaxElements) + " elements.");
+                    throw ESvgError("SVG: " + std::to_string(FLimits.MaxElements) + " öğeden fazla.");
             }
             if (N.first_child()) {
                 if (++Depth > FLimits.MaxDepth)
-                    throw ESvgError("SVG: elements nested deeper than " + std::to_string(FLimits.MaxDepth) + " levels.");
+                    throw ESvgError("SVG: öğeler " + std::to_string(FLimits.MaxDepth) + " düzeyden derin iç içe.");
                 N = N.first_child();
                 continue;
             }
@@ -394,7 +954,7 @@ private:
         bool HasW = false, HasH = false;
         if (const char* T = Root.attribute("width").value(); *T) HasW = ParseLength(T, "<svg> width", W, &WUnit);
         if (const char* T = Root.attribute("height").value(); *T) HasH = ParseLength(T, "<svg> height", H, &HUnit);
-        if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError("SVG: the width and height must be positive.");
+        if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError("SVG: genişlik ve yükseklik pozitif olmalıdır.");
         W *= MMPerPx;
         H *= MMPerPx;
         FDrawing.Unit = UnitCode(HasW ? WUnit : (HasH ? HUnit : std::string()));
@@ -407,8 +967,8 @@ private:
                 V = S.Number();
                 S.SkipCommaWsp();
             }
-            if (!S.AtEnd()) S.Fail("four numbers were expected");
-            if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError("SVG: the viewBox width and height must be positive.");
+            if (!S.AtEnd()) S.Fail("dört sayı bekleniyordu");
+            if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError("SVG: viewBox genişliği ve yüksekliği pozitif olmalıdır.");
             HasViewBox = true;
         }
         if (HasViewBox) {
@@ -427,9 +987,9 @@ private:
                 const double PageW = S.Number();
                 S.SkipCommaWsp();
                 const double PageH = S.Number();
-                if (!S.AtEnd()) S.Fail("two numbers were expected");
+                if (!S.AtEnd()) S.Fail("iki sayı bekleniyordu");
                 if (!(PageW > 0) || !(PageH > 0))
-                    throw ESvgError(std::string("SVG: the ") + PageSizeAttribute + " width and height must be positive.");
+                    throw ESvgError(std::string("SVG: ") + PageSizeAttribute + " genişliği ve yüksekliği pozitif olmalıdır.");
                 double Scale = W / VB[2];
                 // Our own files use millimetre user units; keep that scale exact despite the unit conversion.
                 if (std::fabs(Scale - 1.0) <= UniformScaleTolerance) Scale = 1.0;
@@ -476,26 +1036,18 @@ private:
         return huMillimeter;
     }
 
-    static std::string RuleOf(const std::vector<TStyleProperty>& Style, const std::string& Inherited) {
-        const std::string* V = FindProperty(Style, "fill-rule");
-        if (!V || *V == "inherit") return Inherited;
-        return *V;
-    }
-
     TAffine ElementMatrix(const pugi::xml_node& N, const TAffine& Parent) {
         const char* T = N.attribute("transform").value();
         if (!*T) return Parent;
         TAffine M = Compose(Parent, ParseTransform(T, Describe(N)));
-        if (!M.IsFinite()) throw ESvgError("SVG: " + Describe(N) + ": transform out of range.");
+        if (!M.IsFinite()) throw ESvgError("SVG: " + Describe(N) + ": dönüşüm aralık dışında.");
         return M;
     }
-
-    void KeepExtra(const pugi::xml_node& N) { FExtras->append_copy(N); }
 
     void CountNodes(std::size_t N) {
         FNodes += N;
         if (FNodes > FLimits.MaxNodes)
-            throw ESvgError("SVG: the drawing has more than " + std::to_string(FLimits.MaxNodes) + " curve nodes.");
+            throw ESvgError("SVG: çizimde " + std::to_string(FLimits.MaxNodes) + " eğri düğümünden fazlası var.");
     }
 
     double Attr(const pugi::xml_node& N, const char* Name, double Default, bool& Resolved) {
@@ -508,11 +1060,11 @@ private:
 
     std::vector<TPointD> Points(const pugi::xml_node& N) {
         std::vector<TPointD> Pts;
-        TScanner S(N.attribute("points").value(), Describe(N) + " points");
+        TScanner S(N.attribute("points").value(), Describe(N) + " noktaları (points)");
         while (!S.AtEnd()) {
             double X = S.Number();
             S.SkipCommaWsp();
-            if (!S.StartsNumber()) S.Fail("an odd number of coordinates");
+            if (!S.StartsNumber()) S.Fail("tek sayıda koordinat");
             double Y = S.Number();
             S.SkipCommaWsp();
             Pts.push_back(TPointD{X, Y});
@@ -532,33 +1084,45 @@ private:
 
     THostCurve PathCurve(const pugi::xml_node& N);
 
-    // One element (and what it holds) appended to Out as a shape, with M the parent's matrix.
-    void ReadInto(const pugi::xml_node& N, const TAffine& Parent, const std::string& ParentRule,
-                  std::vector<THostShape>& Out, int Depth) {
+    // One element (and what it holds) appended to Out as a shape, with Parent the parent's matrix and
+    // ParentStyle its computed style; its source joins ParentSource's children.
+    void ReadInto(const pugi::xml_node& N, const TAffine& Parent, const TComputedStyle& ParentStyle,
+                  std::vector<THostShape>& Out, int Depth, TSvgElementSource& ParentSource) {
         TElementKind Kind = KindOf(N);
-        if (Kind == ekNonDrawing) {
-            KeepExtra(N);
-            return;
-        }
+        if (Kind == ekNonDrawing) return;
+        std::vector<TStyleProperty> Own;
+        const TComputedStyle Style = ComputeStyle(N, ParentStyle, FSheet, &Own);
+        if (IsDisplayNone(Style)) return;  // hidden with everything it holds
+        const bool Invisible = IsInvisible(Style);
+        if (Invisible && Kind != ekContainer) return;
         THostShape S;
         S.SvgId = N.attribute("id").value();
         const char* Label = N.attribute("inkscape:label").value();
         S.Name = *Label ? Label : S.SvgId;
-        S.Style = DeclaredStyle(N);
-        S.EffectCount = EffectCountOf(S.Style);
-        std::string Rule = RuleOf(S.Style, ParentRule);
-        S.WindingFill = Rule != "evenodd";
+        S.Style = CarriedStyle(Style, Own, Kind == ekDrawing);
+        S.EffectCount = EffectCountOf(Own);
+        const std::string* Rule = FindProperty(Style, "fill-rule");
+        S.WindingFill = !(Rule && LowerAsciiText(*Rule) == "evenodd");
+        auto Source = MakeSource(N);
         if (Kind == ekPlaceholder) {
             ReadPlaceholder(N, Parent, S);
+            Source->Matrix = Parent;
+            S.Source = Source;
+            ParentSource.Children.push_back(Source);
             Out.push_back(std::move(S));
             return;
         }
         TAffine M = ElementMatrix(N, Parent);
+        Source->Matrix = M;
         S.StyleScale = std::sqrt(std::fabs(M.Determinant()));
         if (Kind == ekContainer) {
             S.Type = hstGroup;
             for (pugi::xml_node Child : N.children())
-                if (Child.type() == pugi::node_element) ReadInto(Child, M, Rule, S.Children, Depth + 1);
+                if (Child.type() == pugi::node_element) ReadInto(Child, M, Style, S.Children, Depth + 1, *Source);
+            // A hidden group counts only through the members that show again.
+            if (Invisible && S.Children.empty()) return;
+            S.Source = Source;
+            ParentSource.Children.push_back(Source);
             Out.push_back(std::move(S));
             return;
         }
@@ -638,11 +1202,13 @@ private:
             S.Curve = THostCurve();
             S.Primitive = THostPrimitive();
             ReadPlaceholder(N, Parent, S);
-            Out.push_back(std::move(S));
-            return;
+            Source->Matrix = Parent;
+        } else {
+            S.Matrix = M;
+            TransformCurve(S.Curve, M);
         }
-        S.Matrix = M;
-        TransformCurve(S.Curve, M);
+        S.Source = Source;
+        ParentSource.Children.push_back(Source);
         Out.push_back(std::move(S));
     }
 
@@ -706,7 +1272,7 @@ private:
         }
         if (!std::isfinite(FPageWidth) || !std::isfinite(FPageHeight) || FPageWidth > FLimits.MaxCoordinateMM ||
             FPageHeight > FLimits.MaxCoordinateMM)
-            throw ESvgError("SVG: the page is larger than the supported range.");
+            throw ESvgError("SVG: sayfa desteklenen aralıktan büyük.");
         FDrawing.Page.Width = FPageWidth;
         FDrawing.Page.Height = FPageHeight;
         TAffine Flip{1, 0, 0, -1, 0, FPageHeight};
@@ -720,15 +1286,15 @@ private:
     void CheckPoint(const TPointD& P) const {
         if (!std::isfinite(P.X) || !std::isfinite(P.Y) || std::fabs(P.X) > FLimits.MaxCoordinateMM ||
             std::fabs(P.Y) > FLimits.MaxCoordinateMM)
-            throw ESvgError("SVG: a coordinate lies outside the supported range of ±" +
-                            std::to_string(static_cast<long long>(FLimits.MaxCoordinateMM)) + " mm.");
+            throw ESvgError("SVG: bir koordinat desteklenen ±" +
+                            std::to_string(static_cast<long long>(FLimits.MaxCoordinateMM)) + " mm aralığının dışında.");
     }
 
     void CheckRange(const THostShape& S) const {
         for (const THostSubPath& P : S.Curve.SubPaths)
             for (const THostSegment& G : P.Segments)
                 for (const TPointD* Q : {&G.P0, &G.P1, &G.P2, &G.P3}) CheckPoint(*Q);
-        if (!S.Matrix.IsFinite()) throw ESvgError("SVG: a transform lies outside the supported range.");
+        if (!S.Matrix.IsFinite()) throw ESvgError("SVG: bir dönüşüm desteklenen aralığın dışında.");
         TBoundsD B = ShapeBounds(S);
         if (B.Valid) {
             CheckPoint(TPointD{B.MinX, B.MinY});
@@ -739,7 +1305,9 @@ private:
 
     TSvgLimits FLimits;
     TSvgDrawing FDrawing;
-    pugi::xml_document* FExtras = nullptr;
+    TStyleSheet FSheet;
+    std::vector<TSpan> FSpans;
+    const std::string* FText = nullptr;
     std::size_t FNodes = 0;
     double FPageWidth = 0, FPageHeight = 0;
     bool FSizeFromContent = false, FWidthFromContent = false, FHeightFromContent = false;
@@ -749,7 +1317,7 @@ private:
 // user units; the caller applies the matrix.
 THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
     THostCurve C;
-    TScanner S(N.attribute("d").value(), Describe(N) + " path data");
+    TScanner S(N.attribute("d").value(), Describe(N) + " yol verisi (d)");
     THostSubPath Current;
     TPointD Cur{0, 0}, Start{0, 0}, LastControl{0, 0};
     char Cmd = 0, Prev = 0;
@@ -786,15 +1354,15 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
             Cmd = Ch;
             S.Advance();
         } else if (Cmd == 0) {
-            S.Fail("path data must begin with a moveto");
+            S.Fail("yol verisi bir moveto (M) komutuyla başlamalıdır");
         } else if (Cmd == 'M') {
             Cmd = 'L';
         } else if (Cmd == 'm') {
             Cmd = 'l';
         } else if (Cmd == 'Z' || Cmd == 'z') {
-            S.Fail("a command was expected");
+            S.Fail("komut bekleniyordu");
         }
-        if (Prev == 0 && Cmd != 'M' && Cmd != 'm') S.Fail("path data must begin with a moveto");
+        if (Prev == 0 && Cmd != 'M' && Cmd != 'm') S.Fail("yol verisi bir moveto (M) komutuyla başlamalıdır");
         bool Rel = Cmd >= 'a' && Cmd <= 'z';
         char Up = static_cast<char>(Rel ? Cmd - 32 : Cmd);
         TPointD Base = Rel ? Cur : TPointD{0, 0};
@@ -933,7 +1501,7 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
                 break;
             }
             default:
-                S.Fail(std::string("unknown path command '") + Cmd + "'");
+                S.Fail(std::string("bilinmeyen yol komutu '") + Cmd + "'");
         }
         LastControl = KeepsControl ? NewControl : Cur;
         Prev = Cmd;
@@ -944,9 +1512,23 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
 
 // ---------------------------------------------------------------- writing
 
+// The shortest spelling within rounding noise of the value (a relative 1e-12), so that what the host
+// computed is written as 20, not 19.999999999999975.
 std::string Num(double V) {
     if (V == 0) return "0";  // also turns -0 into 0
     char Buffer[64];
+    const double Noise = 1e-12 * std::max(1.0, std::fabs(V));
+    for (int Digits = 1; Digits <= 17; ++Digits) {
+        auto [Ptr, Ec] = std::to_chars(Buffer, Buffer + sizeof Buffer, V, std::chars_format::general, Digits);
+        if (Ec != std::errc()) break;
+        double Back = 0;
+        std::from_chars(Buffer, Ptr, Back);
+        if (std::fabs(Back - V) <= Noise) {
+            if (Back == 0) return "0";
+            V = Back;  // written in its shortest form below (no exponent where none is needed)
+            break;
+        }
+    }
     auto [Ptr, Ec] = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
     if (Ec != std::errc()) return "0";
     return std::string(Buffer, Ptr);
@@ -959,7 +1541,9 @@ std::string MatrixText(const TAffine& M) {
 
 class TSvgWriter {
 public:
-    TSvgWriter(const THostPage& Page) : FFlip{1, 0, 0, -1, 0, Page.Height} {}
+    // Frame maps page millimetres (y up) to the user units of the element written into.
+    explicit TSvgWriter(const TAffine& Frame)
+        : FFlip(Frame), FFrameScale(std::sqrt(std::fabs(Frame.Determinant()))) {}
 
     std::string PathData(const THostCurve& C) const {
         std::string D;
@@ -1000,10 +1584,10 @@ public:
             // A shape's own rule is written from WindingFill below; a group keeps what it declared.
             if (P.first == "fill-rule" && Shape && Shape->Type != hstGroup) continue;
             std::string Value = P.second;
-            if (P.first == "stroke-width" && Baked && Scale != 1.0) {
+            if (P.first == "stroke-width" && Baked && Scale * FFrameScale != 1.0) {
                 double V;
                 try {
-                    if (ParseLength(Value.c_str(), "stroke-width", V)) Value = Num(V * Scale);
+                    if (ParseLength(Value.c_str(), "stroke-width", V)) Value = Num(V * Scale * FFrameScale);
                 } catch (const ESvgError&) {
                 }
             }
@@ -1032,8 +1616,20 @@ public:
                 E.remove_attribute("transform");
                 if (!Text.empty()) E.append_attribute("transform") = Text.c_str();
                 std::string Id = E.attribute("id").value();
+                if (Id != S.SvgId) {
+                    E.remove_attribute("id");
+                    if (!S.SvgId.empty()) E.append_attribute("id") = S.SvgId.c_str();
+                    Id = S.SvgId;
+                }
                 E.remove_attribute("inkscape:label");
                 if (!S.Name.empty() && S.Name != Id) E.append_attribute("inkscape:label") = S.Name.c_str();
+                // The style it inherited where it was read goes with it (its own declarations are in it).
+                if (!S.Style.empty()) {
+                    std::string Text;
+                    for (const TStyleProperty& P : S.Style) Text += (Text.empty() ? "" : ";") + P.first + ":" + P.second;
+                    E.remove_attribute("style");
+                    E.append_attribute("style") = Text.c_str();
+                }
             }
             return;
         }
@@ -1103,9 +1699,172 @@ public:
         WriteStyle(E, S.Style, S.StyleScale, true, &S);
     }
 
+    // Marked: with inkscape:groupmode="layer"; a drawing whose layers are plain groups gets a plain
+    // group, so that its other groups stay layers when it is read again.
+    void WriteLayer(pugi::xml_node Parent, const THostLayer& L, bool Marked = true) const {
+        pugi::xml_node G = Parent.append_child("g");
+        if (!L.SvgId.empty()) G.append_attribute("id") = L.SvgId.c_str();
+        if (Marked) G.append_attribute("inkscape:groupmode") = "layer";
+        G.append_attribute("inkscape:label") = L.Name.c_str();
+        WriteStyle(G, L.Style, L.StyleScale, true, nullptr);
+        for (const THostShape& S : L.Shapes) WriteShape(G, S);
+    }
+
 private:
     TPointD Out(const TPointD& P) const { return FFlip.Apply(P); }
     TAffine FFlip;
+    double FFrameScale = 1.0;
+};
+
+bool UsesInkscapePrefix(const pugi::xml_node& N) {
+    for (const pugi::xml_attribute& A : N.attributes())
+        if (std::strncmp(A.name(), "inkscape:", 9) == 0) return true;
+    for (pugi::xml_node C : N.children())
+        if (C.type() == pugi::node_element && UsesInkscapePrefix(C)) return true;
+    return false;
+}
+
+// Writes a drawing that was read: its text, with every layer and shape that changed, and everything
+// new, spliced in at the place of the element it came from.
+class TSpliceWriter {
+public:
+    TSpliceWriter(const THostPage& Page, const TSvgSourceDocument& Source)
+        : FPage(Page), FSource(Source), FText(Source.Text), FFlipDown{1, 0, 0, -1, 0, Source.PageHeight} {}
+
+    std::string Write() {
+        const TSvgElementSource& Root = FSource.Root;
+        std::map<const TSvgElementSource*, const THostLayer*> Layers;
+        std::map<const TSvgElementSource*, const THostShape*> Loose;
+        std::vector<const THostLayer*> NewLayers;
+        std::vector<const THostShape*> NewLoose;
+        std::set<const TSvgElementSource*> Known;
+        for (const auto& C : Root.Children) Known.insert(C.get());
+        for (const THostLayer& L : FPage.Layers) {
+            if (L.Source && L.Source->Virtual) {
+                for (const THostShape& S : L.Shapes)
+                    if (!(S.Source && Known.count(S.Source.get()) && Loose.emplace(S.Source.get(), &S).second))
+                        NewLoose.push_back(&S);
+            } else if (!(L.Source && Known.count(L.Source.get()) && Layers.emplace(L.Source.get(), &L).second)) {
+                NewLayers.push_back(&L);
+            }
+        }
+        std::string Out = FText.substr(0, Root.Begin) + StartTag(Root);
+        std::size_t Pos = Root.InnerBegin;
+        std::string Indent = "\n  ";
+        for (const auto& Child : Root.Children) {
+            Gap(Out, Pos, Child->Begin, Indent);
+            Pos = Child->End;
+            if (auto L = Layers.find(Child.get()); L != Layers.end()) Out += RenderLayer(*L->second, *Child);
+            else if (auto S = Loose.find(Child.get()); S != Loose.end()) Out += RenderShape(*S->second, Root, 1);
+        }
+        const TAffine Frame = FrameOf(Root);
+        for (const THostShape* S : NewLoose) Out += Indent + Fresh(*S, Frame, 1);
+        for (const THostLayer* L : NewLayers) Out += Indent + FreshLayer(*L, Frame);
+        Out += EndOfContent(Root, Pos);
+        if (Root.End < FText.size()) Out.append(FText, Root.End, std::string::npos);
+        return Out;
+    }
+
+private:
+    std::string StartTag(const TSvgElementSource& E) const {
+        if (E.SelfClosing) return FText.substr(E.Begin, E.End - 2 - E.Begin) + ">";
+        return FText.substr(E.Begin, E.InnerBegin - E.Begin);
+    }
+    std::string EndOfContent(const TSvgElementSource& E, std::size_t Pos) const {
+        if (E.SelfClosing) return "</" + E.Name + ">";
+        return FText.substr(Pos, E.End - Pos);
+    }
+    // The text between two elements; the indentation before the next one is remembered for new ones.
+    void Gap(std::string& Out, std::size_t From, std::size_t To, std::string& Indent) const {
+        if (To < From) return;
+        Out.append(FText, From, To - From);
+        std::size_t NewLine = FText.rfind('\n', To == 0 ? 0 : To - 1);
+        if (NewLine != std::string::npos && NewLine >= From) {
+            bool Blank = true;
+            for (std::size_t I = NewLine + 1; I < To; ++I)
+                if (!IsWsp(FText[I])) Blank = false;
+            if (Blank) Indent = FText.substr(NewLine, To - NewLine);
+        }
+    }
+
+    // Page millimetres (y up) to the user units of the element's content.
+    TAffine FrameOf(const TSvgElementSource& E) const { return Compose(Invert(E.Matrix), FFlipDown); }
+    bool Invertible(const TSvgElementSource& E) const {
+        return E.Matrix.IsFinite() && E.Matrix.Determinant() != 0 && Compose(Invert(E.Matrix), FFlipDown).IsFinite();
+    }
+
+    std::string Print(const pugi::xml_document& Doc, int Depth) const {
+        std::string Out;
+        for (pugi::xml_node N : Doc.children()) {
+            if (N.type() != pugi::node_element) continue;
+            if (!FSource.DeclaresInkscape && UsesInkscapePrefix(N))
+                N.prepend_attribute("xmlns:inkscape") = InkscapeNamespace;
+            std::ostringstream Stream;
+            N.print(Stream, "  ", pugi::format_indent, pugi::encoding_utf8, static_cast<unsigned>(Depth));
+            std::string Text = Stream.str();
+            std::size_t B = 0;
+            while (B < Text.size() && (Text[B] == ' ' || Text[B] == '\t')) ++B;
+            std::size_t E = Text.size();
+            while (E > B && (Text[E - 1] == '\n' || Text[E - 1] == '\r')) --E;
+            Out += Text.substr(B, E - B);
+        }
+        return Out;
+    }
+
+    std::string Fresh(const THostShape& S, const TAffine& Frame, int Depth) const {
+        pugi::xml_document Doc;
+        TSvgWriter(Frame).WriteShape(Doc, S);
+        return Print(Doc, Depth);
+    }
+
+    std::string FreshLayer(const THostLayer& L, const TAffine& Frame) const {
+        pugi::xml_document Doc;
+        TSvgWriter(Frame).WriteLayer(Doc, L, FSource.MarksLayers);
+        return Print(Doc, 1);
+    }
+
+    std::string RenderLayer(const THostLayer& L, const TSvgElementSource& Source) const {
+        if (LayerPrint(L) == Source.Fingerprint) return FText.substr(Source.Begin, Source.End - Source.Begin);
+        if (LayerOwnPrint(L) == Source.OwnFingerprint && Invertible(Source))
+            return StartTag(Source) + SpliceChildren(L.Shapes, Source, 2);
+        return FreshLayer(L, FrameOf(FSource.Root));
+    }
+
+    // A shape in the element it was read from (Parent).
+    std::string RenderShape(const THostShape& S, const TSvgElementSource& Parent, int Depth) const {
+        const TSvgElementSource& Source = *S.Source;
+        if (ShapePrint(S) == Source.Fingerprint) return FText.substr(Source.Begin, Source.End - Source.Begin);
+        if (S.Type == hstGroup && !S.Foreign && ShapeOwnPrint(S) == Source.OwnFingerprint && Invertible(Source))
+            return StartTag(Source) + SpliceChildren(S.Children, Source, Depth + 1);
+        return Fresh(S, FrameOf(Parent), Depth);
+    }
+
+    // The content of a kept element and its end tag: kept members in their places, changed ones
+    // written anew there, removed ones left out, new ones after the last member.
+    std::string SpliceChildren(const std::vector<THostShape>& Shapes, const TSvgElementSource& Container, int Depth) const {
+        std::set<const TSvgElementSource*> Known;
+        for (const auto& C : Container.Children) Known.insert(C.get());
+        std::map<const TSvgElementSource*, const THostShape*> Kept;
+        std::vector<const THostShape*> New;
+        for (const THostShape& S : Shapes)
+            if (!(S.Source && Known.count(S.Source.get()) && Kept.emplace(S.Source.get(), &S).second)) New.push_back(&S);
+        std::string Out;
+        std::size_t Pos = Container.InnerBegin;
+        std::string Indent = "\n" + std::string(2 * static_cast<std::size_t>(Depth), ' ');
+        for (const auto& Child : Container.Children) {
+            Gap(Out, Pos, Child->Begin, Indent);
+            Pos = Child->End;
+            if (auto K = Kept.find(Child.get()); K != Kept.end()) Out += RenderShape(*K->second, Container, Depth);
+        }
+        const TAffine Frame = FrameOf(Container);
+        for (const THostShape* S : New) Out += Indent + Fresh(*S, Frame, Depth);
+        return Out + EndOfContent(Container, Pos);
+    }
+
+    const THostPage& FPage;
+    const TSvgSourceDocument& FSource;
+    const std::string& FText;
+    TAffine FFlipDown;
 };
 
 }  // namespace
@@ -1113,20 +1872,29 @@ private:
 TSvgDrawing ReadSvgText(const std::string& Text, const TSvgLimits& Limits) { return TSvgReader(Limits).Read(Text); }
 
 TSvgDrawing ReadSvgFile(const std::string& Path, const TSvgLimits& Limits) {
+    // A folder or a special file opens as a stream here too; only a regular file is a drawing.
+    std::error_code Ec;
+    const std::filesystem::file_status Status = std::filesystem::status(Path, Ec);
+    if (!Ec && std::filesystem::is_directory(Status))
+        throw ESvgError("SVG: \"" + Path + "\" bir klasör; bir SVG dosyası verin.");
+    if (!Ec && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+        throw ESvgError("SVG: \"" + Path + "\" normal bir dosya değil; bir SVG dosyası verin.");
+    if (Ec || !std::filesystem::exists(Status)) throw ESvgError("SVG: \"" + Path + "\" bulunamadı.");
     std::ifstream In(Path, std::ios::binary);
-    if (!In) throw ESvgError("SVG: cannot open \"" + Path + "\".");
+    if (!In) throw ESvgError("SVG: \"" + Path + "\" açılamadı.");
     In.seekg(0, std::ios::end);
     std::streamoff Size = In.tellg();
-    if (Size < 0) throw ESvgError("SVG: cannot read \"" + Path + "\".");
+    if (Size < 0) throw ESvgError("SVG: \"" + Path + "\" okunamadı.");
     if (static_cast<unsigned long long>(Size) > Limits.MaxFileBytes)
-        throw ESvgError("SVG: the file is larger than " + std::to_string(Limits.MaxFileBytes) + " bytes.");
+        throw ESvgError("SVG: dosya " + std::to_string(Limits.MaxFileBytes) + " bayttan büyük.");
     In.seekg(0, std::ios::beg);
     std::string Text(static_cast<std::size_t>(Size), '\0');
-    if (Size > 0 && !In.read(Text.data(), Size)) throw ESvgError("SVG: cannot read \"" + Path + "\".");
+    if (Size > 0 && !In.read(Text.data(), Size)) throw ESvgError("SVG: \"" + Path + "\" okunamadı.");
     return ReadSvgText(Text, Limits);
 }
 
 std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extras) {
+    if (Extras.Source) return TSpliceWriter(Page, *Extras.Source).Write();
     pugi::xml_document Doc;
     pugi::xml_node Decl = Doc.append_child(pugi::node_declaration);
     Decl.append_attribute("version") = "1.0";
@@ -1170,15 +1938,8 @@ std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extr
     if (Extras.Elements)
         for (pugi::xml_node N : Extras.Elements->children()) Root.append_copy(N);
 
-    TSvgWriter W(Page);
-    for (const THostLayer& L : Page.Layers) {
-        pugi::xml_node G = Root.append_child("g");
-        if (!L.SvgId.empty()) G.append_attribute("id") = L.SvgId.c_str();
-        G.append_attribute("inkscape:groupmode") = "layer";
-        G.append_attribute("inkscape:label") = L.Name.c_str();
-        W.WriteStyle(G, L.Style, L.StyleScale, true, nullptr);
-        for (const THostShape& S : L.Shapes) W.WriteShape(G, S);
-    }
+    TSvgWriter W(TAffine{1, 0, 0, -1, 0, Page.Height});
+    for (const THostLayer& L : Page.Layers) W.WriteLayer(Root, L);
     std::ostringstream Out;
     Doc.save(Out, "  ", pugi::format_indent, pugi::encoding_utf8);
     return Out.str();

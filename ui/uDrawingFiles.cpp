@@ -37,6 +37,15 @@ std::string OpenedLine(const std::string& Path, int Count, const std::string& Sa
     return Out;
 }
 
+// NAME.nested.svg or NAME.nested-N.svg: a file the host wrote beside an opened drawing.
+bool IsHostOutput(const std::string& Lower) {
+    if (EndsWith(Lower, NestedDrawingSuffix)) return true;
+    const std::size_t Mark = Lower.rfind(".nested-");
+    if (Mark == std::string::npos || !EndsWith(Lower, ".svg")) return false;
+    const std::string Number = Lower.substr(Mark + 8, Lower.size() - 4 - Mark - 8);
+    return !Number.empty() && Number.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // The source tree this file was compiled from (its folder's parent), when the compiler gave a full path.
 std::string BuiltFromSourceTree() {
     const fs::path Source(__FILE__);
@@ -74,7 +83,7 @@ std::string FindSampleDrawing(const std::vector<std::string>& Folders) {
             if (!It->is_regular_file(Ec)) continue;
             const std::string Name = It->path().filename().string();
             const std::string Lower = LowerAscii(Name);
-            if (EndsWith(Lower, ".svg") && !EndsWith(Lower, NestedDrawingSuffix)) Names.push_back(Name);
+            if (EndsWith(Lower, ".svg") && !IsHostOutput(Lower)) Names.push_back(Name);
         }
         if (Names.empty()) continue;
         std::sort(Names.begin(), Names.end());

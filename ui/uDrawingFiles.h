@@ -12,7 +12,8 @@ namespace tess {
 
 // The folder the sample drawings live in, below the source tree or beside the program.
 inline constexpr const char* SampleFolderName = "samples";
-// Files the host writes beside an opened drawing end like this; they are never taken as samples.
+// Files the host writes beside an opened drawing end like this (or .nested-N.svg); they are never
+// taken as samples.
 inline constexpr const char* NestedDrawingSuffix = ".nested.svg";
 
 inline constexpr const char* DrawingOpenedFormat = "Çizim açıldı: %s (%d nesne seçili). Aktarım %s dosyasına yazılır.";

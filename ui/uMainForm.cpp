@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFont>
+#include <QFrame>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -46,8 +50,12 @@ namespace {
 // Layout of the window, in pixels at 100 % display scale.
 constexpr int ClientWidth = 1140;
 constexpr int ClientHeight = 708;
-constexpr int MinWindowWidth = 1040;
-constexpr int MinWindowHeight = 560;
+// The smallest window: the actions panel scrolls when it is taller than the room it gets, so every
+// control stays reachable.
+constexpr int MinWindowWidth = 800;
+constexpr int MinWindowHeight = 500;
+// Height of the actions panel's content (the workflow text ends at 568).
+constexpr int ActionsHeight = 602;
 constexpr int WindowFontPx = 13;
 constexpr int TitleFontPx = 24;
 constexpr int SmallFontPx = 11;
@@ -83,6 +91,9 @@ constexpr int ProgressWidth = 140;
 // Texts.
 constexpr const char* TitleText = "Tessarant";
 constexpr const char* SubtitleText = "Gerçek kontur yerleşimi / Önizleme / Özgün vektörlerle aktarım";
+constexpr const char* OpenCaption = "Çizim Aç…";
+constexpr const char* OpenDialogTitle = "Çizim Aç";
+constexpr const char* OpenDialogFilter = "SVG çizimleri (*.svg);;Bütün dosyalar (*)";
 constexpr const char* ConnectCaption = "CorelDRAW’a Bağlan";
 constexpr const char* StartCorelCaption = "CorelDRAW kapalıysa başlat";
 constexpr const char* ReadCaption = "Seçili Nesneleri Al";
@@ -291,7 +302,13 @@ void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
     MiddleLayout->setSpacing(0);
     BuildActions();
     BuildContent();
-    MiddleLayout->addWidget(pnlActions);
+    scrollActions = new QScrollArea(Middle);
+    scrollActions->setFrameShape(QFrame::NoFrame);
+    scrollActions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollActions->setWidgetResizable(false);
+    scrollActions->setWidget(pnlActions);
+    scrollActions->setFixedWidth(ActionsWidth + scrollActions->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    MiddleLayout->addWidget(scrollActions);
     MiddleLayout->addWidget(pnlContent, 1);
     Layout->addWidget(Middle, 1);
 
@@ -316,6 +333,7 @@ void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
     for (QLineEdit* Edit : FFields) connect(Edit, &QLineEdit::textChanged, this, [this] { SettingsChanged(); });
     connect(FAllowInsideHoles, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
     connect(FImprove, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
+    connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
     connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
     connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { btnCopyClick(); });
@@ -354,11 +372,19 @@ void TfrmMain::BuildHeader() {
     lblSubtitle->setWordWrap(true);
     lblSubtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblSubtitle->setGeometry(24, 45, 447, 34);
+
+    // The open button stands at the header's right end, whatever the window's width.
+    btnOpen = new QPushButton(Q(OpenCaption), pnlHeader);
+    btnOpen->setMinimumHeight(34);
+    auto* HeaderLayout = new QHBoxLayout(pnlHeader);
+    HeaderLayout->setContentsMargins(0, 0, 24, 0);
+    HeaderLayout->addStretch(1);
+    HeaderLayout->addWidget(btnOpen, 0, Qt::AlignVCenter);
 }
 
 void TfrmMain::BuildActions() {
     pnlActions = new QWidget(this);
-    pnlActions->setFixedWidth(ActionsWidth);
+    pnlActions->setFixedSize(ActionsWidth, ActionsHeight);
 
     btnConnect = new QPushButton(Q(ConnectCaption), pnlActions);
     btnConnect->setGeometry(ActionLeft, 12, ActionWidth, 34);
@@ -472,6 +498,7 @@ void TfrmMain::UpdateControls() {
     const bool CanConnect = FWorker != nullptr && !FBusy;
     const bool CanRead = CanConnect && FConnected;
     const bool Nesting = FBusy && FCommand == ccNest;
+    btnOpen->setEnabled(!FBusy && static_cast<bool>(FOpenDrawing));
     btnConnect->setEnabled(CanConnect);
     chkStartCorel->setEnabled(CanConnect);
     btnRead->setEnabled(CanRead);
@@ -669,6 +696,32 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
+void TfrmMain::SetOpenDrawingHandler(TOpenDrawingHandler Handler) {
+    FOpenDrawing = std::move(Handler);
+    UpdateControls();
+}
+
+void TfrmMain::btnOpenClick() {
+    if (FBusy || !FOpenDrawing) return;
+    std::string Path;
+    if (FChooser) {
+        Path = FChooser();
+    } else {
+        const QString Chosen = QFileDialog::getOpenFileName(this, Q(OpenDialogTitle), QString(), Q(OpenDialogFilter));
+        Path = Chosen.toStdString();
+    }
+    if (Path.empty()) return;
+    try {
+        const TOpenedDrawings Opened = FOpenDrawing(Path);
+        for (const std::string& Line : Opened.LogLines) Log(Line);
+        // The export of the drawing opened last goes to its own file; the selection is read anew.
+        if (Opened.OpenedCount > 0) SetSavedDrawingPath(Opened.SavePath);
+    } catch (...) {
+        Log(ErrorPrefix + CurrentMessage());
+    }
+    UpdateControls();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 int RunMainWindow(int argc, char** argv) {
@@ -701,6 +754,8 @@ int RunMainWindow(int argc, char** argv) {
     {
         TfrmMain Form;
         Form.SetSavedDrawingPath(Opened.SavePath);
+        // Another drawing can be opened at any time, also when the one named on the command line failed.
+        Form.SetOpenDrawingHandler([&Host](const std::string& Path) { return OpenDrawings(Host, {Path}); });
         for (const std::string& Line : StartLines) Form.Log(Line);
         Form.show();
         QApplication::exec();

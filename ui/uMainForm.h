@@ -27,10 +27,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QTableWidget;
 class QTimer;
+
+#include "ui/uDrawingFiles.h"
 
 namespace tess {
 
@@ -64,6 +67,11 @@ inline constexpr int SettingsFieldCount = 8;
 // A monotonic millisecond clock (the status line's elapsed time); tests give their own.
 using TTickCountSource = std::function<std::uint64_t()>;
 std::uint64_t SystemTickCount();
+
+// Opens a drawing in the host the window works with (the program body's); tests give their own.
+using TOpenDrawingHandler = std::function<TOpenedDrawings(const std::string& Path)>;
+// Asks the user for a drawing to open; empty when the user cancels. The window's own shows a file dialog.
+using TDrawingChooser = std::function<std::string()>;
 
 // Creates the worker the window drives; tests may give one that fails.
 using TWorkerFactory = std::function<std::unique_ptr<TCorelWorker>(TCorelCompletedEvent, IMainThreadQueue&)>;
@@ -108,6 +116,10 @@ public:
 
     // After a successful export the log also names the file the drawing was written to.
     void SetSavedDrawingPath(const std::string& Path) { FSavedDrawingPath = Path; }
+    // "Çizim Aç…": the handler opens the chosen drawing; without one the button stays disabled.
+    void SetOpenDrawingHandler(TOpenDrawingHandler Handler);
+    void SetDrawingChooser(TDrawingChooser Chooser) { FChooser = std::move(Chooser); }
+    void btnOpenClick();
 
     // State, for the program body and tests.
     bool Busy() const { return FBusy; }
@@ -131,6 +143,8 @@ public:
     QWidget* pnlHeader = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblSubtitle = nullptr;
+    QPushButton* btnOpen = nullptr;
+    QScrollArea* scrollActions = nullptr;  // holds pnlActions, so that every control stays reachable
     QWidget* pnlActions = nullptr;
     QPushButton* btnConnect = nullptr;
     QCheckBox* chkStartCorel = nullptr;
@@ -181,6 +195,8 @@ private:
     QLabel* FStatusPanel = nullptr;  // the status bar's one simple panel
     char FDecimalSeparator = '.';     // the user's, for the numbers the window shows
     std::string FSavedDrawingPath;
+    TOpenDrawingHandler FOpenDrawing;
+    TDrawingChooser FChooser;
 };
 
 // The window program: the application object, the built-in drawing host with the drawings named on

@@ -46,5 +46,5 @@ cmp -s "$sample" "$work/drawing.svg" || fail "the benchmark changed the drawing"
 grep -q $'^Placed: 10/10\r$' "$work/replay.log" || fail "replay placed line"
 # A drawing that does not exist is reported, exit code 1.
 "$exe" -corel-test "$work/bench2.log" -benchmark-selection "$work/none.svg" && fail "missing drawing reported success"
-grep -q '^ESvgError: SVG: cannot open' "$work/bench2.log" || fail "missing drawing line: $(cat "$work/bench2.log")"
+grep -q '^ESvgError: SVG: ".*" bulunamadı\.' "$work/bench2.log" || fail "missing drawing line: $(cat "$work/bench2.log")"
 echo OK

@@ -46,7 +46,7 @@ refused() {  # expected message start, then the arguments
     rm -f "$work/r.svg"
     "$exe" -nest "$@" >"$work/stdout" 2>"$work/stderr"; local rc=$?
     [ $rc -eq 1 ] || fail "exit code $rc for $*"
-    tail -n 1 "$work/stderr" | grep -qF "Hata: $want" || fail "for $*: $(tail -n 1 "$work/stderr")"
+    grep -qF -- "Hata: $want" "$work/stderr" || fail "for $*: $(cat "$work/stderr")"
     [ -e "$work/r.svg" ] && fail "OUT written for $*"
     return 0
 }
@@ -67,10 +67,30 @@ cat >"$work/bomb.svg" <<'SVG'
 SVG
 refused "SVG:" "$work/bomb.svg" "$work/r.svg"
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm"><rect x="1e308" width="5" height="5"/></svg>' >"$work/far.svg"
-refused "SVG: a coordinate lies outside" "$work/far.svg" "$work/r.svg"
+refused "SVG: bir koordinat desteklenen" "$work/far.svg" "$work/r.svg"
 printf '<svg><g>' >"$work/broken.svg"
-refused "SVG: the XML cannot be read" "$work/broken.svg" "$work/r.svg"
+refused "SVG: XML okunamadı" "$work/broken.svg" "$work/r.svg"
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm"><text x="5" y="5">A</text></svg>' >"$work/text.svg"
-refused "Nesne 1 (ID 1): Bu sürüm kapalı eğri" "$work/text.svg" "$work/r.svg"
-refused "SVG: cannot open" "$work/missing.svg" "$work/r.svg"
+refused "1 nesne okunamadı:" "$work/text.svg" "$work/r.svg"
+grep -qF "  adsız nesne 1 (katman Layer 1): Bu sürüm kapalı eğri" "$work/stderr" || fail "the text is not named: $(cat "$work/stderr")"
+refused "SVG: \"$work/missing.svg\" bulunamadı." "$work/missing.svg" "$work/r.svg"
+mkdir "$work/folder.svg"
+refused "SVG: \"$work/folder.svg\" bir klasör; bir SVG dosyası verin." "$work/folder.svg" "$work/r.svg"
+
+# A partial result: exit code 2, OUT written, the leftover named on standard error.
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="300mm" height="300mm" viewBox="0 0 300 300"><g id="Cut"><rect id="small" width="10" height="10"/><rect id="huge" x="20" width="200" height="200"/></g></svg>' >"$work/partial.svg"
+"$exe" -nest "$work/partial.svg" "$work/p.svg" sheet=100x100 time=1 >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 2 ] || fail "exit code $rc for a partial result: $(cat "$work/stderr")"
+[ -s "$work/p.svg" ] || fail "OUT not written for a partial result"
+grep -qx 'Yerleşmeyen parçalar (1):' "$work/stderr" || fail "no leftover header: $(cat "$work/stderr")"
+grep -qx '  "huge" (katman Cut)' "$work/stderr" || fail "leftover not named: $(cat "$work/stderr")"
+xmllint --noout "$work/p.svg" || fail "OUT of the partial result is not well-formed XML"
+
+# The usage needs no display: no QApplication is made for it.
+for switch in --help -h; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" $switch >"$work/stdout" 2>"$work/stderr"; rc=$?
+    [ $rc -eq 0 ] || fail "$switch: exit code $rc: $(cat "$work/stderr")"
+    grep -q '^Kullanım:' "$work/stdout" || fail "$switch: no usage"
+    grep -q 'sheet=ENxBOY' "$work/stdout" || fail "$switch: no settings"
+done
 echo OK

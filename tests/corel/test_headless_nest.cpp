@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -324,7 +325,7 @@ TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput)
                Body + "</svg>";
     };
     const std::vector<TCase> Cases = {
-        {"missing", "", {}, "Hata: SVG: cannot open"},
+        {"missing", "", {}, "bulunamadı."},
         {"not xml", "this is not a drawing <<<", {}, "Hata: SVG"},
         {"entity expansion",
          "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>" +
@@ -334,12 +335,13 @@ TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput)
         {"huge coordinate", Page("<rect x=\"1e300\" y=\"0\" width=\"10\" height=\"10\"/>"), {}, "Hata: SVG"},
         {"empty page", Page(""), {}, "Hata: Çizimin ilk sayfasında nesne yok."},
         {"text", Page("<g id=\"l\"><rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/><text x=\"50\" y=\"50\">A</text></g>"), {},
-         "Hata: Nesne 2 (ID 2): Bu sürüm kapalı eğri"},
-        {"open path", Page("<path id=\"p\" d=\"M 10 10 L 50 10 L 50 50\"/>"), {}, "Hata: Nesne 1 (ID 1): Açık alt kontur var"},
+         "Hata: 1 nesne okunamadı:\n  adsız nesne 2 (katman l): Bu sürüm kapalı eğri"},
+        {"open path", Page("<path id=\"p\" d=\"M 10 10 L 50 10 L 50 50\"/>"), {},
+         "Hata: 1 nesne okunamadı:\n  \"p\" (katman Layer 1): Açık alt kontur var"},
         {"filter", Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" filter=\"url(#f)\"/>"), {},
-         "Hata: Nesne 1 (ID 1): Efektli nesneler desteklenmiyor"},
-        {"nothing fits", Page("<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"), {"sheet=40x40", "time=1"},
-         "Hata: Aktarılabilir nesting sonucu yok."},
+         "Hata: 1 nesne okunamadı:\n  adsız nesne 1 (katman Layer 1): Efektli nesneler desteklenmiyor"},
+        {"nothing fits", Page("<rect id=\"big\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"), {"sheet=40x40", "time=1"},
+         "Hata: Aktarılabilir nesting sonucu yok.\nYerleşmeyen parçalar (1):\n  \"big\" (katman Layer 1)\n"},
         {"no such layer", Page("<g id=\"one\"><rect width=\"5\" height=\"5\"/></g>"), {"layer=two"},
          "Hata: Katman bulunamadı: two. Çizimin katmanları: one."},
         {"bad setting", Page("<rect width=\"5\" height=\"5\"/>"), {"gap=x"},
@@ -354,8 +356,9 @@ TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput)
         std::vector<std::string> Params = {"-nest", In, OutPath};
         Params.insert(Params.end(), C.Extra.begin(), C.Extra.end());
         EXPECT_EQ(Run(Params), 1) << C.Name;
-        // Progress lines may come first; the failure is the last line.
-        EXPECT_EQ(Lines(Err.str()).back().rfind(C.Message, 0), 0u) << C.Name << ": " << Err.str();
+        // Progress lines may come first; the failure closes standard error.
+        EXPECT_NE(Err.str().find(C.Message), std::string::npos) << C.Name << ": " << Err.str();
+        EXPECT_NE(Err.str().find("Hata: "), std::string::npos) << C.Name << ": " << Err.str();
         EXPECT_EQ(ReadFile(OutPath), "earlier") << C.Name;
         EXPECT_FALSE(fs::exists(OutPath + ".partial")) << C.Name;
         EXPECT_FALSE(fs::exists(Path("in.nested.svg"))) << C.Name;
@@ -370,4 +373,145 @@ TEST_F(HeadlessNestTest, OutputIntoAMissingFolderOrOntoTheInputIsRefusedBeforeAn
     EXPECT_EQ(Err.str(), std::string("Hata: ") + SameOutputMessage + "\n");
     EXPECT_EQ(Run({"-nest", SamplePath, Dir.string()}), 1);
     EXPECT_EQ(Err.str().rfind("Hata: Çıktı yolu bir klasör", 0), 0u) << Err.str();
+}
+
+// ---------------------------------------------------------------- exit codes, leftovers and reports
+
+namespace {
+
+std::string Page(const std::string& Body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\""
+           " width=\"200mm\" height=\"200mm\" viewBox=\"0 0 200 200\">" +
+           Body + "</svg>";
+}
+
+}  // namespace
+
+TEST_F(HeadlessNestTest, APartialResultExitsTwoWritesOutAndNamesEveryLeftover) {
+    const std::string In = Path("in.svg"), OutPath = Path("out.svg");
+    WriteFile(In, Page("<g id=\"Cut\"><rect id=\"small\" width=\"10\" height=\"10\"/>"
+                       "<rect id=\"b1\" inkscape:label=\"Büyük plaka\" x=\"20\" width=\"150\" height=\"150\"/>"
+                       "<rect x=\"20\" y=\"160\" width=\"120\" height=\"20\"/></g>"));
+    EXPECT_EQ(Run({"-nest", In, OutPath, "sheet=100x100", "time=1"}), NestExitPartial) << Err.str();
+    EXPECT_TRUE(fs::exists(OutPath));
+    EXPECT_EQ(Lines(Out.str()).size(), 3u) << Out.str();
+    EXPECT_EQ(Lines(Out.str())[2], OutPath);
+    const std::string E = Err.str();
+    EXPECT_NE(E.find("Yerleşmeyen parçalar (2):\n"), std::string::npos) << E;
+    EXPECT_NE(E.find("\n  \"Büyük plaka\" (katman Cut)\n"), std::string::npos) << E;
+    EXPECT_NE(E.find("\n  adsız nesne 3 (katman Cut)\n"), std::string::npos) << E;
+    EXPECT_EQ(E.find("\"small\""), std::string::npos) << E;
+    EXPECT_EQ(E.find("Hata"), std::string::npos) << E;
+
+    // Every part placed: 0.
+    EXPECT_EQ(Run({"-nest", In, Path("all.svg"), "sheet=400x400", "time=1"}), NestExitAllPlaced) << Err.str();
+    EXPECT_EQ(Err.str().find("Yerleşmeyen parçalar"), std::string::npos) << Err.str();
+}
+
+TEST_F(HeadlessNestTest, EveryShapeThatDoesNotImportIsNamedWithItsLayerUpToALimit) {
+    struct TCase {
+        int Open;  // open paths among good rectangles
+        int Named;
+        const char* More;
+    };
+    const TCase Cases[] = {{3, 3, nullptr}, {MaxReportedShapes + 5, MaxReportedShapes, "  … ve 5 nesne daha."}};
+    for (const TCase& C : Cases) {
+        std::string Body = "<g id=\"Cut\"><rect id=\"good\" width=\"5\" height=\"5\"/>";
+        for (int I = 0; I < C.Open; ++I)
+            Body += "<path id=\"open" + std::to_string(I) + "\" d=\"M 10 10 L 50 10 L 50 50\"/>";
+        Body += "</g>";
+        const std::string In = Path("in.svg"), OutPath = Path("out.svg");
+        WriteFile(In, Page(Body));
+        EXPECT_EQ(Run({"-nest", In, OutPath, "time=1"}), NestExitRefused);
+        const std::string E = Err.str();
+        EXPECT_NE(E.find("Hata: " + std::to_string(C.Open) + " nesne okunamadı:\n"), std::string::npos) << E;
+        for (int I = 0; I < C.Open; ++I) {
+            const std::string Line = "\n  \"open" + std::to_string(I) + "\" (katman Cut): Açık alt kontur var";
+            EXPECT_EQ(E.find(Line) != std::string::npos, I < C.Named) << I << "\n" << E;
+        }
+        EXPECT_EQ(E.find("\"good\""), std::string::npos) << E;
+        if (C.More) EXPECT_NE(E.find(C.More), std::string::npos) << E;
+        EXPECT_FALSE(fs::exists(OutPath));
+    }
+}
+
+// Nesting a drawing that holds a result: the earlier copies and frames are not parts, and the new
+// sheets stand to the right of the earlier ones; what was there stays byte for byte.
+TEST_F(HeadlessNestTest, ARepeatedRunLeavesEarlierResultsAloneAndPlacesItsOwnBesideThem) {
+    const std::string First = Path("first.svg"), Second = Path("second.svg");
+    ASSERT_EQ(Run({"-nest", SamplePath, First, "sheet=500x300", "time=1"}), 0) << Err.str();
+    ASSERT_EQ(Run({"-nest", First, Second, "sheet=500x300", "time=1"}), 0) << Err.str();
+    EXPECT_EQ(Lines(Err.str())[0], "10 nesne okundu.");
+    EXPECT_EQ(Lines(Out.str())[0].rfind("10 / 10 parça", 0), 0u) << Out.str();
+
+    const std::string A = ReadFile(First), B = ReadFile(Second);
+    ASSERT_GT(B.size(), A.size());
+    std::size_t Prefix = 0;
+    while (Prefix < A.size() && A[Prefix] == B[Prefix]) ++Prefix;
+    EXPECT_EQ(B.substr(Prefix + (B.size() - A.size())), A.substr(Prefix)) << "OUT is not the earlier drawing plus one insertion";
+
+    TDrawHost Host;
+    TVariant Doc = Host.OpenSvg(Second, Path("again.svg"));
+    TVariant Layers = Doc.Get("ActivePage").Get("Layers");
+    ASSERT_EQ(Layers.Get("Count").AsInteger(), 4);
+    TVariant Earlier = Layers.Get("Item", {3}), Later = Layers.Get("Item", {4});
+    EXPECT_EQ(Later.Get("Name").AsString().rfind("YERLESTIRME_", 0), 0u);
+    double EarlierRight = 0;
+    TVariant Shapes = Earlier.Get("Shapes");
+    for (int I = 1; I <= Shapes.Get("Count").AsInteger(); ++I)
+        EarlierRight = std::max(EarlierRight, Shapes.Get("Item", {I}).Get("RightX").AsDouble());
+    TVariant Frame = Later.Call("FindShape", {"LEVHA_1"});
+    ASSERT_TRUE(IsDispatch(Frame));
+    EXPECT_NEAR(Frame.Get("LeftX").AsDouble(), EarlierRight + 20, 1e-6);
+    EXPECT_EQ(Later.Get("Shapes").Get("Count").AsInteger(), 11);
+}
+
+TEST_F(HeadlessNestTest, AFolderAsInputAndTheUsageAreReportedPlainly) {
+    const std::string Folder = Path("drawings");
+    fs::create_directories(Folder);
+    EXPECT_EQ(Run({"-nest", Folder, Path("out.svg")}), NestExitRefused);
+    EXPECT_EQ(Err.str(), "Hata: SVG: \"" + Folder + "\" bir klasör; bir SVG dosyası verin.\n");
+
+    for (const char* Switch : {"--help", "-h", "-HELP", "/?"}) {
+        EXPECT_EQ(Run({Switch}), 0) << Switch;
+        const std::string U = Out.str();
+        for (const char* Piece : {"Kullanım:", "tessarant -nest GİRİŞ.svg ÇIKIŞ.svg", "sheet=ENxBOY", "1000x2000",
+                                  "gap=", "0..10000", "rotation=", "1..360", "time=", "1..3600", "tolerance=",
+                                  "0.005..0.25", "holes=yes|no", "layer=KATMAN", "Çıkış kodları"})
+            EXPECT_NE(U.find(Piece), std::string::npos) << Switch << ": " << Piece;
+        EXPECT_EQ(Err.str(), "") << Switch;
+    }
+    EXPECT_TRUE(IsResultOrCopyLayer("YERLESTIRME_20261215_101010_123"));
+    EXPECT_TRUE(IsResultOrCopyLayer("TESSARANT_PHASE1"));
+    EXPECT_TRUE(IsResultOrCopyLayer("tessarant_phase1_2"));
+    EXPECT_FALSE(IsResultOrCopyLayer("TESSARANT_PHASE1_parts"));
+    EXPECT_FALSE(IsResultOrCopyLayer("Cut"));
+}
+
+// CAD conversions repeat nodes or leave them a hair apart; such a node is one node, not a self-intersection.
+TEST_F(HeadlessNestTest, RepeatedNodesAreMergedBeforeTheOutlineIsChecked) {
+    struct TCase {
+        const char* What;
+        const char* D;
+        int Exit;
+    };
+    const TCase Cases[] = {
+        {"repeated node", "M 10 10 L 50 10 L 50 40 L 50 40 L 10 40 Z", NestExitAllPlaced},
+        {"nodes 1e-7 apart", "M 10 10 L 50 10 L 50 40 L 50.0000001 40 L 10 40 Z", NestExitAllPlaced},
+        {"repeated first node", "M 10 10 L 10 10 L 50 10 L 50 40 L 10 40 Z", NestExitAllPlaced},
+        {"closing node repeated", "M 10 10 L 50 10 L 50 40 L 10 40 L 10 10.00000005 Z", NestExitAllPlaced},
+        {"curve that does not move", "M 10 10 L 50 10 C 50 10 50 10 50 10 L 50 40 L 10 40 Z", NestExitAllPlaced},
+        {"a real self-intersection", "M 10 10 L 50 40 L 50 10 L 10 40 Z", NestExitRefused},
+    };
+    for (const TCase& C : Cases) {
+        const std::string In = Path("in.svg"), OutPath = Path("out.svg");
+        fs::remove(OutPath);
+        WriteFile(In, Page(std::string("<path id=\"p\" d=\"") + C.D + "\"/>"));
+        EXPECT_EQ(Run({"-nest", In, OutPath, "sheet=100x100", "time=1"}), C.Exit) << C.What << ": " << Err.str();
+        if (C.Exit == NestExitAllPlaced)
+            EXPECT_EQ(Lines(Out.str())[0].rfind("1 / 1 parça", 0), 0u) << C.What << ": " << Out.str();
+        else
+            EXPECT_NE(Err.str().find("\"p\" (katman Layer 1): Kontur kendiyle kesişiyor"), std::string::npos)
+                << C.What << ": " << Err.str();
+    }
 }

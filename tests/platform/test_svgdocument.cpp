@@ -304,6 +304,23 @@ TEST(SvgDocument, HostileDrawingsAreRefusedClearly) {
     TSvgLimits Small;
     Small.MaxFileBytes = 100;
     EXPECT_THROW(ReadSvgText(Drawing, Small), ESvgError);
+
+    // The reader speaks the program's language.
+    const std::pair<std::string, std::string> Turkish[] = {
+        {"<html/>", "SVG: belgenin kök öğesi <svg> değil."},
+        {Svg("<path d='M 0 0 X 1 1'/>"), "bilinmeyen yol komutu 'X'"},
+        {Svg("<rect width='5furlong' height='1'/>"), "bilinmeyen birim \"furlong\""},
+        {Svg("<polygon points='0,0 1,1 2'/>"), "tek sayıda koordinat"},
+        {Svg("<rect x='1e12' y='0' width='1' height='1'/>"), "desteklenen ±10000000 mm aralığının dışında"},
+    };
+    for (const auto& [Text, Message] : Turkish) {
+        try {
+            ReadSvgText(Text);
+            ADD_FAILURE() << Message;
+        } catch (const ESvgError& E) {
+            EXPECT_NE(E.Message().find(Message), std::string::npos) << E.Message();
+        }
+    }
 }
 
 TEST(SvgDocument, ExternalEntitiesAreNeverResolved) {
@@ -314,19 +331,24 @@ TEST(SvgDocument, ExternalEntitiesAreNeverResolved) {
     TSvgDrawing D = ReadSvgText(Text);
     const THostShape& T = Only(D);
     EXPECT_EQ(T.Type, hstText);
-    std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
     // The references stay as written; nothing was fetched or expanded.
-    EXPECT_EQ(Out.find("aaaaaaaaaa"), std::string::npos);
-    EXPECT_NE(Out.find("xxe;"), std::string::npos);
+    EXPECT_EQ(WriteSvgText(D.Page, D.Unit, D.Extras), Text);
+    // Also when the text is moved and written anew.
+    TransformShape(D.Page.Layers[0].Shapes[0], TAffine::Translate(1, 0));
+    const std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
+    const std::string Element = Out.substr(Out.find("<text"));
+    EXPECT_EQ(Element.find("aaaaaaaaaa"), std::string::npos) << Out;
+    EXPECT_NE(Element.find("xxe;"), std::string::npos) << Out;
 }
 
-// A result layer beside the page must be visible in any viewer, and reading the file again must
-// give back the page itself, not the widened canvas.
+// A drawing the host made itself: a result layer beside the page must be visible in any viewer, and
+// reading the file again must give back the page itself, not the widened canvas.
 TEST(SvgDocument, CanvasGrowsToShowContentBesideThePageAndThePageSurvives) {
     TSvgDrawing First = ReadSvgText(
         "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' viewBox='0 0 100 50'>"
         "<g id='l1'><rect id='r' x='10' y='10' width='20' height='10'/></g></svg>");
-    const std::string Inside = WriteSvgText(First.Page, First.Unit, First.Extras);
+    const TSvgExtras Made;  // as if the host had drawn it: no source text
+    const std::string Inside = WriteSvgText(First.Page, First.Unit, Made);
     EXPECT_NE(Inside.find("viewBox=\"0 0 100 50\""), std::string::npos) << Inside;
     EXPECT_EQ(Inside.find("data-tessarant-page"), std::string::npos);
 
@@ -337,7 +359,7 @@ TEST(SvgDocument, CanvasGrowsToShowContentBesideThePageAndThePageSurvives) {
     Frame.Name = "LEVHA_1";
     Result.Shapes.push_back(Frame);
     First.Page.Layers.push_back(Result);
-    const std::string Text = WriteSvgText(First.Page, First.Unit, First.Extras);
+    const std::string Text = WriteSvgText(First.Page, First.Unit, Made);
     // Canvas: x 0..220, host y 0..300, so the top edge lies 250 mm above the page's top.
     EXPECT_NE(Text.find("viewBox=\"0 -250 220 300\""), std::string::npos) << Text;
     EXPECT_NE(Text.find("width=\"220mm\""), std::string::npos);
@@ -351,8 +373,227 @@ TEST(SvgDocument, CanvasGrowsToShowContentBesideThePageAndThePageSurvives) {
     ExpectSameShape(Frame, Second.Page.Layers[1].Shapes[0], "frame");
     EXPECT_EQ(WriteSvgText(Second.Page, Second.Unit, Second.Extras), Text);
 
+    // The user's own drawing keeps its root as it was, whatever is drawn beside the page.
+    const std::string Kept = WriteSvgText(First.Page, First.Unit, First.Extras);
+    EXPECT_NE(Kept.find("<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' viewBox='0 0 100 50'>"),
+              std::string::npos)
+        << Kept;
+
     // A broken page attribute is refused like any other bad length.
     std::string Bad = Text;
     Bad.replace(Bad.find("data-tessarant-page=\"100 50\""), 28, "data-tessarant-page=\"-1 50\"");
     EXPECT_THROW(ReadSvgText(Bad), ESvgError);
+}
+
+// ---------------------------------------------------------------- styles as SVG resolves them
+
+namespace {
+
+const THostShape* FindShape(const std::vector<THostShape>& Shapes, const std::string& Name) {
+    for (const THostShape& S : Shapes) {
+        if (S.Name == Name) return &S;
+        if (const THostShape* C = FindShape(S.Children, Name)) return C;
+    }
+    return nullptr;
+}
+
+const THostShape* FindShape(const TSvgDrawing& D, const std::string& Name) {
+    for (const THostLayer& L : D.Page.Layers)
+        if (const THostShape* S = FindShape(L.Shapes, Name)) return S;
+    return nullptr;
+}
+
+std::string StyleValue(const THostShape& S, const std::string& Name) {
+    for (const TStyleProperty& P : S.Style)
+        if (P.first == Name) return P.second;
+    return "";
+}
+
+}  // namespace
+
+TEST(SvgDocument, StylesResolveThroughSheetsAttributesAndInheritance) {
+    const TSvgDrawing D = ReadSvgText(Svg(
+        "<style>/* a comment { fill: red } */"
+        "  rect { fill: #111111 }"
+        "  .a { fill: #222222 } .b.c { fill: #333333 } #i { fill: #444444 }"
+        "  g.grp > path { fill: #555555 } g.grp path.deep { fill: #666666 }"
+        "  .imp { fill: #777777 !important } [data-x] { fill: #888888 } a:hover { fill: #999999 }"
+        "  @media print { .a { fill: #aaaaaa } }"
+        "  .rule { fill-rule: evenodd }</style>"
+        "<g id='L' style='stroke:#0000ff;stroke-width:2' fill-rule='evenodd'>"
+        "<rect id='type' width='1' height='1'/>"
+        "<rect id='cls' class='a' width='1' height='1'/>"
+        "<rect id='two' class='c b' width='1' height='1'/>"
+        "<rect id='i' class='a' width='1' height='1'/>"
+        "<rect id='attr' class='a' fill='#bbbbbb' width='1' height='1'/>"
+        "<rect id='inline' class='a' style='fill:#cccccc' width='1' height='1'/>"
+        "<rect id='imp' class='imp' style='fill:#cccccc' width='1' height='1'/>"
+        "<path id='unsupported' data-x='1' fill='#dddddd' d='M0 0H1V1Z'/>"
+        "<g class='grp'><path id='child' d='M0 0H1V1Z'/><g><path id='grandchild' d='M0 0H1V1Z'/>"
+        "<path id='deep' class='deep' d='M0 0H1V1Z'/></g></g>"
+        "<path id='inherited' d='M0 0H1V1Z'/>"
+        "<path id='nonzero' fill-rule='nonzero' d='M0 0H1V1Z'/>"
+        "<g fill='#123456'><path id='fromgroup' d='M0 0H1V1Z'/><path id='explicit' fill='inherit' d='M0 0H1V1Z'/></g>"
+        "<g style='color:#00ff00'><path id='current' fill='currentColor' d='M0 0H1V1Z'/></g>"
+        "<path id='byclass' class='rule' fill-rule='nonzero' d='M0 0H1V1Z'/>"
+        "</g>"));
+    struct TCase {
+        const char* Id;
+        const char* Fill;
+        bool Winding;
+    };
+    const TCase Cases[] = {
+        {"type", "#111111", false},       {"cls", "#222222", false},       {"two", "#333333", false},
+        {"i", "#444444", false},          {"attr", "#222222", false},      {"inline", "#cccccc", false},
+        {"imp", "#777777", false},        {"unsupported", "#dddddd", false}, {"child", "#555555", false},
+        {"grandchild", "#000000", false}, {"deep", "#666666", false},      {"inherited", "#000000", false},
+        {"nonzero", "#000000", true},     {"fromgroup", "#123456", false}, {"explicit", "#123456", false},
+        {"current", "#00ff00", false},    {"byclass", "#000000", false},
+    };
+    for (const TCase& C : Cases) {
+        const THostShape* S = FindShape(D, C.Id);
+        ASSERT_NE(S, nullptr) << C.Id;
+        EXPECT_EQ(StyleValue(*S, "fill"), C.Fill) << C.Id;
+        EXPECT_EQ(S->WindingFill, C.Winding) << C.Id;
+        // The layer's stroke reaches every shape.
+        EXPECT_EQ(StyleValue(*S, "stroke"), "#0000ff") << C.Id;
+        EXPECT_EQ(StyleValue(*S, "stroke-width"), "2") << C.Id;
+    }
+}
+
+TEST(SvgDocument, HiddenContentIsNotPartOfThePage) {
+    const TSvgDrawing D = ReadSvgText(Svg(
+        "<g id='shown' inkscape:groupmode='layer'>"
+        "<rect id='a' width='1' height='1'/>"
+        "<rect id='none' display='none' width='1' height='1'/>"
+        "<rect id='hidden' style='visibility:hidden' width='1' height='1'/>"
+        "<rect id='collapsed' visibility='collapse' width='1' height='1'/>"
+        "<text id='hiddentext' style='display:none' x='1' y='1'>draft</text>"
+        "<g id='gone' style='display:none'><rect id='inside' width='1' height='1'/></g>"
+        "<g id='veiled' visibility='hidden'><rect id='veiledchild' width='1' height='1'/>"
+        "<rect id='shows' visibility='visible' width='1' height='1'/></g>"
+        "<g id='allveiled' visibility='hidden'><rect id='v2' width='1' height='1'/></g>"
+        "</g>"
+        "<g id='off' inkscape:groupmode='layer' style='display:none'><rect id='b' width='1' height='1'/></g>"));
+    for (const char* Gone : {"none", "hidden", "collapsed", "hiddentext", "gone", "inside", "veiledchild", "allveiled",
+                             "v2", "off", "b"})
+        EXPECT_EQ(FindShape(D, Gone), nullptr) << Gone;
+    for (const char* Kept : {"a", "veiled", "shows"}) EXPECT_NE(FindShape(D, Kept), nullptr) << Kept;
+    ASSERT_EQ(D.Page.Layers.size(), 1u);
+    EXPECT_EQ(D.Page.Layers[0].Name, "shown");
+    // Hidden content stays in the file as it was.
+    const std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
+    EXPECT_NE(Out.find("<text id='hiddentext' style='display:none' x='1' y='1'>draft</text>"), std::string::npos);
+    EXPECT_NE(Out.find("<g id='off' inkscape:groupmode='layer' style='display:none'>"), std::string::npos);
+}
+
+TEST(SvgDocument, LayersAreMarkedGroupsOrEveryTopLevelGroupWhenNoneIsMarked) {
+    struct TCase {
+        const char* What;
+        std::string Body;
+        std::vector<std::string> Layers;  // names, in order, with the shape count in brackets
+    };
+    const TCase Cases[] = {
+        {"marked layers and a plain group",
+         "<g id='L1' inkscape:groupmode='layer'><rect width='1' height='1'/></g>"
+         "<g id='plain'><rect width='1' height='1'/><rect width='1' height='1'/></g>"
+         "<g id='L2' inkscape:groupmode='layer'><rect width='1' height='1'/></g>",
+         {"L1(1)", "Layer 2(1)", "L2(1)"}},
+        {"no marks: every group a layer",
+         "<g id='A'><rect width='1' height='1'/></g><g id='B'><rect width='1' height='1'/><rect width='1' height='1'/></g>",
+         {"A(1)", "B(2)"}},
+        {"loose shapes beside layers", "<rect width='1' height='1'/><g id='A'><rect width='1' height='1'/></g>",
+         {"Layer 1(1)", "A(1)"}},
+    };
+    for (const TCase& C : Cases) {
+        const TSvgDrawing D = ReadSvgText(Svg(C.Body));
+        std::vector<std::string> Got;
+        for (const THostLayer& L : D.Page.Layers) Got.push_back(L.Name + "(" + std::to_string(L.Shapes.size()) + ")");
+        EXPECT_EQ(Got, C.Layers) << C.What;
+    }
+    // The plain group is one shape: a group of its two members.
+    const TSvgDrawing D = ReadSvgText(Svg(Cases[0].Body));
+    EXPECT_EQ(D.Page.Layers[1].Shapes[0].Type, hstGroup);
+    EXPECT_EQ(D.Page.Layers[1].Shapes[0].Children.size(), 2u);
+}
+
+TEST(SvgDocument, OnlyWhatChangedIsWrittenAnewInTheFrameOfItsParent) {
+    const std::string Text =
+        "<?xml version='1.0'?>\n<!-- kept -->\n"
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:sodipodi='http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd'"
+        " width='100mm' height='50mm' viewBox='0 0 400 200' id='root'>\n"
+        "  <unknown-thing a='1'/>\n"
+        "  <g id='L' transform='translate(40,0) scale(2)'>\n"
+        "    <path id='arc' sodipodi:type='arc' d='M 20,10 A 10,10 0 0 1 10,20 L 10.000 10 Z'/>\n"
+        "    <rect id='moved' x='1e1' y='10' width='20' height='19.999999999999975' style='fill:red'/>\n"
+        "    <rect id='gone' x='50' y='10' width='5' height='5'/>\n"
+        "  </g>\n"
+        "</svg>\n";
+    TSvgDrawing D = ReadSvgText(Text);
+    EXPECT_EQ(WriteSvgText(D.Page, D.Unit, D.Extras), Text);  // nothing changed: the same bytes
+
+    ASSERT_EQ(D.Page.Layers.size(), 2u);  // the unknown element on a layer of its own, then L
+    THostLayer& L = D.Page.Layers[1];
+    ASSERT_EQ(L.Shapes.size(), 3u);
+    const TBoundsD Before = ShapeBounds(L.Shapes[1]);
+    TransformShape(L.Shapes[1], TAffine::Translate(5, 0));
+    L.Shapes.pop_back();
+    const std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
+    // Untouched: prolog, root, unknown element, layer tag, the arc with its editor data and spelling.
+    EXPECT_EQ(Out.substr(0, Out.find("    <rect")), Text.substr(0, Text.find("    <rect"))) << Out;
+    EXPECT_EQ(Out.find("id='gone'"), std::string::npos) << Out;
+    EXPECT_EQ(Out.substr(Out.size() - 14), "  </g>\n</svg>\n");
+    // The moved rectangle is written anew inside the layer and comes back 5 mm to the right.
+    const TSvgDrawing Again = ReadSvgText(Out);
+    ASSERT_EQ(Again.Page.Layers.size(), 2u);
+    ASSERT_EQ(Again.Page.Layers[1].Shapes.size(), 2u);
+    const THostShape& Moved = Again.Page.Layers[1].Shapes[1];
+    EXPECT_EQ(Moved.Name, "moved");
+    EXPECT_EQ(StyleValue(Moved, "fill"), "red");
+    const TBoundsD After = ShapeBounds(Moved);
+    EXPECT_NEAR(After.MinX, Before.MinX + 5, Tol);
+    EXPECT_NEAR(After.MaxX, Before.MaxX + 5, Tol);
+    EXPECT_NEAR(After.MinY, Before.MinY, Tol);
+    EXPECT_NEAR(After.MaxY, Before.MaxY, Tol);
+}
+
+// Files as they come: byte order mark, CR LF, a document type, CDATA style sheets, an empty layer
+// written as <g/>. Unchanged they come back byte for byte; with a shape added to the empty layer and
+// a new layer they stay well-formed and read back with the new content where it was put.
+TEST(SvgDocument, FilesAsTheyComeRoundTripAndTakeNewContent) {
+    const std::string Cases[] = {
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" "
+        "height=\"50mm\" viewBox=\"0 0 100 50\">\r\n  <g id=\"A\"><rect width=\"5\" height=\"5\"/></g>\r\n  <g id=\"E\"/>\r\n</svg>\r\n",
+        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" "
+        "[<!ENTITY w \"5\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"50mm\" "
+        "viewBox=\"0 0 100 50\"><style><![CDATA[ .r > x, .r { fill: #123456 } ]]></style>"
+        "<g id=\"A\"><rect class=\"r\" width=\"5\" height=\"5\" data-note=\"a > b\"/></g><g id=\"E\"></g></svg>",
+    };
+    for (const std::string& Text : Cases) {
+        TSvgDrawing D = ReadSvgText(Text);
+        EXPECT_EQ(WriteSvgText(D.Page, D.Unit, D.Extras), Text);
+        ASSERT_EQ(D.Page.Layers.size(), 2u) << Text;
+        EXPECT_EQ(D.Page.Layers[1].Name, "E");
+        if (Text.find("CDATA") != std::string::npos) EXPECT_EQ(StyleValue(D.Page.Layers[0].Shapes[0], "fill"), "#123456");
+        THostShape Copy = D.Page.Layers[0].Shapes[0];
+        Copy.Source.reset();
+        Copy.SvgId.clear();
+        TransformShape(Copy, TAffine::Translate(10, 0));
+        D.Page.Layers[1].Shapes.push_back(Copy);
+        THostLayer Result;
+        Result.Name = "YERLESTIRME_1";
+        Result.Shapes.push_back(Copy);
+        D.Page.Layers.push_back(Result);
+        const std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
+        const TSvgDrawing Again = ReadSvgText(Out);
+        ASSERT_EQ(Again.Page.Layers.size(), 3u) << Out;
+        ASSERT_EQ(Again.Page.Layers[1].Shapes.size(), 1u) << Out;
+        ASSERT_EQ(Again.Page.Layers[2].Shapes.size(), 1u) << Out;
+        for (int L : {1, 2}) {
+            const TBoundsD B = ShapeBounds(Again.Page.Layers[static_cast<std::size_t>(L)].Shapes[0]);
+            EXPECT_NEAR(B.MinX, 10, Tol) << Out;
+            EXPECT_NEAR(B.MaxX, 15, Tol) << Out;
+        }
+        EXPECT_EQ(Out.substr(0, Text.find("<g id=\"A\"")), Text.substr(0, Text.find("<g id=\"A\"")));
+    }
 }

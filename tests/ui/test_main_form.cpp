@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
@@ -653,6 +656,139 @@ TEST_F(MainFormTest, StatusLineShowsTheImprovementsBestSoFar) {
     ASSERT_FALSE(Form().Result().Placements.empty()) << LastLog();
     EXPECT_TRUE(Form().Result().Unplaced.empty());
     EXPECT_TRUE(Form().Result().Settings.Improve);
+}
+
+// At its minimum size the window keeps every control reachable: the actions scroll, and each one can
+// be brought fully into view inside the window.
+TEST_F(MainFormTest, AtTheMinimumSizeEveryControlStaysReachable) {
+    Open(SmallDrawingBody());
+    EXPECT_LE(Form().minimumWidth(), 800);
+    EXPECT_LE(Form().minimumHeight(), 500);
+    Form().resize(Form().minimumSize());
+    QApplication::processEvents();
+    ASSERT_EQ(Form().size(), Form().minimumSize());
+    const QRect Window = Form().rect();
+    std::vector<QWidget*> Controls = {Form().btnConnect, Form().chkStartCorel, Form().btnRead,
+                                      Form().AllowInsideHolesBox(), Form().StartButton(), Form().btnCopy,
+                                      Form().CancelButton()};
+    for (int I = 0; I < SettingsFieldCount; ++I) Controls.push_back(Form().Field(I));
+    for (QWidget* C : Controls) {
+        Form().scrollActions->ensureWidgetVisible(C, 0, 0);
+        QApplication::processEvents();
+        const QRect InViewport(C->mapTo(Form().scrollActions->viewport(), QPoint(0, 0)), C->size());
+        EXPECT_TRUE(Form().scrollActions->viewport()->rect().contains(InViewport)) << S(C->objectName());
+        const QRect InWindow(C->mapTo(&Form(), QPoint(0, 0)), C->size());
+        EXPECT_TRUE(Window.contains(InWindow)) << S(C->metaObject()->className());
+    }
+    const QRect Open(Form().btnOpen->mapTo(&Form(), QPoint(0, 0)), Form().btnOpen->size());
+    EXPECT_TRUE(Window.contains(Open));
+    EXPECT_TRUE(Form().btnOpen->isVisible());
+}
+
+TEST_F(MainFormTest, TheOpenButtonOpensTheChosenDrawingAndNamesWhereItsExportGoes) {
+    Open(SmallDrawingBody());
+    EXPECT_EQ(S(Form().btnOpen->text()), "Çizim Aç…");
+    EXPECT_FALSE(Form().btnOpen->isEnabled());  // nothing to open with yet
+    std::vector<std::string> Asked;
+    Form().SetOpenDrawingHandler([&](const std::string& Path) {
+        Asked.push_back(Path);
+        return OpenDrawings(*FHost, {Path});
+    });
+    ASSERT_TRUE(Form().btnOpen->isEnabled());
+
+    // The user cancels the dialog: nothing happens.
+    Form().SetDrawingChooser([] { return std::string(); });
+    const int Lines = Form().LogLines().size();
+    Form().btnOpen->click();
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(Form().LogLines().size(), Lines);
+
+    // A drawing that does not open is reported; another one opens after it.
+    const std::string Bad = FDir.File("bad.svg"), Good = FDir.File("other.svg");
+    uitest::WriteTextFile(Bad, "<svg");
+    uitest::WriteTextFile(Good, uitest::SvgDrawing(SmallDrawingBody()));
+    uitest::WriteTextFile(FDir.File("other.nested.svg"), "an earlier export");
+    std::string Chosen = Bad;
+    Form().SetDrawingChooser([&] { return Chosen; });
+    Form().btnOpen->click();
+    EXPECT_EQ(LastLog().rfind("Çizim açılamadı: " + Bad + ": ", 0), 0u) << LastLog();
+    Chosen = Good;
+    Form().btnOpen->click();
+    EXPECT_EQ(LastLog(), "Çizim açıldı: " + Good + " (3 nesne seçili). Aktarım " + FDir.File("other.nested-2.svg") +
+                             " dosyasına yazılır.");
+    EXPECT_EQ(Asked, (std::vector<std::string>{Bad, Good}));
+
+    // The export of the new drawing goes to the free name, and the earlier export stays.
+    Press(Form().btnConnect);
+    Press(Form().btnRead);
+    Form().Field(6)->setText(QStringLiteral("1"));
+    Press(Form().StartButton());
+    Press(Form().btnCopy);
+    EXPECT_EQ(LastLog(), "Çizim kaydedildi: " + FDir.File("other.nested-2.svg")) << LastLog();
+    EXPECT_TRUE(std::filesystem::exists(FDir.File("other.nested-2.svg")));
+    std::ifstream Earlier(FDir.File("other.nested.svg"));
+    std::string Text;
+    std::getline(Earlier, Text);
+    EXPECT_EQ(Text, "an earlier export");
+}
+
+TEST(DrawingFiles, AnEarlierExportIsNeverOverwritten) {
+    ComRuntime().Reset();
+    uitest::TTempDir Dir;
+    uitest::WriteTextFile(Dir.File("p.svg"), uitest::SvgDrawing(SmallDrawingBody()));
+    TDrawHost Host;
+    const std::vector<std::string> Expected = {"p.nested.svg", "p.nested-2.svg", "p.nested-3.svg"};
+    for (const std::string& Name : Expected) {
+        const TOpenedDrawings Opened = OpenDrawings(Host, {Dir.File("p.svg")});
+        EXPECT_EQ(Opened.SavePath, Dir.File(Name));
+        uitest::WriteTextFile(Opened.SavePath, "taken");
+    }
+    // Host outputs are never taken for the sample drawing.
+    uitest::TTempDir Samples;
+    uitest::WriteTextFile(Samples.File("a.nested-2.svg"), uitest::SvgDrawing(""));
+    uitest::WriteTextFile(Samples.File("b.svg"), uitest::SvgDrawing(""));
+    EXPECT_EQ(FindSampleDrawing({Samples.Path()}), Samples.File("b.svg"));
+    ComRuntime().Reset();
+}
+
+// The drawing named on the command line does not open: the window still opens another one.
+TEST(WindowProgram, AnotherDrawingOpensAfterTheNamedOneFailed) {
+    uitest::EnsureApplication();
+    ComRuntime().Reset();
+    uitest::TTempDir Dir;
+    const std::string Bad = Dir.File("broken.svg"), Good = Dir.File("parts.svg");
+    uitest::WriteTextFile(Bad, "<svg><g>");
+    uitest::WriteTextFile(Good, uitest::SvgDrawing(SmallDrawingBody()));
+    std::vector<std::string> Seen;
+    int Rows = -1;
+    QTimer::singleShot(0, [&] {
+        TfrmMain* Form = nullptr;
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* F = qobject_cast<TfrmMain*>(W)) Form = F;
+        if (!Form) {
+            QApplication::quit();
+            return;
+        }
+        Form->SetDrawingChooser([&] { return Good; });
+        if (Form->btnOpen->isEnabled()) Form->btnOpen->click();
+        Form->btnConnect->click();
+        if (WaitFor([&] { return !Form->Busy(); }) && Form->btnRead->isEnabled()) {
+            Form->btnRead->click();
+            WaitFor([&] { return !Form->Busy(); });
+        }
+        Rows = Form->lvShapes->rowCount();
+        for (const QString& Line : Form->LogLines()) Seen.push_back(S(Line).substr(10));
+        Form->close();
+    });
+    std::string Program = "tessarant";
+    char* Argv[] = {Program.data(), const_cast<char*>(Bad.c_str()), nullptr};
+    EXPECT_EQ(RunMainWindow(2, Argv), 0);
+    ASSERT_GE(Seen.size(), 3u);
+    EXPECT_EQ(Seen[1].rfind("Çizim açılamadı: " + Bad + ": ", 0), 0u) << Seen[1];
+    EXPECT_EQ(Seen[2], "Çizim açıldı: " + Good + " (3 nesne seçili). Aktarım " + Dir.File("parts.nested.svg") +
+                           " dosyasına yazılır.");
+    EXPECT_EQ(Rows, 3);
+    ComRuntime().Reset();
 }
 
 }  // namespace
