@@ -54,7 +54,7 @@ constexpr int ClientHeight = 708;
 // control stays reachable.
 constexpr int MinWindowWidth = 800;
 constexpr int MinWindowHeight = 500;
-// Height of the actions panel's content (the workflow text ends at 568).
+// Height of the actions panel's content (the workflow text ends at 594).
 constexpr int ActionsHeight = 602;
 constexpr int WindowFontPx = 13;
 constexpr int TitleFontPx = 24;
