@@ -16,6 +16,8 @@
 //                           density and, in brackets, the worst (default 1)
 //     --no-peer             leave libnest2d out
 //     --svg DIR             write Tessarant's shown layout of every instance to DIR/NAME.svg
+//     --cancel-latency      instead of the table: cancel improving runs at several moments and
+//                           print the time from the first "stop" answer to the exception
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -60,6 +62,7 @@ struct TOptions {
     int Seeds = 1;
     bool RunPeer = true;
     std::string SvgDir;
+    bool CancelLatency = false;
 };
 
 struct TRow {
@@ -124,6 +127,8 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.RunPeer = false;
         else if (Arg == "--svg")
             Options.SvgDir = Next();
+        else if (Arg == "--cancel-latency")
+            Options.CancelLatency = true;
         else if (Arg == "--threads")
             Options.Threads = static_cast<int>(NumberArg(Next(), Arg));
         else if (Arg == "--seed")
@@ -288,6 +293,42 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
     return Row;
 }
 
+// Cancels improving runs of the instance at several moments and returns one line per run: when the
+// engine was told to stop and how long it took to raise ENestCancelled.
+std::vector<std::string> MeasureCancelLatency(const TEsicupInstance& Instance, const TOptions& Options) {
+    std::vector<std::string> Lines;
+    const std::vector<TNestPart> Parts = EsicupParts(Instance);
+    TNestSettings Settings = EsicupSettings(Instance, Options.TimeLimit);
+    Settings.Improve = true;
+    for (double At : {0.5, 2.0, 4.1, 7.3, 11.9}) {
+        if (At >= Options.TimeLimit) break;
+        using TClock = std::chrono::steady_clock;
+        const auto Start = TClock::now();
+        TClock::time_point Told{};
+        bool Stopping = false;
+        const TNestCancel Cancel = [&]() {
+            if (!Stopping && std::chrono::duration<double>(TClock::now() - Start).count() >= At) {
+                Stopping = true;
+                Told = TClock::now();
+            }
+            return Stopping;
+        };
+        TNestImproveOptions Improve;
+        Improve.Threads = Options.Threads;
+        std::string Outcome;
+        try {
+            TNestResult Result;
+            CalculateNestSheet(Result, Parts, Settings, Cancel, TNestProgress(), TNestStageNotify(), Improve);
+            Outcome = "finished before the cancel";
+        } catch (const ENestCancelled&) {
+            const double Ms = std::chrono::duration<double, std::milli>(TClock::now() - Told).count();
+            Outcome = "cancelled after " + Fixed(Ms, 2) + " ms";
+        }
+        Lines.push_back(Instance.Name + ": stop asked at " + Fixed(At, 1) + " s, " + Outcome);
+    }
+    return Lines;
+}
+
 std::string FormatRow(const TRow& Row) {
     std::string Line = "|";
     for (const std::string& Cell : Row.Cells) Line += " " + Cell + " |";
@@ -299,6 +340,14 @@ std::string FormatRow(const TRow& Row) {
 int main(int Argc, char** Argv) {
     try {
         const TOptions Options = ParseOptions(Argc, Argv);
+        if (Options.CancelLatency) {
+            for (const std::string& File : InstanceFiles(Options)) {
+                const TEsicupInstance Instance = ReadEsicupInstance(File);
+                if (!Options.Only.empty() && !Options.Only.count(Instance.Name)) continue;
+                for (const std::string& Line : MeasureCancelLatency(Instance, Options)) std::cout << Line << std::endl;
+            }
+            return 0;
+        }
         std::vector<std::string> Lines;
         std::string Objectives;
         for (const TPeerObjective O : Options.PeerObjectives)

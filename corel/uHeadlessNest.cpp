@@ -440,6 +440,8 @@ std::string UsageText() {
     T += FormatText("  tolerance=      eğri toleransı (mm); %g; 0 (otomatik) ya da %g..%g\n", D.FlattenTolerance,
                     MinFlattenToleranceMM, MaxFlattenToleranceMM);
     T += FormatText("  holes=yes|no    parçaları deliklerin içine yerleştir; %s\n", D.AllowInsideHoles ? "yes" : "no");
+    T += FormatText("  improve=yes|no  levha süresinin kalanını daha sıkı bir yerleşime harca; %s\n",
+                    THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
     T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
     T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";

@@ -4,7 +4,8 @@
 // into the drawing and saves the drawing to OUT; IN itself is never written.
 //
 // Settings by short name, each at most once, starting from the window's defaults:
-//   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  layer=NAME
+//   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  improve=yes|no
+//   layer=NAME
 // Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
 // point is the decimal separator. Progress goes to standard error; the completion messages and the
 // path of OUT go to standard output. Layers holding an earlier result (YERLESTIRME_...) and the layer

@@ -477,7 +477,7 @@ TEST_F(HeadlessNestTest, AFolderAsInputAndTheUsageAreReportedPlainly) {
         const std::string U = Out.str();
         for (const char* Piece : {"Kullanım:", "tessarant -nest GİRİŞ.svg ÇIKIŞ.svg", "sheet=ENxBOY", "1000x2000",
                                   "gap=", "0..10000", "rotation=", "1..360", "time=", "1..3600", "tolerance=",
-                                  "0.005..0.25", "holes=yes|no", "layer=KATMAN", "Çıkış kodları"})
+                                  "0.005..0.25", "holes=yes|no", "improve=yes|no", "layer=KATMAN", "Çıkış kodları"})
             EXPECT_NE(U.find(Piece), std::string::npos) << Switch << ": " << Piece;
         EXPECT_EQ(Err.str(), "") << Switch;
     }
