@@ -24,7 +24,7 @@ constexpr double ReportIntervalSeconds = 0.1;
 // Strip mode: the first cut is at most FirstShrinkMax of the length (and a third of the gap to
 // the lower bound); each success grows the cut by ShrinkGrow up to ShrinkMax, and every
 // FailuresBeforeHalving failures in a row halve it down to ShrinkMin.
-constexpr double FirstShrinkMax = 0.02;
+constexpr double FirstShrinkMax = 0.005;
 constexpr double ShrinkMax = 0.03;
 constexpr double ShrinkMin = 0.0005;
 constexpr double ShrinkGrow = 1.5;
