@@ -19,6 +19,7 @@
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
+#include "support/uFileWrite.h"
 
 namespace tess {
 
@@ -116,7 +117,6 @@ public:
     ~TRemoveOnExit() {
         std::error_code Ec;
         fs::remove(FPath, Ec);
-        fs::remove(FPath + ".tmp", Ec);
     }
     TRemoveOnExit(const TRemoveOnExit&) = delete;
     TRemoveOnExit& operator=(const TRemoveOnExit&) = delete;
@@ -155,6 +155,12 @@ void CheckOutputTarget(const THeadlessNestOptions& O) {
     fs::path Parent = fs::absolute(O.OutputPath, Ec).parent_path();
     if (!Ec && !fs::is_directory(Parent, Ec))
         throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
+    // A device, FIFO or socket as OUT (or as the target of a link OUT names) is refused before any work.
+    try {
+        ResolveWriteTarget(O.OutputPath);
+    } catch (const EFileWriteError& E) {
+        throw EHeadlessNestError(E.what());
+    }
 }
 
 void RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {

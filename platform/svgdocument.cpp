@@ -11,6 +11,8 @@
 
 #include <pugixml.hpp>
 
+#include "support/uFileWrite.h"
+
 namespace tess {
 
 namespace {
@@ -1185,22 +1187,11 @@ std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extr
 }
 
 void WriteSvgFile(const std::string& Path, const THostPage& Page, int Unit, const TSvgExtras& Extras) {
-    std::string Text = WriteSvgText(Page, Unit, Extras);
-    std::string Temp = Path + ".tmp";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw ESvgError("SVG: cannot write \"" + Path + "\".");
-        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-        Out.flush();
-        if (!Out) {
-            Out.close();
-            std::remove(Temp.c_str());
-            throw ESvgError("SVG: cannot write \"" + Path + "\".");
-        }
-    }
-    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
-        std::remove(Temp.c_str());
-        throw ESvgError("SVG: cannot write \"" + Path + "\".");
+    const std::string Text = WriteSvgText(Page, Unit, Extras);
+    try {
+        WriteFileSafely(Path, Text);
+    } catch (const EFileWriteError& E) {
+        throw ESvgError(E.what());
     }
 }
 
