@@ -321,7 +321,8 @@ public:
 
         TAffine RootMatrix = ReadViewport(Root);
         std::string RootRule = "nonzero";
-        if (const std::string* V = FindProperty(DeclaredStyle(Root), "fill-rule")) RootRule = *V;
+        const std::vector<TStyleProperty> RootStyle = DeclaredStyle(Root);  // FindProperty points into it
+        if (const std::string* V = FindProperty(RootStyle, "fill-rule")) RootRule = *V;
         THostLayer* Loose = nullptr;
         int LayerCount = 0;
         for (pugi::xml_node Child : Root.children()) {
@@ -923,6 +924,10 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
                 double Delta = Theta2 - Theta1;
                 if (Sweep && Delta < 0) Delta += 360;
                 if (!Sweep && Delta > 0) Delta -= 360;
+                // Ends too far apart overflow the radii; such an arc is out of any coordinate range.
+                if (!std::isfinite(RX) || !std::isfinite(RY) || !std::isfinite(CX) || !std::isfinite(CY) ||
+                    !std::isfinite(Theta1) || !std::isfinite(Delta))
+                    S.Fail("number out of range");
                 std::vector<THostSegment> Arc;
                 AppendEllipticArc(Arc, 0, 0, RX, RY, Theta1, Theta1 + Delta,
                                   Compose(TAffine::Translate(CX, CY), TAffine::Rotate(Phi)));
