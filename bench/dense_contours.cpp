@@ -20,6 +20,7 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uHeadlessNest.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uRegionSimplify.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
     }
     const fs::path Dir = fs::temp_directory_path() / ("tessarant-dense-" + std::to_string(::getpid()));
     fs::create_directories(Dir);
-    std::printf("| nodes | read SVG s | import s | validate (grid) s | validate (quadratic) s | nest s | placed | export+save s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf("| nodes | read SVG s | import s | validate (grid) s | validate (quadratic) s | simplified outward s (nodes) | nest s | placed | export+save s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (int N : Nodes) {
         const std::vector<TPointD> P = Circle(N);
         const std::string In = (Dir / "in.svg").string(), Out = (Dir / "out.svg").string();
@@ -115,6 +116,14 @@ int main(int argc, char** argv) {
         T = std::chrono::steady_clock::now();
         std::vector<TNestPart> Parts = Selection.ImportParts(Settings.EffectiveFlattenTolerance(), [] { return false; });
         const double Import = Since(T);
+        // The circle's region as the search would use it: simplified within the curve tolerance, grown by it.
+        T = std::chrono::steady_clock::now();
+        std::size_t Simple = 0;
+        for (const TNestPart& Part : Parts) {
+            const TPolygonRegion R = SimplifyRegionOutward(Part.Geometry, Settings.EffectiveFlattenTolerance());
+            for (const auto& C : R.Contours) Simple = std::max(Simple, C.Polygon.Points.size());
+        }
+        const double SimplifyTime = Since(T);
         std::string NestTime = "-", Placed = "-", Export = "-";
         if (Nest) {
             T = std::chrono::steady_clock::now();
@@ -129,8 +138,8 @@ int main(int argc, char** argv) {
                 Export = std::to_string(Since(T));
             }
         }
-        std::printf("| %d | %.3f | %.3f | %.3f | %s | %s | %s | %s |\n", N, Read, Import, Grid, Quadratic.c_str(),
-                    NestTime.c_str(), Placed.c_str(), Export.c_str());
+        std::printf("| %d | %.3f | %.3f | %.3f | %s | %.3f (%zu) | %s | %s | %s |\n", N, Read, Import, Grid,
+                    Quadratic.c_str(), SimplifyTime, Simple, NestTime.c_str(), Placed.c_str(), Export.c_str());
         std::fflush(stdout);
         fs::remove(Out + ".partial");
     }
