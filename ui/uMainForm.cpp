@@ -243,6 +243,8 @@ bool ParseFieldNumber(const std::string& Text, double& Value) {
     double Parsed = 0.0;
     const auto R = std::from_chars(First, Last, Parsed, std::chars_format::general);
     if (R.ec != std::errc() || R.ptr != Last) return false;
+    // "inf", "nan" and their kin are words, not numbers, as for the headless nest.
+    if (!std::isfinite(Parsed)) return false;
     Value = Parsed;
     return true;
 }

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include "corel/uCorelWorker.h"
+#include "corel/uHeadlessNest.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 #include "tests/ui/ui_test_support.h"
@@ -267,6 +268,8 @@ TEST_F(MainFormTest, UnreadableFieldAndInvalidSettingAreLoggedAndKeepTheResult) 
         {0, "abc", "Hata: Levha eni (mm): geçerli bir sayı girin."},
         {0, "", "Hata: Levha eni (mm): geçerli bir sayı girin."},
         {7, "0,1,2", "Hata: Eğri toleransı (mm): geçerli bir sayı girin."},
+        {0, "inf", "Hata: Levha eni (mm): geçerli bir sayı girin."},
+        {2, "nan", "Hata: Toplam aralık (mm): geçerli bir sayı girin."},
         {4, "0,5", std::string("Hata: ") + RotationStepMessage},
         {1, "100001", std::string("Hata: ") + SheetSizeMessage},
     };
@@ -316,6 +319,25 @@ TEST_F(MainFormTest, SettingsAreReadWithCommaOrPoint) {
     EXPECT_FALSE(Form().ReadSettings().AllowInsideHoles);
 }
 
+// The window and the headless nest read the same texts as numbers, to the same values.
+TEST(FieldNumbers, TheWindowAndTheHeadlessNestReadNumbersAlike) {
+    const char* Texts[] = {"0,5", "0.5", " 12 ", "-2,25", "1e3", "+4", ",5", "5.", "1.5E-3", "", "abc", "1.000,5",
+                           "1 000", "--1", "+-1", "5mm", "1e999", "0x10", "inf", "-inf", "+INF", "infinity", "nan",
+                           "NaN", "-nan(1)", "1e", "e5", ".", "+"};
+    for (const char* T : Texts) {
+        double Window = -7, Headless = -8;
+        const bool WindowOk = ParseFieldNumber(T, Window);
+        bool HeadlessOk = true;
+        try {
+            Headless = ParseSettingNumber(T, "x");
+        } catch (const EGeometryError&) {
+            HeadlessOk = false;
+        }
+        EXPECT_EQ(WindowOk, HeadlessOk) << T;
+        if (WindowOk && HeadlessOk) EXPECT_EQ(Window, Headless) << T;
+    }
+}
+
 TEST(FieldNumbers, ParseAndFormatTables) {
     struct TParse {
         const char* Text;
@@ -327,6 +349,8 @@ TEST(FieldNumbers, ParseAndFormatTables) {
         {"-2,25", true, -2.25}, {"1e3", true, 1000}, {"", false, 0},       {"   ", false, 0},
         {"abc", false, 0},    {"1.000,5", false, 0}, {"1 000", false, 0},  {"--1", false, 0},
         {"+-1", false, 0},    {"5mm", false, 0},     {"1e999", false, 0},  {"0x10", false, 0},
+        {"inf", false, 0},    {"-inf", false, 0},    {"+INF", false, 0},   {"infinity", false, 0},
+        {"nan", false, 0},    {"NaN", false, 0},     {"-nan(1)", false, 0},
     };
     for (const TParse& P : Parses) {
         double V = -7;
