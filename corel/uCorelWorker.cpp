@@ -201,7 +201,7 @@ std::string CurrentFailureMessage() {
 // ---------------------------------------------------------------------------------------------
 
 TCorelWorker::TCorelWorker(TCorelCompletedEvent OnCompleted, IMainThreadQueue& MainThread, TComRuntime& Runtime)
-    : FRequests(CorelRequestQueueCapacity), FOnCompleted(std::make_shared<TReplyTarget>()), FCancel(false),
+    : FRequests(CorelRequestQueueCapacity), FOnCompleted(std::make_shared<TReplyTarget>()),
       FMainThread(MainThread), FRuntime(Runtime) {
     FOnCompleted->OnCompleted = std::move(OnCompleted);
     try {
@@ -232,15 +232,24 @@ void TCorelWorker::SubmitNest(const TNestSettings& Settings) {
     Request.Command = ccNest;
     Request.AllowStart = false;
     Request.Settings = Settings;
-    // Cleared before the push, so that a cancellation meant for an earlier run cannot reach this one
-    // once the worker has taken it.
-    FCancel.Reset();
+    // A new number, above every number a cancellation so far covers; an earlier run's cancellation
+    // stays with that run.
+    Request.NestSerial = ++FNestSerial;
     if (!FRequests.Push(Request, CorelRequestPushTimeOut)) throw ECorelError(NestQueueBusyMessage);
 }
 
-void TCorelWorker::Cancel() { FCancel.Set(); }
+void TCorelWorker::Cancel() {
+    const std::uint64_t Submitted = FNestSerial.load();
+    std::uint64_t Cancelled = FCancelledUpTo.load();
+    while (Cancelled < Submitted && !FCancelledUpTo.compare_exchange_weak(Cancelled, Submitted)) {
+    }
+}
 
-bool TCorelWorker::CancelRequested() const { return FTerminated.load() || FCancel.IsSet(); }
+bool TCorelWorker::CancelRequested() const {
+    if (FTerminated.load()) return true;
+    const std::uint64_t Running = FRunningSerial.load();
+    return Running != 0 && FCancelledUpTo.load() >= Running;
+}
 
 void TCorelWorker::Deliver(const TCorelReply& Reply) {
     std::shared_ptr<TReplyTarget> Target = FOnCompleted;
@@ -284,6 +293,7 @@ void TCorelWorker::Execute() {
 
         TCorelReply Reply;
         Reply.Command = Request.Command;
+        FRunningSerial.store(Request.NestSerial);
         try {
             RunRequest(Request, Reply, Context);
             Reply.Success = true;
@@ -296,6 +306,7 @@ void TCorelWorker::Execute() {
             Selection.Clear();
             Held = TNestResult();
         }
+        FRunningSerial.store(0);
         try {
             Reply.Connected = Connection.IsConnected();
             Reply.Version = Connection.Version();
