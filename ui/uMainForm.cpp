@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "entry/uCheckHarness.h"
 #include "geometry/uNestTypes.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
@@ -210,10 +211,8 @@ std::uint64_t SystemTickCount() {
 std::string FormatFloatPattern(double Value, int MaxDecimals, char Separator) {
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
-    char Buffer[400];
-    const auto Out = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed, MaxDecimals);
-    if (Out.ec != std::errc()) return std::string();
-    std::string Text(Buffer, Out.ptr);
+    // Rounded as every number the program shows (85.25 with one decimal is 85.3).
+    std::string Text = FormatDecimalFixed(Value, MaxDecimals, '.');
     const std::size_t Dot = Text.find('.');
     if (Dot != std::string::npos) {
         std::size_t End = Text.size();

@@ -26,6 +26,7 @@
 
 #include "corel/uCorelWorker.h"
 #include "corel/uHeadlessNest.h"
+#include "entry/uCheckHarness.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 #include "tests/ui/ui_test_support.h"
@@ -317,6 +318,37 @@ TEST_F(MainFormTest, SettingsAreReadWithCommaOrPoint) {
     }
     Form().AllowInsideHolesBox()->setChecked(false);
     EXPECT_FALSE(Form().ReadSettings().AllowInsideHoles);
+}
+
+// Every fixed-point form the program shows rounds alike: the decimal value, half away from zero.
+TEST(FieldNumbers, EveryFixedPointFormRoundsAlike) {
+    struct TCase {
+        double Value;
+        int Decimals;
+        std::string Text;
+    };
+    const TCase Cases[] = {
+        {85.25, 1, "85.3"}, {1.005, 2, "1.01"},  {2.5, 0, "3"},       {-2.5, 0, "-3"},        {9.995, 2, "10.00"},
+        {-0.04, 1, "0.0"},  {0.125, 2, "0.13"},  {1234.5678, 3, "1234.568"}, {85.24, 1, "85.2"}, {0, 3, "0.000"},
+    };
+    auto Trimmed = [](std::string T) {
+        if (T.find('.') == std::string::npos) return T;
+        while (T.back() == '0') T.pop_back();
+        if (T.back() == '.') T.pop_back();
+        return T == "-0" ? std::string("0") : T;
+    };
+    auto Point = [](std::string T) {
+        for (char& C : T)
+            if (C == ',') C = '.';
+        return T;
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(FormatDecimalFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
+        EXPECT_EQ(FormatLocaleFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
+        EXPECT_EQ(Point(FormatFixed(C.Value, C.Decimals)), C.Text) << C.Value;
+        EXPECT_EQ(FormatFloatPattern(C.Value, C.Decimals, '.'), Trimmed(C.Text)) << C.Value;
+    }
+    EXPECT_EQ(FormatDecimalFixed(85.25, 1, ','), "85,3");
 }
 
 // The window and the headless nest read the same texts as numbers, to the same values.
