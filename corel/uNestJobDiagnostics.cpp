@@ -699,11 +699,11 @@ int RunCorelDiagnostics() {
     return ExitCode;
 }
 
-void NestingDiagnosticsStartupHook() {
-    if (!FindCmdLineSwitch("corel-test") && !FindCmdLineSwitch("job-test")) return;
-    const int ExitCode = RunCorelDiagnostics();  // the log is closed when it returns
+bool NestingDiagnosticsStartupHook(int& ExitCode) {
+    if (!FindCmdLineSwitch("corel-test") && !FindCmdLineSwitch("job-test")) return false;
+    ExitCode = RunCorelDiagnostics();  // the log is closed when it returns
     std::cout.flush();
-    std::exit(ExitCode);
+    return true;
 }
 
 }  // namespace tess

@@ -15,8 +15,8 @@
 int main(int argc, char** argv) {
     tess::SetCommandLine(argc, argv);
     try {
-        // May run a diagnostics mode and end the process there.
-        tess::NestingDiagnosticsStartupHook();
+        // A diagnostics mode, when asked for, is the whole run; its exit code leaves main normally.
+        if (int Code = 0; tess::NestingDiagnosticsStartupHook(Code)) return Code;
         if (tess::FindCmdLineSwitch("nest")) return tess::RunHeadlessNest();
         if (tess::FindCmdLineSwitch("self-test")) return tess::RunSelfTest();
 #ifdef TESSARANT_HAS_UI

@@ -687,15 +687,16 @@ int RunMainWindow(int argc, char** argv) {
     const TOpenedDrawings Opened = OpenDrawings(Host, Paths);
     StartLines.insert(StartLines.end(), Opened.LogLines.begin(), Opened.LogLines.end());
 
+    int ExitCode = 0;  // the event loop's: 0 when the window closes, else what QApplication::exit was given
     {
         TfrmMain Form;
         Form.SetSavedDrawingPath(Opened.SavePath);
         for (const std::string& Line : StartLines) Form.Log(Line);
         Form.show();
-        QApplication::exec();
+        ExitCode = QApplication::exec();
     }
     Host.Revoke();
-    return 0;
+    return ExitCode;
 }
 
 }  // namespace tess

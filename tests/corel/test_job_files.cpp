@@ -728,6 +728,22 @@ TEST_F(JobReplayTest, ReportsUnplacedPartsBySourceID) {
     EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Placed: 1/2"), Lines.end());
 }
 
+// The start-up hook hands the runner's exit code back to main instead of ending the process itself,
+// and does nothing without its switches.
+TEST_F(JobReplayTest, StartupHookReturnsTheExitCodeToItsCaller) {
+    const std::string Hostile = std::string(TESSARANT_SOURCE_DIR) + "/samples/jobs/hostile_count.job";
+    SetCommandLine(std::vector<std::string>{"/usr/bin/tessarant", "-job-test", PathOf("hook.log"), Hostile});
+    int Code = -1;
+    EXPECT_TRUE(NestingDiagnosticsStartupHook(Code));
+    EXPECT_EQ(Code, 1);
+    EXPECT_EQ(LogLines(PathOf("hook.log")), std::vector<std::string>{"EReadError: Invalid diagnostic job count"});
+    SetCommandLine(std::vector<std::string>{"/usr/bin/tessarant", "-self-test"});
+    Code = -1;
+    EXPECT_FALSE(NestingDiagnosticsStartupHook(Code));
+    EXPECT_EQ(Code, -1);
+    SetCommandLine(std::vector<std::string>{});
+}
+
 TEST_F(JobReplayTest, FailuresWriteOneLineAndExitWithOne) {
     struct TCase {
         std::vector<std::string> Params;

@@ -585,6 +585,20 @@ TEST(DrawingFiles, OpenSelectsTheFirstPageAndReportsRefusedFiles) {
     ComRuntime().Reset();
 }
 
+// The window program ends with the event loop's exit code.
+TEST(WindowProgram, ReturnsTheEventLoopsExitCode) {
+    uitest::EnsureApplication();
+    ComRuntime().Reset();
+    uitest::TTempDir Dir;
+    const std::string Path = Dir.File("parts.svg");
+    uitest::WriteTextFile(Path, uitest::SvgDrawing(SmallDrawingBody()));
+    QTimer::singleShot(0, [] { QApplication::exit(3); });
+    std::string Program = "tessarant";
+    char* Argv[] = {Program.data(), const_cast<char*>(Path.c_str()), nullptr};
+    EXPECT_EQ(RunMainWindow(2, Argv), 3);
+    ComRuntime().Reset();
+}
+
 // The window program as started from the command line: the drawing named there is open in the host
 // with its shapes selected, the host is found by connecting, and closing the window ends the loop.
 TEST(WindowProgram, OpensTheNamedDrawingAndEndsWhenTheWindowCloses) {
