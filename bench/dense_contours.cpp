@@ -4,6 +4,10 @@
 // --reference-max nodes) by the quadratic reference.
 //
 //   dense_contours [--nodes 10000,50000,100000,199999] [--reference-max 50000] [--no-nest] [--time S]
+//
+// Built with -DDENSE_CONTOURS_BASELINE against the libraries of a tree from before the grid
+// validation (whose ValidateContour is the quadratic walk) it gives the "before" figures; the
+// reference and simplification columns are then empty.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +24,9 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uHeadlessNest.h"
 #include "geometry/uPolygonValidation.h"
+#ifndef DENSE_CONTOURS_BASELINE
 #include "geometry/uRegionSimplify.h"
+#endif
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
@@ -94,11 +100,13 @@ int main(int argc, char** argv) {
         ValidateContour(Contour);
         const double Grid = Since(T);
         std::string Quadratic = "-";
+#ifndef DENSE_CONTOURS_BASELINE
         if (N <= ReferenceMax) {
             T = std::chrono::steady_clock::now();
             ValidateContourQuadratic(Contour);
             Quadratic = std::to_string(Since(T));
         }
+#endif
 
         TComRuntime Runtime;
         TDrawHost Host;
@@ -119,10 +127,12 @@ int main(int argc, char** argv) {
         // The circle's region as the search would use it: simplified within the curve tolerance, grown by it.
         T = std::chrono::steady_clock::now();
         std::size_t Simple = 0;
+#ifndef DENSE_CONTOURS_BASELINE
         for (const TNestPart& Part : Parts) {
             const TPolygonRegion R = SimplifyRegionOutward(Part.Geometry, Settings.EffectiveFlattenTolerance());
             for (const auto& C : R.Contours) Simple = std::max(Simple, C.Polygon.Points.size());
         }
+#endif
         const double SimplifyTime = Since(T);
         std::string NestTime = "-", Placed = "-", Export = "-";
         if (Nest) {
