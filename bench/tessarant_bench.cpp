@@ -38,6 +38,7 @@
 #include "geometry/uNestTypes.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestModels.h"
+#include "support/uFileWrite.h"
 
 using namespace tess;
 using namespace tess::bench;
@@ -393,9 +394,13 @@ int main(int Argc, char** Argv) {
             std::cout << Line << std::endl;
         }
         if (!Options.OutPath.empty()) {
-            std::ofstream Out(Options.OutPath, std::ios::binary | std::ios::trunc);
-            if (!Out) throw Exception("cannot write " + Options.OutPath);
-            for (const std::string& Line : Lines) Out << Line << "\n";
+            std::string Text;
+            for (const std::string& Line : Lines) Text += Line + "\n";
+            try {
+                WriteFileSafely(Options.OutPath, Text);
+            } catch (const EFileWriteError& E) {
+                throw Exception(E.what());
+            }
         }
         return Failures == 0 ? 0 : 1;
     } catch (const Exception& E) {

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "entry/uCheckHarness.h"
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
 #include "nesting/uNestEngine.h"
@@ -35,9 +36,6 @@ std::string Fmt(const char* Format, ...) {
     va_end(Args);
     return Text;
 }
-
-// Significant digits of the decimal form a displayed number is rounded from.
-constexpr int DecimalSignificantDigits = 15;
 
 using TDeliver = std::function<void(const TCorelReply&)>;
 
@@ -124,43 +122,7 @@ std::string NestStageText(TNestStage Stage) {
 }
 
 std::string FormatLocaleFixed(double Value, int Decimals, char DecimalSeparator) {
-    if (Decimals < 0) Decimals = 0;
-    if (!std::isfinite(Value)) return Fmt("%f", Value);
-    // The value's shortest faithful decimal form (15 significant digits), rounded half away from zero
-    // at the last shown decimal: 85.25 shows as 85.3 and 1.005 as 1.01, as a person would round them,
-    // not as the binary value's exact expansion would.
-    const std::string Scientific = Fmt("%.*e", DecimalSignificantDigits - 1, std::fabs(Value));
-    std::string Digits;
-    for (char Ch : Scientific.substr(0, Scientific.find('e')))
-        if (Ch != '.') Digits += Ch;
-    const int Exponent = std::atoi(Scientific.c_str() + Scientific.find('e') + 1);
-    // |Value| = 0.Digits x 10^(Exponent + 1); Keep digits make up round(|Value| x 10^Decimals).
-    const int Keep = Exponent + 1 + Decimals;
-    std::string Kept;
-    bool RoundUp = false;
-    if (Keep >= 0) {
-        const std::size_t K = static_cast<std::size_t>(Keep);
-        Kept = Digits.substr(0, std::min(K, Digits.size()));
-        if (Kept.size() < K) Kept.append(K - Kept.size(), '0');
-        RoundUp = K < Digits.size() && Digits[K] >= '5';
-    }
-    if (RoundUp) {
-        std::size_t I = Kept.size();
-        while (I > 0 && Kept[I - 1] == '9') Kept[--I] = '0';
-        if (I == 0)
-            Kept.insert(Kept.begin(), '1');
-        else
-            ++Kept[I - 1];
-    }
-    const std::size_t Fraction = static_cast<std::size_t>(Decimals);
-    if (Kept.size() < Fraction + 1) Kept.insert(0, Fraction + 1 - Kept.size(), '0');
-    std::string Whole = Kept.substr(0, Kept.size() - Fraction);
-    while (Whole.size() > 1 && Whole[0] == '0') Whole.erase(0, 1);
-    std::string Text = Whole;
-    if (Fraction > 0) Text += DecimalSeparator + Kept.substr(Kept.size() - Fraction);
-    // A value that rounds to zero shows without a sign.
-    if (Value < 0 && Kept.find_first_not_of('0') != std::string::npos) Text.insert(Text.begin(), '-');
-    return Text;
+    return FormatDecimalFixed(Value, Decimals, DecimalSeparator);
 }
 
 char LocaleDecimalSeparator() {
@@ -213,7 +175,7 @@ std::string CurrentFailureMessage() {
 // ---------------------------------------------------------------------------------------------
 
 TCorelWorker::TCorelWorker(TCorelCompletedEvent OnCompleted, IMainThreadQueue& MainThread, TComRuntime& Runtime)
-    : FRequests(CorelRequestQueueCapacity), FOnCompleted(std::make_shared<TReplyTarget>()), FCancel(false),
+    : FRequests(CorelRequestQueueCapacity), FOnCompleted(std::make_shared<TReplyTarget>()),
       FMainThread(MainThread), FRuntime(Runtime) {
     FOnCompleted->OnCompleted = std::move(OnCompleted);
     try {
@@ -244,15 +206,24 @@ void TCorelWorker::SubmitNest(const TNestSettings& Settings) {
     Request.Command = ccNest;
     Request.AllowStart = false;
     Request.Settings = Settings;
-    // Cleared before the push, so that a cancellation meant for an earlier run cannot reach this one
-    // once the worker has taken it.
-    FCancel.Reset();
+    // A new number, above every number a cancellation so far covers; an earlier run's cancellation
+    // stays with that run.
+    Request.NestSerial = ++FNestSerial;
     if (!FRequests.Push(Request, CorelRequestPushTimeOut)) throw ECorelError(NestQueueBusyMessage);
 }
 
-void TCorelWorker::Cancel() { FCancel.Set(); }
+void TCorelWorker::Cancel() {
+    const std::uint64_t Submitted = FNestSerial.load();
+    std::uint64_t Cancelled = FCancelledUpTo.load();
+    while (Cancelled < Submitted && !FCancelledUpTo.compare_exchange_weak(Cancelled, Submitted)) {
+    }
+}
 
-bool TCorelWorker::CancelRequested() const { return FTerminated.load() || FCancel.IsSet(); }
+bool TCorelWorker::CancelRequested() const {
+    if (FTerminated.load()) return true;
+    const std::uint64_t Running = FRunningSerial.load();
+    return Running != 0 && FCancelledUpTo.load() >= Running;
+}
 
 void TCorelWorker::Deliver(const TCorelReply& Reply) {
     std::shared_ptr<TReplyTarget> Target = FOnCompleted;
@@ -302,6 +273,7 @@ void TCorelWorker::Execute() {
 
         TCorelReply Reply;
         Reply.Command = Request.Command;
+        FRunningSerial.store(Request.NestSerial);
         try {
             RunRequest(Request, Reply, Context);
             Reply.Success = true;
@@ -314,6 +286,7 @@ void TCorelWorker::Execute() {
             Selection.Clear();
             Held = TNestResult();
         }
+        FRunningSerial.store(0);
         try {
             Reply.Connected = Connection.IsConnected();
             Reply.Version = Connection.Version();

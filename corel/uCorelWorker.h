@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,7 @@ struct TCorelRequest {
     TCorelCommand Command = ccConnect;
     bool AllowStart = false;
     TNestSettings Settings;
+    std::uint64_t NestSerial = 0;  // a nesting request's number, counted by SubmitNest from 1
 };
 
 // At most one request waits while another runs; a further one is refused at once.
@@ -105,10 +107,11 @@ public:
     // Queues a request; raises ECorelError CorelQueueBusyMessage when one is waiting already. The
     // cancel event is left alone.
     void Submit(TCorelCommand Command, bool AllowStart);
-    // Validates Settings (EGeometryError, nothing queued), clears the cancel event and queues a
-    // nesting request; raises ECorelError NestQueueBusyMessage when one is waiting already.
+    // Validates Settings (EGeometryError, nothing queued) and queues a nesting request; raises
+    // ECorelError NestQueueBusyMessage when one is waiting already. A cancellation given before the
+    // call does not reach the new request, and one given for a request still running stays in force.
     void SubmitNest(const TNestSettings& Settings);
-    // Stops the nesting request that is running or queued at its next check.
+    // Stops every nesting request submitted so far, running or queued, at its next check.
     void Cancel();
     // True once destruction has begun: the thread has been asked to terminate.
     bool Terminated() const { return FTerminated.load(); }
@@ -127,7 +130,11 @@ private:
 
     TBlockingQueue<TCorelRequest> FRequests;
     std::shared_ptr<TReplyTarget> FOnCompleted;
-    TManualResetEvent FCancel;
+    // Nesting requests are numbered; Cancel covers every number given out so far, and the running
+    // request (0 while none runs) checks its own number against it.
+    std::atomic<std::uint64_t> FNestSerial{0};
+    std::atomic<std::uint64_t> FCancelledUpTo{0};
+    std::atomic<std::uint64_t> FRunningSerial{0};
     IMainThreadQueue& FMainThread;
     TComRuntime& FRuntime;
     std::atomic<bool> FTerminated{false};

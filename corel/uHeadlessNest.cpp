@@ -22,6 +22,7 @@
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
+#include "support/uFileWrite.h"
 
 namespace tess {
 
@@ -138,7 +139,6 @@ public:
     ~TRemoveOnExit() {
         std::error_code Ec;
         fs::remove(FPath, Ec);
-        fs::remove(FPath + ".tmp", Ec);
     }
     TRemoveOnExit(const TRemoveOnExit&) = delete;
     TRemoveOnExit& operator=(const TRemoveOnExit&) = delete;
@@ -177,6 +177,12 @@ void CheckOutputTarget(const THeadlessNestOptions& O) {
     fs::path Parent = fs::absolute(O.OutputPath, Ec).parent_path();
     if (!Ec && !fs::is_directory(Parent, Ec))
         throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
+    // A device, FIFO or socket as OUT (or as the target of a link OUT names) is refused before any work.
+    try {
+        ResolveWriteTarget(O.OutputPath);
+    } catch (const EFileWriteError& E) {
+        throw EHeadlessNestError(E.what());
+    }
 }
 
 // Every shape that does not import, named, as one refusal.

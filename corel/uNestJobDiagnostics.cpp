@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <ios>
+#include <memory>
 #include <iostream>
 #include <limits>
 #include <locale>
@@ -18,6 +19,7 @@
 #include "entry/uCommandLine.h"
 #include "entry/uCheckHarness.h"
 #include "entry/uTextOutput.h"
+#include "support/uFileWrite.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 
@@ -233,14 +235,9 @@ namespace {
 
 class TJobWriter {
 public:
-    explicit TJobWriter(const std::string& FileName) : FFileName(FileName) {
-        FFile = std::fopen(FileName.c_str(), "wb");
-        if (!FFile) throw EFCreateError("Cannot create file \"" + FileName + "\". " + OsErrorText(errno));
-        std::setvbuf(FFile, nullptr, _IONBF, 0);  // this class does the buffering
+    // The file appears only when Close succeeds; a writer destroyed before that leaves any old file as it was.
+    explicit TJobWriter(const std::string& FileName) : FFileName(FileName), FFile(OpenJobFile(FileName)) {
         FBuffer.reserve(DiagnosticJobBufferSize);
-    }
-    ~TJobWriter() {
-        if (FFile) std::fclose(FFile);
     }
     TJobWriter(const TJobWriter&) = delete;
     TJobWriter& operator=(const TJobWriter&) = delete;
@@ -297,9 +294,11 @@ public:
     // Writes out the buffer and closes the file; raises when anything did not reach the file.
     void Close() {
         Flush();
-        std::FILE* File = FFile;
-        FFile = nullptr;
-        if (std::fclose(File) != 0) throw EWriteError(StreamWriteErrorMessage);
+        try {
+            FFile->Commit();
+        } catch (const EFileWriteError&) {
+            throw EWriteError(StreamWriteErrorMessage);
+        }
     }
 
 private:
@@ -315,13 +314,26 @@ private:
     }
     void Flush() {
         if (FBuffer.empty()) return;
-        if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size())
+        try {
+            FFile->Write(FBuffer.data(), FBuffer.size());
+        } catch (const EFileWriteError&) {
             throw EWriteError(StreamWriteErrorMessage);
+        }
         FBuffer.clear();
     }
 
+    static std::unique_ptr<TFileWriter> OpenJobFile(const std::string& FileName) {
+        try {
+            return std::make_unique<TFileWriter>(FileName);
+        } catch (const EFileWriteError& E) {
+            // An operating-system failure keeps its usual text; a refused target says why in words.
+            throw EFCreateError("Cannot create file \"" + FileName + "\". " +
+                                (E.OsError() != 0 ? OsErrorText(E.OsError()) : std::string(E.what())));
+        }
+    }
+
     std::string FFileName;
-    std::FILE* FFile = nullptr;
+    std::unique_ptr<TFileWriter> FFile;
     std::vector<std::uint8_t> FBuffer;
 };
 
@@ -583,12 +595,24 @@ std::string CorelDiagnosticsLogPath() {
 // Binds the text output to the log for the runner's duration and closes the log (writing out all
 // buffered text) on every exit path.
 struct TLogBinding {
-    std::ofstream& Log;
+    TFileWriterStream& Log;
     std::ostream* Previous;
-    explicit TLogBinding(std::ofstream& L) : Log(L), Previous(BindTextOutput(&L)) {}
-    ~TLogBinding() {
+    bool Finished = false;
+    explicit TLogBinding(TFileWriterStream& L) : Log(L), Previous(BindTextOutput(&L)) {}
+    // The normal end: the log replaces the old one, and a failed write (a full disk) is raised.
+    void Finish() {
         BindTextOutput(Previous);
-        Log.close();
+        Finished = true;
+        Log.Commit();
+    }
+    // Leaving by an exception still keeps what was logged, as far as it can be written.
+    ~TLogBinding() {
+        if (Finished) return;
+        BindTextOutput(Previous);
+        try {
+            Log.Commit();
+        } catch (...) {
+        }
     }
     TLogBinding(const TLogBinding&) = delete;
     TLogBinding& operator=(const TLogBinding&) = delete;
@@ -649,8 +673,14 @@ void RunJobTest() {
 int RunCorelDiagnostics() {
     int ExitCode = 1;
     const std::string Path = CorelDiagnosticsLogPath();
-    std::ofstream Log(Path, std::ios::binary | std::ios::trunc);
-    if (!Log) throw std::ios_base::failure("Cannot create file \"" + Path + "\". " + OsErrorText(errno));
+    // A folder, device or FIFO as the log is refused here, before anything runs.
+    std::unique_ptr<TFileWriterStream> LogFile;
+    try {
+        LogFile = std::make_unique<TFileWriterStream>(Path);
+    } catch (const EFileWriteError& E) {
+        throw std::ios_base::failure("Cannot create file \"" + Path + "\". " + E.what());
+    }
+    TFileWriterStream& Log = *LogFile;
     TLogBinding Binding(Log);
     try {
         if (FindCmdLineSwitch("job-test")) {
@@ -665,14 +695,15 @@ int RunCorelDiagnostics() {
     } catch (const Exception& E) {
         WriteLine(E.ClassName() + ": " + E.Message());
     }
+    Binding.Finish();
     return ExitCode;
 }
 
-void NestingDiagnosticsStartupHook() {
-    if (!FindCmdLineSwitch("corel-test") && !FindCmdLineSwitch("job-test")) return;
-    const int ExitCode = RunCorelDiagnostics();  // the log is closed when it returns
+bool NestingDiagnosticsStartupHook(int& ExitCode) {
+    if (!FindCmdLineSwitch("corel-test") && !FindCmdLineSwitch("job-test")) return false;
+    ExitCode = RunCorelDiagnostics();  // the log is closed when it returns
     std::cout.flush();
-    std::exit(ExitCode);
+    return true;
 }
 
 }  // namespace tess

@@ -124,8 +124,9 @@ void RunJobTest();
 // std::ios_base::failure.
 int RunCorelDiagnostics();
 
-// Looks for the "corel-test" and "job-test" switches; with either present runs the diagnostics and ends
-// the process with exit code 0 or 1. Otherwise returns without doing anything.
-void NestingDiagnosticsStartupHook();
+// Looks for the "corel-test" and "job-test" switches; with either present runs the diagnostics, sets
+// ExitCode (0 or 1) and returns true, and the program returns that code from main. Otherwise returns
+// false without doing anything.
+bool NestingDiagnosticsStartupHook(int& ExitCode);
 
 }  // namespace tess

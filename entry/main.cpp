@@ -17,8 +17,8 @@
 int main(int argc, char** argv) {
     tess::SetCommandLine(argc, argv);
     try {
-        // May run a diagnostics mode and end the process there.
-        tess::NestingDiagnosticsStartupHook();
+        // A diagnostics mode, when asked for, is the whole run; its exit code leaves main normally.
+        if (int Code = 0; tess::NestingDiagnosticsStartupHook(Code)) return Code;
         // The usage needs no display: it is printed before anything of the window is loaded.
         std::vector<std::string> Params;
         for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I]);

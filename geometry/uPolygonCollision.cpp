@@ -14,8 +14,9 @@ namespace tess {
 
 namespace {
 
-// Largest accepted clearance between parts (mm).
-constexpr double MaxClearanceMM = MaxCoordinateMM;
+// Largest clearance RegionsCollide accepts (mm): any distance within the coordinate range. This is a
+// geometric check, not the nesting settings, whose clearance stops at 10,000 mm (uNestModels).
+constexpr double MaxCollisionClearanceMM = MaxCoordinateMM;
 
 // Distance reported when there is no pair of edges to measure.
 constexpr double NoDistance = DBL_MAX;
@@ -127,7 +128,8 @@ TRegionCollisionIndex::TRegionCollisionIndex(const TPolygonRegion& Region) : FRe
 }
 
 TRegionCollisionIndex TRegionCollisionIndex::CreateValidated(const TPolygonRegion& Region) {
-    return TRegionCollisionIndex(Region);
+    // The region passes BuildRegion here (EGeometryError for a fault), and the rebuilt region is indexed.
+    return TRegionCollisionIndex(Rebuilt(Region));
 }
 
 int TRegionCollisionIndex::BuildNode(int First, int Count) {
@@ -206,14 +208,17 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
     const TBoundsD Band{P.X - PointLocationSlack, P.Y - PointLocationSlack, std::numeric_limits<double>::infinity(),
                         P.Y + PointLocationSlack, true};
     bool Inside = false;
-    // Explicit stack: the tree depth is logarithmic in the edge count.
-    int Stack[128];
+    // Explicit stack: the tree is split in halves, so its depth is at most log2 of the edge count and
+    // the stack never holds more than that plus one; the check only guards against a broken tree.
+    constexpr int StackSize = 128;
+    int Stack[StackSize];
     int Top = 0;
     Stack[Top++] = 0;
     while (Top > 0) {
         const TNode& N = FNodes[Stack[--Top]];
         if (BoxesDisjoint(Band, N.Bounds)) continue;
         if (N.Left >= 0) {
+            if (Top + 2 > StackSize) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
             Stack[Top++] = N.Right;
             Stack[Top++] = N.Left;
             continue;
@@ -304,7 +309,7 @@ bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, 
 
 bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM) {
     EnsureFinite(ClearanceMM, "Parça aralığı");
-    if (ClearanceMM < 0.0 || ClearanceMM > MaxClearanceMM)
+    if (ClearanceMM < 0.0 || ClearanceMM > MaxCollisionClearanceMM)
         throw EGeometryError("Parça aralığı 0..1.000.000 mm aralığında olmalıdır.");
     const TPolygonRegion RA = Rebuilt(A);
     const TPolygonRegion RB = Rebuilt(B);

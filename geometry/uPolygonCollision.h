@@ -39,6 +39,7 @@ public:
     // The caller passes a region that has already passed BuildRegion; it is copied and indexed
     // without being validated again.
     explicit TRegionCollisionIndex(const TPolygonRegion& Region);
+    // Any region: validated and normalised by BuildRegion first (EGeometryError naming the fault).
     static TRegionCollisionIndex CreateValidated(const TPolygonRegion& Region);
 
     // True when the probe region collides with the indexed region. ClearanceMM is not validated

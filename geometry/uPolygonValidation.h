@@ -5,8 +5,11 @@
 
 namespace tess {
 
-// A cleaned, closed copy of Polygon, or EGeometryError naming the fault.
+// A cleaned, closed copy of Polygon, or EGeometryError naming the fault. O(n log n) in practice: edge
+// pairs are found on a grid.
 TPolygonD ValidateContour(const TPolygonD& Polygon);
+// The same checks trying every pair of edges, O(n^2): the reference ValidateContour is compared with.
+TPolygonD ValidateContourQuadratic(const TPolygonD& Polygon);
 // Validated contours with containment tree and normalised orientation, or EGeometryError.
 TPolygonRegion BuildRegion(const TPolygonArray& Polygons);
 

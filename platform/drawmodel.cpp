@@ -9,6 +9,7 @@ namespace {
 
 // Four-thirds of tan(a/4) for a quarter turn: the handle length of a cubic quarter circle.
 constexpr double QuarterTurnDegrees = 90.0;
+constexpr double FullTurnDegrees = 360.0;
 // Sweeps shorter than this (degrees) are treated as none when splitting arcs into quarter turns.
 constexpr double ArcSplitSlackDegrees = 1e-9;
 
@@ -255,6 +256,14 @@ THostSegment Line(const TPointD& A, const TPointD& B) {
 void AppendEllipticArc(std::vector<THostSegment>& Out, double CX, double CY, double RX, double RY, double A0,
                        double A1, const TAffine& M) {
     double Sweep = A1 - A0;
+    // Nothing can be drawn from a non-finite value; converting one to a piece count is undefined.
+    for (double V : {CX, CY, RX, RY, A0, A1})
+        if (!std::isfinite(V)) return;
+    // More than a full turn draws the same outline as one turn (and would overflow the piece count).
+    if (std::fabs(Sweep) > FullTurnDegrees) {
+        Sweep = std::copysign(FullTurnDegrees, Sweep);
+        A1 = A0 + Sweep;
+    }
     int Pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(Sweep) / QuarterTurnDegrees - ArcSplitSlackDegrees)));
     double Step = Sweep / Pieces;
     // Handle length of a cubic approximating an arc of Step degrees on the unit circle.

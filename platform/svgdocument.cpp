@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+#include "support/uFileWrite.h"
+
 namespace tess {
 
 namespace {
@@ -1489,6 +1491,10 @@ THostCurve TSvgReader::PathCurve(const pugi::xml_node& N) {
                 double Delta = Theta2 - Theta1;
                 if (Sweep && Delta < 0) Delta += 360;
                 if (!Sweep && Delta > 0) Delta -= 360;
+                // Ends too far apart overflow the radii; such an arc is out of any coordinate range.
+                if (!std::isfinite(RX) || !std::isfinite(RY) || !std::isfinite(CX) || !std::isfinite(CY) ||
+                    !std::isfinite(Theta1) || !std::isfinite(Delta))
+                    S.Fail("number out of range");
                 std::vector<THostSegment> Arc;
                 AppendEllipticArc(Arc, 0, 0, RX, RY, Theta1, Theta1 + Delta,
                                   Compose(TAffine::Translate(CX, CY), TAffine::Rotate(Phi)));
@@ -1946,22 +1952,11 @@ std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extr
 }
 
 void WriteSvgFile(const std::string& Path, const THostPage& Page, int Unit, const TSvgExtras& Extras) {
-    std::string Text = WriteSvgText(Page, Unit, Extras);
-    std::string Temp = Path + ".tmp";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) throw ESvgError("SVG: cannot write \"" + Path + "\".");
-        Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
-        Out.flush();
-        if (!Out) {
-            Out.close();
-            std::remove(Temp.c_str());
-            throw ESvgError("SVG: cannot write \"" + Path + "\".");
-        }
-    }
-    if (std::rename(Temp.c_str(), Path.c_str()) != 0) {
-        std::remove(Temp.c_str());
-        throw ESvgError("SVG: cannot write \"" + Path + "\".");
+    const std::string Text = WriteSvgText(Page, Unit, Extras);
+    try {
+        WriteFileSafely(Path, Text);
+    } catch (const EFileWriteError& E) {
+        throw ESvgError(E.what());
     }
 }
 

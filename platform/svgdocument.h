@@ -88,7 +88,8 @@ TSvgDrawing ReadSvgFile(const std::string& Path, const TSvgLimits& Limits = TSvg
 // A drawing that was read (Extras.Source) comes back as its own text with the changes spliced in.
 // Otherwise: the page as an SVG document measured in Unit (width and height), with a millimetre viewBox.
 std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extras);
-// Writes through a temporary file renamed into place, so a failed write never leaves half a file.
+// Writes through WriteFileSafely: a failed write never leaves half a file, and a link, device or FIFO
+// is never replaced by a regular file.
 void WriteSvgFile(const std::string& Path, const THostPage& Page, int Unit, const TSvgExtras& Extras);
 
 }  // namespace tess

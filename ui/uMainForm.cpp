@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "entry/uCheckHarness.h"
 #include "geometry/uNestTypes.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
@@ -225,10 +226,8 @@ std::uint64_t SystemTickCount() {
 std::string FormatFloatPattern(double Value, int MaxDecimals, char Separator) {
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
-    char Buffer[400];
-    const auto Out = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed, MaxDecimals);
-    if (Out.ec != std::errc()) return std::string();
-    std::string Text(Buffer, Out.ptr);
+    // Rounded as every number the program shows (85.25 with one decimal is 85.3).
+    std::string Text = FormatDecimalFixed(Value, MaxDecimals, '.');
     const std::size_t Dot = Text.find('.');
     if (Dot != std::string::npos) {
         std::size_t End = Text.size();
@@ -258,6 +257,8 @@ bool ParseFieldNumber(const std::string& Text, double& Value) {
     double Parsed = 0.0;
     const auto R = std::from_chars(First, Last, Parsed, std::chars_format::general);
     if (R.ec != std::errc() || R.ptr != Last) return false;
+    // "inf", "nan" and their kin are words, not numbers, as for the headless nest.
+    if (!std::isfinite(Parsed)) return false;
     Value = Parsed;
     return true;
 }
@@ -751,6 +752,7 @@ int RunMainWindow(int argc, char** argv) {
     const TOpenedDrawings Opened = OpenDrawings(Host, Paths);
     StartLines.insert(StartLines.end(), Opened.LogLines.begin(), Opened.LogLines.end());
 
+    int ExitCode = 0;  // the event loop's: 0 when the window closes, else what QApplication::exit was given
     {
         TfrmMain Form;
         Form.SetSavedDrawingPath(Opened.SavePath);
@@ -758,10 +760,10 @@ int RunMainWindow(int argc, char** argv) {
         Form.SetOpenDrawingHandler([&Host](const std::string& Path) { return OpenDrawings(Host, {Path}); });
         for (const std::string& Line : StartLines) Form.Log(Line);
         Form.show();
-        QApplication::exec();
+        ExitCode = QApplication::exec();
     }
     Host.Revoke();
-    return 0;
+    return ExitCode;
 }
 
 }  // namespace tess

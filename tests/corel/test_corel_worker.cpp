@@ -335,6 +335,30 @@ TEST_F(CorelWorkerTest, CancelDuringNestFailsItAndClearsSnapshotAndResult) {
     EXPECT_TRUE(R.Success) << R.MessageText;
 }
 
+// A nest submitted while a cancelled one still runs neither saves the running one from its
+// cancellation nor inherits it.
+TEST_F(CorelWorkerTest, ANestSubmittedAfterACancelKeepsTheRunningOneCancelled) {
+    ConnectAndRead();
+    Gate.HoldCall(1);
+    Worker->SubmitNest(QuickSettings());
+    ASSERT_TRUE(Gate.WaitUntilHeld());
+    Worker->Cancel();
+    Worker->SubmitNest(QuickSettings());  // waits in the queue
+    Gate.Release();
+
+    TCorelReply R = NextFinal();
+    EXPECT_EQ(R.Command, ccNest);
+    EXPECT_FALSE(R.Success);
+    EXPECT_EQ(R.MessageText, NestCancelledMessage);
+    // The queued nest ran on its own: not cancelled, refused only for the snapshot the cancel cleared.
+    R = NextFinal();
+    EXPECT_EQ(R.Command, ccNest);
+    EXPECT_EQ(R.MessageText, NoSnapshotMessage);
+    ASSERT_TRUE(Run(ccReadSelection).Success);
+    R = RunNest();
+    EXPECT_TRUE(R.Success) << R.MessageText;
+}
+
 TEST_F(CorelWorkerTest, CancelOfAQueuedNestStopsItsImport) {
     ASSERT_TRUE(Run(ccConnect).Success);
     Select({Rect(10, 10, 40, 20), Rect(60, 10, 20, 20)});

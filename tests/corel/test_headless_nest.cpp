@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "geometry/uPolygonCollision.h"
 #include "nesting/uNestModels.h"
 #include "platform/drawhost.h"
+#include "tests/support/file_fixtures.h"
 
 using namespace tess;
 namespace fs = std::filesystem;
@@ -514,4 +516,102 @@ TEST_F(HeadlessNestTest, RepeatedNodesAreMergedBeforeTheOutlineIsChecked) {
             EXPECT_NE(Err.str().find("\"p\" (katman Layer 1): Kontur kendiyle kesişiyor"), std::string::npos)
                 << C.What << ": " << Err.str();
     }
+
+// ---------------------------------------------------------------- what OUT may be
+
+// OUT as every kind of path: a file or a link to one is written (the file keeps its mode, the link
+// stays a link), anything else is refused before the drawing is read. Nothing else in the folder
+// changes either way, and no working copy or temporary file is left.
+TEST_F(HeadlessNestTest, EveryKindOfOutputPathIsWrittenOrRefusedAndNothingElseChanges) {
+    using filetest::MakeDevice;
+    using filetest::ModeOf;
+    using filetest::Snapshot;
+    struct TCase {
+        std::string Name;
+        std::function<bool()> Make;  // false: this kind cannot be made here
+        std::string OutName;
+        std::string Written;  // the file that then holds the nested drawing; empty: refused
+        std::string Message;  // the start of the last line on standard error when refused
+        mode_t Mode = 0;
+    };
+    const std::string Refused = "Hata: Dosya yazılamaz: ";
+    const std::vector<TCase> Cases = {
+        {"regular 0600", [this] {
+             WriteFile(Path("out.svg"), "earlier");
+             return ::chmod(Path("out.svg").c_str(), 0600) == 0;
+         }, "out.svg", "out.svg", "", 0600},
+        {"symlink", [this] {
+             fs::create_directories(Path("keep"));
+             WriteFile(Path("keep/drawing.svg"), "earlier");
+             ::chmod(Path("keep/drawing.svg").c_str(), 0640);
+             fs::create_symlink("keep/drawing.svg", Path("out.svg"));
+             return true;
+         }, "out.svg", "keep/drawing.svg", "", 0640},
+        {"FIFO", [this] { return ::mkfifo(Path("out.svg").c_str(), 0644) == 0; }, "out.svg", "",
+         Refused + "%OUT sıradan bir dosya değil, bir adlandırılmış boru (FIFO)", 0},
+        {"null device", [this] { return MakeDevice(Path("null"), 1, 3); }, "null", "",
+         Refused + "%OUT sıradan bir dosya değil, bir karakter aygıtı", 0},
+        {"full device behind a link", [this] {
+             fs::create_symlink("full", Path("out.svg"));
+             return MakeDevice(Path("full"), 1, 7);
+         }, "out.svg", "", Refused + "%OUT (bağlantının hedefi: %DIR/full) sıradan bir dosya değil, bir karakter aygıtı", 0},
+        {"folder", [this] { return fs::create_directory(Path("folder")); }, "folder", "",
+         "Hata: Çıktı yolu bir klasör; bir dosya adı verin: %OUT", 0},
+        {"missing folder", [] { return true; }, "no/out.svg", "",
+         "Hata: Çıktı klasörü bulunamadı: %DIR/no", 0},
+        {"OUT is IN", [] { return true; }, "in.svg", "", std::string("Hata: ") + SameOutputMessage, 0},
+        {"OUT links to IN", [this] {
+             fs::create_symlink("in.svg", Path("out.svg"));
+             return true;
+         }, "out.svg", "", std::string("Hata: ") + SameOutputMessage, 0},
+    };
+    auto Fill = [&](std::string Text, const std::string& OutPath) {
+        for (auto [Key, Value] : {std::pair<std::string, std::string>{"%OUT", OutPath}, {"%DIR", Dir.string()}})
+            for (std::size_t P; (P = Text.find(Key)) != std::string::npos;) Text.replace(P, Key.size(), Value);
+        return Text;
+    };
+    const mode_t OldMask = ::umask(022);
+    for (const TCase& C : Cases) {
+        for (const auto& E : fs::directory_iterator(Dir)) fs::remove_all(E.path());
+        fs::copy_file(SamplePath, Path("in.svg"));
+        if (!C.Make()) {
+            std::printf("[ note ] %s: cannot be made here, not checked\n", C.Name.c_str());
+            continue;
+        }
+        auto Expected = Snapshot(Dir);
+        const std::string OutPath = Path(C.OutName);
+        const int Code = Run({"-nest", Path("in.svg"), OutPath, "time=1"});
+        if (C.Written.empty()) {
+            EXPECT_EQ(Code, 1) << C.Name;
+            EXPECT_EQ(Err.str().rfind(Fill(C.Message, OutPath), 0), 0u) << C.Name << ": " << Err.str();
+            EXPECT_EQ(Lines(Err.str()).size(), 1u) << C.Name << ": the drawing was read: " << Err.str();
+            EXPECT_EQ(Out.str(), "") << C.Name;
+        } else {
+            EXPECT_EQ(Code, 0) << C.Name << ": " << Err.str();
+            const std::string Text = ReadFile(Path(C.Written));
+            EXPECT_NE(Text.find("inkscape:label=\"LEVHA_1\""), std::string::npos) << C.Name;
+            EXPECT_EQ(ModeOf(Path(C.Written)), S_IFREG | C.Mode) << C.Name;
+            Expected[C.Written] = std::to_string(S_IFREG | C.Mode) + ":0:" + Text;
+        }
+        EXPECT_EQ(Snapshot(Dir), Expected) << C.Name;
+    }
+    ::umask(OldMask);
+}
+
+// A disk that fills up during the run fails it with the disk's message; the earlier OUT stays whole and
+// neither the working copy nor a temporary file is left on the disk.
+TEST_F(HeadlessNestTest, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
+    using filetest::Snapshot;
+    const fs::path Disk = Dir / "disk";
+    filetest::TFullDisk Full(Disk, 4096);
+    WriteFile((Disk / "out.svg").string(), "earlier");
+    Full.Fill();
+    const auto Before = Snapshot(Disk);
+    EXPECT_EQ(Run({"-nest", SamplePath, (Disk / "out.svg").string(), "time=1"}), 1);
+    const std::string Last = Lines(Err.str()).back();
+    EXPECT_EQ(Last.rfind("Hata: Dosya yazılamadı: ", 0), 0u) << Last;
+    EXPECT_NE(Last.find(Full.Mounted() ? "diskte yer kalmadı (disk dolu)" : "dosya boyutu sınırı aşıldı"), std::string::npos)
+        << Last;
+    EXPECT_EQ(ReadFile((Disk / "out.svg").string()), "earlier");
+    EXPECT_EQ(Snapshot(Disk), Before);
 }

@@ -26,6 +26,7 @@
 #include "entry/uCommandLine.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
+#include "tests/support/file_fixtures.h"
 
 // ---------------------------------------------------------------------------------------------
 // The largest single allocation request, so the fuzz run can prove that no count read from a file
@@ -338,6 +339,23 @@ TEST_F(JobFileTest, IntegerAndStringTagsFollowTheShortestForm) {
 TEST_F(JobFileTest, WriterRefusesAFileItCannotCreate) {
     ExpectRaises<EFCreateError>([&] { SaveDiagnosticJob(PathOf("no/such/dir/x.job"), {}, SmallSheet()); },
                                 "Cannot create file \"" + PathOf("no/such/dir/x.job") + "\". No such file or directory");
+    // A FIFO is not opened (which would wait for a reader) and stays a FIFO.
+    ASSERT_EQ(::mkfifo(PathOf("fifo.job").c_str(), 0644), 0);
+    EXPECT_THROW(SaveDiagnosticJob(PathOf("fifo.job"), {}, SmallSheet()), EFCreateError);
+    EXPECT_TRUE(std::filesystem::is_fifo(PathOf("fifo.job")));
+}
+
+// A job that does not fit on the disk raises "Stream write error" and leaves the earlier job whole.
+TEST_F(JobFileTest, AFullDiskKeepsTheEarlierJob) {
+    const std::string Disk = PathOf("disk");
+    filetest::TFullDisk Full(Disk, 4096);
+    filetest::WriteFile(Disk + "/x.job", "earlier");
+    Full.Fill();
+    const std::vector<TNestPart> Parts = {MakePart(0, 1, std::string(8192, 'n'), {Rect(0, 0, 10, 10)})};
+    ExpectRaises<EWriteError>([&] { SaveDiagnosticJob(Disk + "/x.job", Parts, SmallSheet()); }, StreamWriteErrorMessage);
+    EXPECT_EQ(filetest::ReadFile(Disk + "/x.job"), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Disk), std::filesystem::directory_iterator()),
+              Full.Mounted() ? 2 : 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -708,6 +726,22 @@ TEST_F(JobReplayTest, ReportsUnplacedPartsBySourceID) {
     ASSERT_FALSE(Lines.empty());
     EXPECT_EQ(Lines.back(), "Unplaced source 8: " + FormatFloat3(150) + " x " + FormatFloat3(10));
     EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Placed: 1/2"), Lines.end());
+}
+
+// The start-up hook hands the runner's exit code back to main instead of ending the process itself,
+// and does nothing without its switches.
+TEST_F(JobReplayTest, StartupHookReturnsTheExitCodeToItsCaller) {
+    const std::string Hostile = std::string(TESSARANT_SOURCE_DIR) + "/samples/jobs/hostile_count.job";
+    SetCommandLine(std::vector<std::string>{"/usr/bin/tessarant", "-job-test", PathOf("hook.log"), Hostile});
+    int Code = -1;
+    EXPECT_TRUE(NestingDiagnosticsStartupHook(Code));
+    EXPECT_EQ(Code, 1);
+    EXPECT_EQ(LogLines(PathOf("hook.log")), std::vector<std::string>{"EReadError: Invalid diagnostic job count"});
+    SetCommandLine(std::vector<std::string>{"/usr/bin/tessarant", "-self-test"});
+    Code = -1;
+    EXPECT_FALSE(NestingDiagnosticsStartupHook(Code));
+    EXPECT_EQ(Code, -1);
+    SetCommandLine(std::vector<std::string>{});
 }
 
 TEST_F(JobReplayTest, FailuresWriteOneLineAndExitWithOne) {

@@ -200,6 +200,21 @@ TEST(RegionsCollide, RebuildsItsInputs) {
     EXPECT_TRUE(RegionsCollide(Cover, Stale, 0));
 }
 
+// CreateValidated refuses what BuildRegion refuses, and indexes a stale region as rebuilt.
+TEST(RegionCollisionIndex, CreateValidatedValidatesAndRebuilds) {
+    TPolygonRegion BowTie;
+    BowTie.Contours.push_back(TPolygonContour{MakePolygon({{0, 0}, {10, 10}, {0, 10}, {10, 0}}, true), -1, 0, false});
+    EXPECT_EQ(Message([&] { TRegionCollisionIndex::CreateValidated(BowTie); }),
+              "Kontur kendiyle kesişiyor veya temas ediyor: kenar 0 / 2.");
+
+    TPolygonRegion Stale = Square(3, 3, 1);
+    Stale.Contours[0].IsHole = true;
+    Stale.Contours[0].Depth = 1;
+    const TRegionCollisionIndex Index = TRegionCollisionIndex::CreateValidated(Stale);
+    EXPECT_FALSE(Index.Region().Contours[0].IsHole);
+    EXPECT_TRUE(Index.Collides(Square(0, 0, 10), 0, false));
+}
+
 // ---------------------------------------------------------------------------------------------
 // RegionDistance
 

@@ -360,3 +360,116 @@ TEST(BuildRegion, ReportsTheSameFirstContactAsThePlainAllPairsLoop) {
     EXPECT_GT(Touching, 100);
     EXPECT_GT(Clear, 100);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The grid form against the quadratic reference
+
+namespace {
+
+// Random contours built to hit every verdict: vertices on a coarse lattice (many collinear points,
+// shared vertices, edges running along each other), then some vertices moved by amounts around
+// GeometryEpsilon so that contacts are near-touching on either side of the tolerance, repeated
+// vertices and fold-backs, and now and then a huge coordinate.
+TPolygonD RandomContour(std::mt19937& Rng) {
+    std::uniform_int_distribution<int> Count(3, 40), Lattice(0, 12), Kind(0, 9);
+    const double Near[] = {0.0, 0.5e-7, 0.99e-7, 1.0e-7, 1.01e-7, 2e-7, 1e-6, -0.99e-7, -1.01e-7};
+    std::uniform_int_distribution<int> NearPick(0, static_cast<int>(std::size(Near)) - 1);
+    const int N = Count(Rng);
+    const double Scale = (Kind(Rng) == 0) ? 1e5 : 1.0;
+    std::vector<TPointD> P;
+    for (int I = 0; I < N; ++I) {
+        TPointD Q{Lattice(Rng) * Scale, Lattice(Rng) * Scale};
+        const int K = Kind(Rng);
+        if (K <= 2) {
+            Q.X += Near[NearPick(Rng)];
+            Q.Y += Near[NearPick(Rng)];
+        } else if (K == 3 && !P.empty()) {
+            Q = P.back();  // a zero-length edge, or almost one
+            Q.X += Near[NearPick(Rng)];
+        } else if (K == 4 && P.size() >= 2) {
+            // Back along the last edge: a fold, or a touch of an earlier edge.
+            Q = TPointD{P[P.size() - 2].X + (P.back().X - P[P.size() - 2].X) * 0.5,
+                        P[P.size() - 2].Y + (P.back().Y - P[P.size() - 2].Y) * 0.5 + Near[NearPick(Rng)]};
+        } else if (K == 5 && P.size() >= 3) {
+            Q = P[std::uniform_int_distribution<std::size_t>(0, P.size() - 3)(Rng)];  // back onto an earlier vertex
+            Q.Y += Near[NearPick(Rng)];
+        }
+        P.push_back(Q);
+    }
+    return Closed(P);
+}
+
+// Convex, star-shaped contours with small dents: mostly valid, with near-touching dents.
+TPolygonD RandomStar(std::mt19937& Rng) {
+    std::uniform_int_distribution<int> Count(3, 300);
+    std::uniform_real_distribution<double> Radius(0.5, 1.0);
+    const int N = Count(Rng);
+    std::vector<TPointD> P;
+    for (int I = 0; I < N; ++I) {
+        const double A = 2 * M_PI * I / N, R = 100 * Radius(Rng);
+        P.push_back({R * std::cos(A), R * std::sin(A)});
+    }
+    // A spike reaching back to within about GeometryEpsilon of another vertex.
+    if (N > 10 && Rng() % 2 == 0) {
+        const std::size_t From = Rng() % P.size(), To = Rng() % P.size();
+        const double Off = (Rng() % 2 == 0 ? 0.9e-7 : 1.1e-7);
+        P.insert(P.begin() + static_cast<std::ptrdiff_t>(From) + 1, TPointD{P[To].X + Off, P[To].Y});
+    }
+    return Closed(P);
+}
+
+}  // namespace
+
+TEST(ValidateContour, GridFormGivesTheReferencesVerdictOnRandomContours) {
+    std::mt19937 Rng(20261215);
+    int Accepted = 0, SelfContacts = 0, Others = 0;
+    for (int Round = 0; Round < 15000; ++Round) {
+        const TPolygonD P = (Round % 3 == 2) ? RandomStar(Rng) : RandomContour(Rng);
+        const std::string Fast = ErrorOf([&] { ValidateContour(P); });
+        const std::string Reference = ErrorOf([&] { ValidateContourQuadratic(P); });
+        ASSERT_EQ(Fast, Reference) << "round " << Round;
+        if (Fast == "<no error>") {
+            ++Accepted;
+            EXPECT_TRUE(SamePoints(ValidateContour(P).Points, ValidateContourQuadratic(P).Points));
+        } else if (Fast.rfind("Kontur kendiyle", 0) == 0) {
+            ++SelfContacts;
+        } else {
+            ++Others;
+        }
+    }
+    // The generator reaches every verdict often, so the comparison above means something.
+    EXPECT_GT(Accepted, 500);
+    EXPECT_GT(SelfContacts, 500);
+    EXPECT_GT(Others, 500);
+}
+
+// Contacts between the contours of one region: the grid finds the first pair in order that an
+// all-pairs walk over SegmentDistance finds.
+TEST(BuildRegion, ContactBetweenContoursMatchesAnAllPairsWalk) {
+    std::mt19937 Rng(7);
+    std::uniform_int_distribution<int> Count(2, 5), Lattice(0, 20), Size(1, 6);
+    const double Near[] = {0.0, 0.99e-7, 1.01e-7, 1e-3};
+    int Contacts = 0;
+    for (int Round = 0; Round < 5000; ++Round) {
+        TPolygonArray In;
+        const int C = Count(Rng);
+        for (int K = 0; K < C; ++K) {
+            const double X = Lattice(Rng) + Near[Rng() % 4], Y = Lattice(Rng), S = Size(Rng);
+            In.push_back(Closed({{X, Y}, {X + S, Y + Near[Rng() % 4]}, {X + S, Y + S}, {X, Y + S}}));
+        }
+        std::string Reference = "<no error>";
+        for (int J = 0; J < C && Reference == "<no error>"; ++J)
+            for (int K = J + 1; K < C && Reference == "<no error>"; ++K)
+                for (std::size_t A = 0; A < 4 && Reference == "<no error>"; ++A)
+                    for (std::size_t B = 0; B < 4; ++B)
+                        if (SegmentDistance(In[J].Points[A], In[J].Points[(A + 1) % 4], In[K].Points[B],
+                                            In[K].Points[(B + 1) % 4]) <= GeometryEpsilon) {
+                            Reference = MsgContact(J, K);
+                            break;
+                        }
+        const std::string Got = ErrorOf([&] { BuildRegion(In); });
+        ASSERT_EQ(Got, Reference) << "round " << Round;
+        Contacts += Got != "<no error>";
+    }
+    EXPECT_GT(Contacts, 500);
+}

@@ -279,6 +279,8 @@ TEST(SvgDocument, HostileDrawingsAreRefusedClearly) {
         {"path without moveto", Svg("<path d='L 10 10'/>")},
         {"bad path command", Svg("<path d='M 0 0 X 1 1'/>")},
         {"bad arc flag", Svg("<path d='M 0 0 A 1 1 0 2 1 5 5'/>")},
+        // Ends 1e250 apart overflow the radii to infinity and the angles to NaN.
+        {"arc ends too far apart", "<svg><path d=\"M0 7A5 2 3 011e250 7\"/></svg>"},
         {"odd coordinate count", Svg("<polygon points='0,0 1,1 2'/>")},
         {"bad transform", Svg("<g transform='rotate(abc)'><rect width='1' height='1'/></g>")},
         {"unknown transform", Svg("<g transform='warp(1)'><rect width='1' height='1'/></g>")},
@@ -321,6 +323,30 @@ TEST(SvgDocument, HostileDrawingsAreRefusedClearly) {
             EXPECT_NE(E.Message().find(Message), std::string::npos) << E.Message();
         }
     }
+}
+
+// The root's fill rule reaches the shapes below it, whatever else the root declares (the rule was read
+// from a list freed before use).
+TEST(SvgDocument, TheRootsFillRuleIsInherited) {
+    std::string Many;
+    for (int I = 0; I < 64; ++I) Many += "stroke-width:" + std::to_string(I) + ";";
+    struct TCase {
+        std::string Root;
+        bool Winding;
+    };
+    const TCase Cases[] = {
+        {"fill-rule=''", true},
+        {"fill-rule='evenodd'", false},
+        {"style='" + Many + "fill-rule:evenodd;" + Many + "'", false},
+        {"style='" + Many + "' fill-rule='nonzero'", true},
+    };
+    for (const TCase& C : Cases) {
+        const TSvgDrawing D = ReadSvgText("<svg " + C.Root + "><path d='M0 0 L10 0 L10 10 Z'/></svg>");
+        ASSERT_EQ(D.Page.Layers.size(), 1u) << C.Root;
+        ASSERT_EQ(D.Page.Layers[0].Shapes.size(), 1u) << C.Root;
+        EXPECT_EQ(D.Page.Layers[0].Shapes[0].WindingFill, C.Winding) << C.Root;
+    }
+    EXPECT_NO_THROW(ReadSvgText("<svg fill-rule=\"\"/>"));
 }
 
 TEST(SvgDocument, ExternalEntitiesAreNeverResolved) {

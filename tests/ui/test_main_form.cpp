@@ -28,6 +28,8 @@
 #include <QWheelEvent>
 
 #include "corel/uCorelWorker.h"
+#include "corel/uHeadlessNest.h"
+#include "entry/uCheckHarness.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 #include "tests/ui/ui_test_support.h"
@@ -273,6 +275,8 @@ TEST_F(MainFormTest, UnreadableFieldAndInvalidSettingAreLoggedAndKeepTheResult) 
         {0, "abc", "Hata: Levha eni (mm): geçerli bir sayı girin."},
         {0, "", "Hata: Levha eni (mm): geçerli bir sayı girin."},
         {7, "0,1,2", "Hata: Eğri toleransı (mm): geçerli bir sayı girin."},
+        {0, "inf", "Hata: Levha eni (mm): geçerli bir sayı girin."},
+        {2, "nan", "Hata: Toplam aralık (mm): geçerli bir sayı girin."},
         {4, "0,5", std::string("Hata: ") + RotationStepMessage},
         {1, "100001", std::string("Hata: ") + SheetSizeMessage},
     };
@@ -325,6 +329,56 @@ TEST_F(MainFormTest, SettingsAreReadWithCommaOrPoint) {
     EXPECT_FALSE(Form().ReadSettings().Improve);
 }
 
+// Every fixed-point form the program shows rounds alike: the decimal value, half away from zero.
+TEST(FieldNumbers, EveryFixedPointFormRoundsAlike) {
+    struct TCase {
+        double Value;
+        int Decimals;
+        std::string Text;
+    };
+    const TCase Cases[] = {
+        {85.25, 1, "85.3"}, {1.005, 2, "1.01"},  {2.5, 0, "3"},       {-2.5, 0, "-3"},        {9.995, 2, "10.00"},
+        {-0.04, 1, "0.0"},  {0.125, 2, "0.13"},  {1234.5678, 3, "1234.568"}, {85.24, 1, "85.2"}, {0, 3, "0.000"},
+    };
+    auto Trimmed = [](std::string T) {
+        if (T.find('.') == std::string::npos) return T;
+        while (T.back() == '0') T.pop_back();
+        if (T.back() == '.') T.pop_back();
+        return T == "-0" ? std::string("0") : T;
+    };
+    auto Point = [](std::string T) {
+        for (char& C : T)
+            if (C == ',') C = '.';
+        return T;
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(FormatDecimalFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
+        EXPECT_EQ(FormatLocaleFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
+        EXPECT_EQ(Point(FormatFixed(C.Value, C.Decimals)), C.Text) << C.Value;
+        EXPECT_EQ(FormatFloatPattern(C.Value, C.Decimals, '.'), Trimmed(C.Text)) << C.Value;
+    }
+    EXPECT_EQ(FormatDecimalFixed(85.25, 1, ','), "85,3");
+}
+
+// The window and the headless nest read the same texts as numbers, to the same values.
+TEST(FieldNumbers, TheWindowAndTheHeadlessNestReadNumbersAlike) {
+    const char* Texts[] = {"0,5", "0.5", " 12 ", "-2,25", "1e3", "+4", ",5", "5.", "1.5E-3", "", "abc", "1.000,5",
+                           "1 000", "--1", "+-1", "5mm", "1e999", "0x10", "inf", "-inf", "+INF", "infinity", "nan",
+                           "NaN", "-nan(1)", "1e", "e5", ".", "+"};
+    for (const char* T : Texts) {
+        double Window = -7, Headless = -8;
+        const bool WindowOk = ParseFieldNumber(T, Window);
+        bool HeadlessOk = true;
+        try {
+            Headless = ParseSettingNumber(T, "x");
+        } catch (const EGeometryError&) {
+            HeadlessOk = false;
+        }
+        EXPECT_EQ(WindowOk, HeadlessOk) << T;
+        if (WindowOk && HeadlessOk) EXPECT_EQ(Window, Headless) << T;
+    }
+}
+
 TEST(FieldNumbers, ParseAndFormatTables) {
     struct TParse {
         const char* Text;
@@ -336,6 +390,8 @@ TEST(FieldNumbers, ParseAndFormatTables) {
         {"-2,25", true, -2.25}, {"1e3", true, 1000}, {"", false, 0},       {"   ", false, 0},
         {"abc", false, 0},    {"1.000,5", false, 0}, {"1 000", false, 0},  {"--1", false, 0},
         {"+-1", false, 0},    {"5mm", false, 0},     {"1e999", false, 0},  {"0x10", false, 0},
+        {"inf", false, 0},    {"-inf", false, 0},    {"+INF", false, 0},   {"infinity", false, 0},
+        {"nan", false, 0},    {"NaN", false, 0},     {"-nan(1)", false, 0},
     };
     for (const TParse& P : Parses) {
         double V = -7;
@@ -552,6 +608,20 @@ TEST(DrawingFiles, OpenSelectsTheFirstPageAndReportsRefusedFiles) {
     const TVariant Active = Host.Application().Get("ActiveDocument");
     EXPECT_EQ(Host.SavePathOf(Active), Dir.File("one.nested.svg"));
     EXPECT_EQ(Active.Get("SelectionRange").Get("Count").AsInteger(), 3);
+    ComRuntime().Reset();
+}
+
+// The window program ends with the event loop's exit code.
+TEST(WindowProgram, ReturnsTheEventLoopsExitCode) {
+    uitest::EnsureApplication();
+    ComRuntime().Reset();
+    uitest::TTempDir Dir;
+    const std::string Path = Dir.File("parts.svg");
+    uitest::WriteTextFile(Path, uitest::SvgDrawing(SmallDrawingBody()));
+    QTimer::singleShot(0, [] { QApplication::exit(3); });
+    std::string Program = "tessarant";
+    char* Argv[] = {Program.data(), const_cast<char*>(Path.c_str()), nullptr};
+    EXPECT_EQ(RunMainWindow(2, Argv), 3);
     ComRuntime().Reset();
 }
 
