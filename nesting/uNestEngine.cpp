@@ -10,6 +10,7 @@
 
 #include "entry/uTextOutput.h"
 #include "nesting/uNestCommon.h"
+#include "geometry/uRegionSimplify.h"
 #include "nesting/uNestImprove.h"
 
 namespace tess {
@@ -89,11 +90,12 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, ReserveFill, TNestImproveOptions());
 }
 
-void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                     bool ReserveFill, const TNestImproveOptions& Options) {
-    Settings.Validate();
-    TStopwatch Clock;
+namespace {
+
+// The search of one sheet on the parts as given (see SearchNestSheet for dense outlines).
+void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                   const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                   bool ReserveFill, const TNestImproveOptions& Options, const TStopwatch& Clock) {
     Result = TNestResult();
     const double T = Settings.TimeLimitSeconds;
     const bool Exact = Settings.Clearance <= FineClearanceMM || Settings.SearchStep == 0;
@@ -226,6 +228,52 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     Result.Settings = Settings;
     Result.ElapsedSeconds = Clock.Elapsed();
     Result.TimeLimitReached = !Result.Unplaced.empty() && Result.ElapsedSeconds >= T;
+}
+
+int VertexCount(const TPolygonRegion& Region) {
+    std::size_t N = 0;
+    for (const auto& C : Region.Contours) N += C.Polygon.Points.size();
+    return static_cast<int>(std::min<std::size_t>(N, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                     bool ReserveFill, const TNestImproveOptions& Options) {
+    Settings.Validate();
+    TStopwatch Clock;
+    // Dense outlines are searched as their simplified covers: fewer edges, never less material. The
+    // placements found for the covers hold the exact outlines too, since the same rotation and
+    // translation put each outline inside its cover; the result carries the exact outlines and is
+    // audited on them.
+    std::vector<TNestPart> Covers;
+    for (std::size_t I = 0; I < Parts.size(); ++I) {
+        if (VertexCount(Parts[I].Geometry) <= DenseContourVertexCount) continue;
+        if (Covers.empty()) Covers = Parts;
+        const double Tolerance = Settings.PartTolerance(Parts[I], Settings.Clearance) > 0
+                                     ? Settings.PartTolerance(Parts[I], Settings.Clearance)
+                                     : Settings.EffectiveFlattenTolerance();
+        Covers[I].Geometry = SimplifyRegionOutward(RebuildRegion(Parts[I].Geometry), Tolerance);
+    }
+    if (Covers.empty()) {
+        SearchSheetOn(Result, Parts, Settings, Cancel, Progress, Stage, ReserveFill, Options, Clock);
+        return;
+    }
+    TNestResult Found;
+    SearchSheetOn(Found, Covers, Settings, Cancel, Progress, Stage, ReserveFill, Options, Clock);
+    double Area = 0.0;
+    for (TNestPlacement& P : Found.Placements) {
+        const TPolygonRegion Exact = RebuildRegion(Parts[static_cast<std::size_t>(P.PartIndex)].Geometry);
+        P.Geometry = TransformRegion(Exact, P.Angle, P.Translation);
+        P.CollisionGeometry = Settings.AllowInsideHoles ? P.Geometry : SolidRegion(P.Geometry);
+        Area += RegionArea(P.Geometry);
+    }
+    Found.UsagePercent = 100.0 * Area / (Settings.SheetWidth * Settings.SheetHeight);
+    if (Stage) Stage(nsVerify);
+    ValidateNestResult(Parts, Found);
+    Found.ElapsedSeconds = Clock.Elapsed();
+    Result = std::move(Found);
 }
 
 void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,

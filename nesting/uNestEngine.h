@@ -19,7 +19,9 @@ void SetNestSearchDiagnostics(bool Enabled);
 bool NestSearchDiagnostics();
 
 // The search for one sheet: up to seven passes, footprint refinement once everything fits, and,
-// with ReserveFill, a final fill pass on time kept back for it.
+// with ReserveFill, a final fill pass on time kept back for it. Parts with more than
+// DenseContourVertexCount vertices are searched as their simplified covers; the result holds their
+// exact outlines.
 void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
                      bool ReserveFill);

@@ -68,6 +68,11 @@ inline constexpr const char* TimeLimitMessage = "Süre 1..3600 saniye olmalıdı
 inline constexpr const char* FlattenToleranceMessage =
     "Eğri toleransı 0 (otomatik hassas) veya 0,005..0,25 mm olmalıdır.";
 
+// A part whose contours hold more vertices than this is searched as its outline simplified within
+// its flattening tolerance and grown by it, so that collision tests stay fast; the exact outline
+// still goes into the result, the audit and the export.
+inline constexpr int DenseContourVertexCount = 2000;
+
 // Message of a cancelled engine run.
 inline constexpr const char* NestCancelledMessage = "Nesting iptal edildi.";
 

@@ -516,6 +516,7 @@ TEST_F(HeadlessNestTest, RepeatedNodesAreMergedBeforeTheOutlineIsChecked) {
             EXPECT_NE(Err.str().find("\"p\" (katman Layer 1): Kontur kendiyle kesişiyor"), std::string::npos)
                 << C.What << ": " << Err.str();
     }
+}
 
 // ---------------------------------------------------------------- what OUT may be
 
