@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geometry/uPolygon.h"
@@ -173,6 +174,9 @@ TEST(NestImprove, CancelFromAnyPointRaisesAndLeavesNoThread) {
     TNestSettings S = StripSettings();
     S.Improve = true;
     S.TimeLimitSeconds = 3;
+    // A thread started and joined first, so that a runtime's own helper thread (ThreadSanitizer
+    // starts one with the process's first thread) is already counted.
+    std::thread([] {}).join();
     const int Before = ThreadCount();
     // Cancel on the n-th question: during the passes, at the improvement's start and deep in it.
     for (int N : {1, 5, 40, 200, 400, 1000, 3000}) {
