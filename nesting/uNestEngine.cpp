@@ -106,7 +106,6 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     double RefineLimit = Settings.Improve ? Budget : T;
     const int Axis = SheetLengthAxis(Settings);
     double BestLength = NoScore;
-    const TNestSettings& PassBase = Settings;
     std::unique_ptr<TNestContactCache> FineCache;
     std::unique_ptr<TNestContactCache> CoarseCache;
 
@@ -151,17 +150,17 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
             if (Exact || Step.Variant == 1 || (Refinement && Step.Variant > 0)) {
                 if (!FineCache)
                     FineCache = std::make_unique<TNestContactCache>(
-                        Parts, PassBase, Exact ? FineExactCandidateToleranceMM : FineCandidateToleranceMM);
+                        Parts, Settings, Exact ? FineExactCandidateToleranceMM : FineCandidateToleranceMM);
                 Cache = FineCache.get();
             } else {
                 if (!CoarseCache)
-                    CoarseCache = std::make_unique<TNestContactCache>(Parts, PassBase, CoarseCandidateToleranceMM);
+                    CoarseCache = std::make_unique<TNestContactCache>(Parts, Settings, CoarseCandidateToleranceMM);
                 Cache = CoarseCache.get();
             }
         }
         if (Stage) Stage(Step.Stage);
 
-        TNestSettings PassSettings = PassBase;
+        TNestSettings PassSettings = Settings;
         PassSettings.TimeLimitSeconds = Step.PassTime;
         TNestResult Pass;
         CalculateNestPass(Pass, Parts, PassSettings, Cancel, Progress, Step.Mode, Cache, Step.Variant, Best, Stage,
@@ -211,7 +210,7 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     const double R = T - Clock.Elapsed();
     if (ReserveFill && !Best.Unplaced.empty() && R > 0 && (!Best.Placements.empty() || Best.TimeLimitReached)) {
         if (Stage) Stage(nsGapFill);
-        TNestSettings PassSettings = PassBase;
+        TNestSettings PassSettings = Settings;
         PassSettings.TimeLimitSeconds = Settings.Improve ? std::max(1.0, std::min(R, Reserve)) : R;
         TNestResult Fill;
         CalculateNestPass(Fill, Parts, PassSettings, Cancel, Progress, 0, nullptr, 0, Best, Stage, false, true);

@@ -53,9 +53,9 @@ struct TNestImproveFigures {
 
 // Improves Sheet, a valid one-sheet result over Parts, for at most Seconds. Progress goes to
 // Options.Report (its best so far) and Stage (nsImprove at the start, nsVerify before the final
-// audit); Cancel is asked at least every 20 ms. Sheet is replaced only
-// by an audited layout that is better: more part area placed, or the same parts in a shorter
-// length. Raises ENestCancelled when Cancel asks to stop.
+// audit); Cancel is asked between item moves, at most every 20 ms. Sheet is replaced only by an
+// audited layout that is better: more part area placed, or the same parts in a shorter length.
+// Raises ENestCancelled when Cancel asks to stop.
 void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                       const TNestCancel& Cancel, const TNestStageNotify& Stage,
                       double Seconds, const TNestImproveOptions& Options);
