@@ -460,14 +460,16 @@ std::string UsageText() {
                     THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
     T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
     T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
-    T += FormatText("  copies=ADET     her parçadan bu kadar; 1; 1..%d (toplam en fazla %lld parça)\n", MaxPartCopies,
+    T += "  copies=ADET     her parçadan ADET tane; verilmezse çizimdeki data-copies=\"ADET\", o da yoksa 1;\n";
+    T += FormatText("                  1..%d, bir işte toplam en fazla %lld parça\n", MaxPartCopies,
                     static_cast<long long>(MaxJobCopies));
     T += "  copies=KİMLİK:ADET,KİMLİK:ADET\n";
-    T += "                  yalnız adı (etiketi) ya da kimliği (id) verilen parçalar; ötekiler çizimdeki\n";
-    T += "                  data-copies=\"ADET\" değerini, o da yoksa 1 alır\n";
+    T += "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n";
+    T += "                  ötekiler kendi data-copies değerini ya da 1 alır\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
-    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, yerleşmeyenler\n";
-    T += "standart hataya adlarıyla yazılır); 1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
+    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";
+    T += "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n";
+    T += "1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
     return T;
 }
 

@@ -940,5 +940,24 @@ TEST_F(MainFormTest, ABadQuantityIsLoggedWithItsRowAndKeepsTheResult) {
     EXPECT_EQ(Form().Result().Placements.size(), Placed);
 }
 
+// Copies that fit no sheet: the log has the summary and then a line per shape with its count; the status
+// line keeps the summary.
+TEST_F(MainFormTest, CopiesLeftOverAreLoggedPerShape) {
+    Open("<rect id=\"small\" x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>\n"
+         "<rect id=\"big\" data-copies=\"2\" x=\"40\" y=\"10\" width=\"100\" height=\"100\"/>\n");
+    ConnectAndRead();
+    Form().Field(0)->setText(QStringLiteral("80"));
+    Form().Field(1)->setText(QStringLiteral("80"));
+    Form().Field(6)->setText(QStringLiteral("1"));
+    Press(Form().StartButton());
+    EXPECT_EQ(Form().Result().TotalCount, 3);
+    EXPECT_EQ(Form().Result().Placements.size(), 1u);
+    const QStringList Lines = Form().LogLines();
+    const std::string Summary = S(Lines[Lines.size() - 2]).substr(10);
+    EXPECT_EQ(Summary.rfind("1 / 3 parça 1 levhaya yerleşti. Yerleşmeyen: 2.", 0), 0u) << Summary;
+    EXPECT_EQ(LastLog(), "\"big\" (katman Parçalar): 0 / 2 adet yerleşti, 2 adet yerleşmedi.");
+    EXPECT_EQ(S(Form().StatusText()), Summary);
+}
+
 }  // namespace
 }  // namespace tess
