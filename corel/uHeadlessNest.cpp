@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -251,15 +252,16 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     auto Leftovers = [&] {
         std::string Text = FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
         std::set<std::int32_t> Named;
-        const std::vector<TPartTally> Tally = TallyCopies(Parts, R);
+        std::map<std::int32_t, TPartTally> Tally;
+        for (const TPartTally& T : TallyCopies(Parts, R)) Tally[T.SourceIndex] = T;
         for (const std::int32_t Index : R.Unplaced) {
             const TNestPart& Part = Parts[static_cast<std::size_t>(Index)];
             if (!Named.insert(Part.SourceIndex).second) continue;
             const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
             const std::string Layer = Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string();
             Text += "\n  " + ShapeReportName(Part.Name, Layer, Part.SourceIndex + 1);
-            for (const TPartTally& T : Tally)
-                if (T.SourceIndex == Part.SourceIndex && T.Wanted > 1) Text += FormatText(": %d adet", T.Left());
+            const TPartTally& T = Tally[Part.SourceIndex];
+            if (T.Wanted > 1) Text += FormatText(": %d adet", T.Left());
         }
         return Text;
     };
