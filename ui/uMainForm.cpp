@@ -122,7 +122,8 @@ constexpr const char* ExportStartMessage = "Nesting sonucu özgün vektör kopya
 
 constexpr const char* ShapeColumns[] = {"ID",      "Ad",       "Tür",     "Katman",  "X (mm)",
                                         "Y (mm)",  "En (mm)",  "Boy (mm)", "Açı (°)", QuantityColumnCaption};
-constexpr int ShapeColumnWidths[] = {65, 130, 95, 120, 80, 80, 80, 80, 70, 60};
+// The quantity column fits beside the others at the window's design size: the type and layer columns gave room.
+constexpr int ShapeColumnWidths[] = {65, 130, 85, 100, 80, 80, 80, 80, 70, 50};
 constexpr int ShapeColumnCount = 10;
 const QAbstractItemView::EditTriggers QuantityEditTriggers =
     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
