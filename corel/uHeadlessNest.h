@@ -30,7 +30,8 @@ namespace tess {
 
 // A command line the headless nest cannot use: missing paths, an unknown or repeated setting name,
 // OUT naming the same file as IN. Setting values that do not read as numbers, and settings out of
-// range, raise EGeometryError instead, with the window's messages.
+// range, raise EGeometryError instead, with the window's messages; a copies= value that does not read
+// raises EQuantityError.
 class EHeadlessNestError : public Exception {
 public:
     using Exception::Exception;
