@@ -37,6 +37,10 @@ struct TCorelShapeInfo {
     double WidthMM = 0.0;
     double HeightMM = 0.0;
     double Rotation = 0.0;
+    // From the shape's object data (corel/uPartQuantities.h): further names it answers to as a key of
+    // copies= (its SVG id when a label names it), and the number of copies the drawing asks for.
+    std::vector<std::string> OtherNames;
+    std::int32_t Copies = 1;
 };
 
 // The document, page and shapes of a snapshot, the shapes in the order of the user's selection.
@@ -65,6 +69,8 @@ struct TCorelReply {
     bool HasSelection = false;
     std::string Version;
     std::string MessageText;
+    // ccNest: one line per source shape with copies left over (placed / wanted, left over), else empty.
+    std::string LeftoverText;
     std::string LayerName;
     std::int32_t CopiedCount = 0;
     TCorelSelectionInfo Selection;

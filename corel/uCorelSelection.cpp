@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "corel/uCorelGeometry.h"
+#include "corel/uPartQuantities.h"
 #include "geometry/uPolygon.h"
 #include "nesting/uNestEngine.h"
 
@@ -94,6 +95,24 @@ void TCorelSelection::Clear() {
     FDocument = TVariant();
     FInfo = TCorelSelectionInfo();
     FParts.clear();
+    FCopies.clear();
+}
+
+void TCorelSelection::SetCopies(std::vector<std::int32_t> Copies) {
+    if (!Copies.empty()) {
+        if (Copies.size() != FInfo.Shapes.size())
+            throw EQuantityError("Adet listesi seçimle eşleşmiyor (" + std::to_string(Copies.size()) + " adet, " +
+                                 std::to_string(FInfo.Shapes.size()) + " nesne). Seçimi yeniden okuyun.");
+        CheckJobCopies(Copies);
+    }
+    FCopies = std::move(Copies);
+}
+
+std::vector<std::int32_t> TCorelSelection::Copies() const {
+    if (!FCopies.empty()) return FCopies;
+    std::vector<std::int32_t> Own;
+    for (const TCorelShapeInfo& S : FInfo.Shapes) Own.push_back(S.Copies);
+    return Own;
 }
 
 bool TCorelSelection::HasSelection() const { return IsDispatch(FRange) && !FInfo.Shapes.empty(); }
@@ -145,6 +164,8 @@ TCorelSelectionInfo TCorelSelection::ReadSelection() {
             });
             Shapes[static_cast<std::size_t>(I - 1)] =
                 Step(FormatInt("Nesne %d özellikleri", I), [&] { return ReadShapeInfo(Shape, FDocument); });
+            const auto Data = Step(FormatInt("Nesne %d / Shape.ObjectData", I), [&] { return ReadObjectData(Shape); });
+            ApplyShapeObjectData(Shapes[static_cast<std::size_t>(I - 1)], Data, I);
             Step(FormatInt("ShapeRange.Add (nesne %d)", I), [&] { FRange.Call("Add", {Shape}); });
         }
         FInfo.Shapes = std::move(Shapes);
@@ -192,6 +213,8 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     const double Scale =
         App.Call("ConvertUnits", {TVariant(1.0), TVariant(Unit), TVariant(UnitMillimetres)}).AsDouble();
 
+    const std::vector<std::int32_t> Copies = this->Copies();
+    CheckJobCopies(Copies);
     std::vector<TNestPart> Parts(FInfo.Shapes.size());
     for (std::size_t I = 0; I < Parts.size(); ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
@@ -214,6 +237,8 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
         Part.Geometry = TransformRegion(Region, 0.0, TPointD{-B.MinX, -B.MinY});
         Part.ContourTolerance = Tolerance;
     }
+    // Each wanted copy is a part of its own that points back to its source shape.
+    Parts = ExpandCopies(Parts, Copies);
     FParts = Parts;
     FTolerance = Tolerance;
     return Parts;

@@ -76,8 +76,14 @@ public:
     bool HasSelection() const;
     // Takes a new snapshot of the active page's selection; a failure leaves no snapshot.
     TCorelSelectionInfo ReadSelection();
-    // Checks the snapshot and imports every shape as a part whose geometry's box starts at (0, 0).
+    // Checks the snapshot and imports every shape as a part whose geometry's box starts at (0, 0),
+    // as many times as Copies() says: the copies of a shape follow each other and share its SourceIndex.
     std::vector<TNestPart> ImportParts(double Tolerance, const TNestCancel& Cancel);
+    // The copies of each snapshot shape that ImportParts makes; empty: the drawing's own quantities
+    // (TCorelShapeInfo::Copies). Raises EQuantityError when the count of entries does not match the
+    // snapshot or a quantity or the total is out of range. A new snapshot forgets them.
+    void SetCopies(std::vector<std::int32_t> Copies);
+    std::vector<std::int32_t> Copies() const;
     // Reads every shape of the snapshot on its own and returns each one that does not import, with
     // its cause; nothing is kept. For a report of all offenders after ImportParts refused the first.
     std::vector<TShapeImportFailure> ImportFailures(double Tolerance, const TNestCancel& Cancel);
@@ -107,6 +113,7 @@ private:
     TVariant FRange;
     TCorelSelectionInfo FInfo;
     std::vector<TNestPart> FParts;
+    std::vector<std::int32_t> FCopies;
     double FTolerance = 0.0;
     bool FResultBesideDrawing = false;
 };

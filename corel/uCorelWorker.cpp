@@ -12,6 +12,7 @@
 #include "entry/uCheckHarness.h"
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
+#include "corel/uPartQuantities.h"
 #include "nesting/uNestEngine.h"
 #include "platform/automation.h"
 
@@ -81,6 +82,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
         case ccNest: {
             C.Held = TNestResult();
             const auto Start = std::chrono::steady_clock::now();
+            C.Selection.SetCopies(Request.Copies);
             const std::vector<TNestPart> Parts =
                 C.Selection.ImportParts(Request.Settings.EffectiveFlattenTolerance(), C.CancelCheck);
             TCorelReply Running;
@@ -94,6 +96,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             C.Held = Result;
             Reply.NestResult = Result;
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));
+            Reply.LeftoverText = LeftoverTallyLines(Parts, Result, C.Selection.Info());
             return;
         }
         case ccExportNest: {
@@ -200,9 +203,13 @@ void TCorelWorker::Submit(TCorelCommand Command, bool AllowStart) {
     if (!FRequests.Push(Request, CorelRequestPushTimeOut)) throw ECorelError(CorelQueueBusyMessage);
 }
 
-void TCorelWorker::SubmitNest(const TNestSettings& Settings) {
+void TCorelWorker::SubmitNest(const TNestSettings& Settings) { SubmitNest(Settings, {}); }
+
+void TCorelWorker::SubmitNest(const TNestSettings& Settings, const std::vector<std::int32_t>& Copies) {
     Settings.Validate();
+    if (!Copies.empty()) CheckJobCopies(Copies);
     TCorelRequest Request;
+    Request.Copies = Copies;
     Request.Command = ccNest;
     Request.AllowStart = false;
     Request.Settings = Settings;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corel/uCorelModels.h"
 #include "nesting/uNestImprove.h"
@@ -36,6 +37,8 @@ struct TCorelRequest {
     bool AllowStart = false;
     TNestSettings Settings;
     std::uint64_t NestSerial = 0;  // a nesting request's number, counted by SubmitNest from 1
+    // ccNest: the copies of each shape of the snapshot; empty: the drawing's own quantities.
+    std::vector<std::int32_t> Copies;
 };
 
 // At most one request waits while another runs; a further one is refused at once.
@@ -111,6 +114,9 @@ public:
     // ECorelError NestQueueBusyMessage when one is waiting already. A cancellation given before the
     // call does not reach the new request, and one given for a request still running stays in force.
     void SubmitNest(const TNestSettings& Settings);
+    // The same with the copies of each shape of the snapshot (corel/uPartQuantities.h); raises
+    // EQuantityError for a quantity or total out of range, nothing queued.
+    void SubmitNest(const TNestSettings& Settings, const std::vector<std::int32_t>& Copies);
     // Stops every nesting request submitted so far, running or queued, at its next check.
     void Cancel();
     // True once destruction has begun: the thread has been asked to terminate.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -39,7 +40,7 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 constexpr const char* PartialSuffix = ".partial";
 
 constexpr const char* ReadStageText = "Geometri okunuyor";
-constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer";
+constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies";
 constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
 
 std::string LowerAscii(std::string Text) {
@@ -216,6 +217,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     TCorelSelection Selection(Connection);
     const TCorelSelectionInfo Info = Selection.ReadSelection();
     Progress.Line(FormatText(SelectionReadFormat, static_cast<int>(Info.Shapes.size())));
+    Selection.SetCopies(ResolveQuantities(O.Copies, QuantitySubjects(Info)));
 
     const auto Started = std::chrono::steady_clock::now();
     Progress.Stage(ReadStageText, true);
@@ -242,16 +244,24 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Progress.EndLive();
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';
+    if (const std::string Tally = LeftoverTallyLines(Parts, R, Info); !Tally.empty()) Out << Tally << '\n';
     Out.flush();
 
-    // Every part named, for the report of leftovers.
+    // Every part named once, for the report of leftovers; a shape wanted more than once with the
+    // number of its copies left over.
     auto Leftovers = [&] {
         std::string Text = FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
+        std::set<std::int32_t> Named;
+        std::map<std::int32_t, TPartTally> Tally;
+        for (const TPartTally& T : TallyCopies(Parts, R)) Tally[T.SourceIndex] = T;
         for (const std::int32_t Index : R.Unplaced) {
             const TNestPart& Part = Parts[static_cast<std::size_t>(Index)];
+            if (!Named.insert(Part.SourceIndex).second) continue;
             const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
             const std::string Layer = Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string();
             Text += "\n  " + ShapeReportName(Part.Name, Layer, Part.SourceIndex + 1);
+            const TPartTally& T = Tally[Part.SourceIndex];
+            if (T.Wanted > 1) Text += FormatText(": %d adet", T.Left());
         }
         return Text;
     };
@@ -349,6 +359,8 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "layer") {
         if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
         Options.LayerName = Value;
+    } else if (Name == "copies") {
+        Options.Copies = ParseQuantityRequest(Value);
     } else {
         throw EHeadlessNestError("Bilinmeyen ayar: " + Argument.substr(0, Eq) + ". Geçerli adlar: " + SettingNames +
                                  ".");
@@ -450,9 +462,16 @@ std::string UsageText() {
                     THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
     T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
     T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
+    T += "  copies=ADET     her parçadan ADET tane; verilmezse çizimdeki data-copies=\"ADET\", o da yoksa 1;\n";
+    T += FormatText("                  1..%d, bir işte toplam en fazla %lld parça\n", MaxPartCopies,
+                    static_cast<long long>(MaxJobCopies));
+    T += "  copies=KİMLİK:ADET,KİMLİK:ADET\n";
+    T += "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n";
+    T += "                  ötekiler kendi data-copies değerini ya da 1 alır\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
-    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, yerleşmeyenler\n";
-    T += "standart hataya adlarıyla yazılır); 1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
+    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";
+    T += "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n";
+    T += "1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
     return T;
 }
 

@@ -5,15 +5,16 @@
 //
 // Settings by short name, each at most once, starting from the window's defaults:
 //   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  improve=yes|no
-//   layer=NAME
+//   layer=NAME  copies=N|KEY:N,KEY:N,... (corel/uPartQuantities.h)
 // Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
 // point is the decimal separator. Progress goes to standard error; the completion messages and the
 // path of OUT go to standard output. Layers holding an earlier result (YERLESTIRME_...) and the layer
 // of selection copies are left out unless layer= names one; the result goes to the right of
 // everything already drawn.
 //
-// Exit codes: 0 every part placed; 2 some parts left over (OUT is written, every leftover is named by
-// its label or id and layer on standard error); 1 refused or failed (nothing written): "Hata: " and
+// Exit codes: 0 every part placed; 2 some parts left over (OUT is written, the summary counts the copies
+// placed and left over of every such shape, and every leftover is named by its label or id and layer on
+// standard error); 1 refused or failed (nothing written): "Hata: " and
 // the message, and shapes that do not import are all named (up to MaxReportedShapes).
 #pragma once
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "corel/uPartQuantities.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
 
@@ -28,7 +30,8 @@ namespace tess {
 
 // A command line the headless nest cannot use: missing paths, an unknown or repeated setting name,
 // OUT naming the same file as IN. Setting values that do not read as numbers, and settings out of
-// range, raise EGeometryError instead, with the window's messages.
+// range, raise EGeometryError instead, with the window's messages; a copies= value that does not read
+// raises EQuantityError.
 class EHeadlessNestError : public Exception {
 public:
     using Exception::Exception;
@@ -50,7 +53,7 @@ inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
 
 inline constexpr const char* HeadlessUsageMessage =
     "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
-    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN]";
+    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...]";
 inline constexpr const char* SameOutputMessage =
     "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
 
@@ -70,6 +73,7 @@ struct THeadlessNestOptions {
     std::string InputPath;
     std::string OutputPath;
     std::string LayerName;  // empty: every shape of the first page
+    TQuantityRequest Copies;  // empty: the drawing's own quantities (data-copies), else one each
     TNestSettings Settings = ProductSettings();
     // The product spends each sheet's whole time limit on the layout (improve=yes|no).
     static TNestSettings ProductSettings() {

@@ -134,6 +134,7 @@ TVariant RangeValue(const THostAppRef& App, std::vector<std::pair<THostDocumentR
 // A copy is a new element of the drawing: no id of the source's, and no source text of its own.
 void ClearSvgIds(THostShape& S) {
     S.SvgId.clear();
+    S.Data.clear();
     S.Source.reset();
     for (THostShape& C : S.Children) ClearSvgIds(C);
 }
@@ -619,6 +620,66 @@ public:
     }
 };
 
+// A shape's object data: its id, when it has one, then the data-* attributes it was read with.
+std::vector<TStyleProperty> ObjectDataOf(const THostShape& S) {
+    std::vector<TStyleProperty> Fields;
+    if (!S.SvgId.empty()) Fields.emplace_back("id", S.SvgId);
+    Fields.insert(Fields.end(), S.Data.begin(), S.Data.end());
+    return Fields;
+}
+
+class TDataItemObj : public THostObjectOf<TDataItemObj, TShapePart> {
+public:
+    TDataItemObj(THostAppRef App, THostDocumentRef Doc, std::int32_t ID, std::size_t Index)
+        : THostObjectOf(std::move(App), std::move(Doc), ID), FIndex(Index) {}
+    const char* ClassName() const override { return "DataItem"; }
+    static const TDispatchTable<TDataItemObj>& Table() {
+        static const TDispatchTable<TDataItemObj> T = [] {
+            TDispatchTable<TDataItemObj> T;
+            T.Property("Name", [](TDataItemObj& O, const TVariantArgs&) { return TVariant(O.Field().first); });
+            T.Property("Value", [](TDataItemObj& O, const TVariantArgs&) { return TVariant(O.Field().second); });
+            return T;
+        }();
+        return T;
+    }
+
+private:
+    TStyleProperty Field() const {
+        const std::vector<TStyleProperty> Fields = ObjectDataOf(Shape());
+        if (FIndex >= Fields.size()) Fail("The data item no longer exists.");
+        return Fields[FIndex];
+    }
+    std::size_t FIndex;
+};
+
+// Item takes a 1-based index or a field name; an unknown name fails as an index out of range does.
+class TDataItemsObj : public THostObjectOf<TDataItemsObj, TShapePart> {
+public:
+    using THostObjectOf::THostObjectOf;
+    const char* ClassName() const override { return "DataItems"; }
+    static const TDispatchTable<TDataItemsObj>& Table() {
+        static const TDispatchTable<TDataItemsObj> T = [] {
+            TDispatchTable<TDataItemsObj> T;
+            T.Property("Count", [](TDataItemsObj& O, const TVariantArgs&) {
+                return TVariant(static_cast<int>(ObjectDataOf(O.Shape()).size()));
+            });
+            T.Property("Item", [](TDataItemsObj& O, const TVariantArgs& A) {
+                const std::vector<TStyleProperty> Fields = ObjectDataOf(O.Shape());
+                CheckArgCount(A, 1, 1);
+                if (A[0].Type() == vtString) {
+                    const std::string Name = A[0].AsString();
+                    for (std::size_t I = 0; I < Fields.size(); ++I)
+                        if (Fields[I].first == Name) return Make<TDataItemObj>(O.FApp, O.FDoc, O.FID, I);
+                    Fail("No data field named \"" + Name + "\".", hrInvalidArg);
+                }
+                return Make<TDataItemObj>(O.FApp, O.FDoc, O.FID, Index1(A, Fields.size()));
+            });
+            return T;
+        }();
+        return T;
+    }
+};
+
 class TFillObj : public THostObjectOf<TFillObj, TShapePart> {
 public:
     using THostObjectOf::THostObjectOf;
@@ -774,6 +835,10 @@ public:
             T.Property("Fill", [](TShapeObj& O, const TVariantArgs&) {
                 O.Shape();
                 return Make<TFillObj>(O.FApp, O.FDoc, O.FID);
+            });
+            T.Property("ObjectData", [](TShapeObj& O, const TVariantArgs&) {
+                O.Shape();
+                return Make<TDataItemsObj>(O.FApp, O.FDoc, O.FID);
             });
             auto Edge = [&T](const char* Name, int Which) {
                 T.Property(Name, [Which](TShapeObj& O, const TVariantArgs&) {

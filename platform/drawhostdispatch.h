@@ -20,7 +20,7 @@
 //   Layer: Name (rw), Index, Page, Shapes; m FindShape, CreateRectangle2(x, y, w, h, 4 radii),
 //     CreateEllipse2(cx, cy, r1, [r2, start, end, pie]), CreatePolygon(l, t, r, b, sides),
 //     CreateArtisticText(l, b, text), CreateCurve(curve), Delete, Activate
-//   Shape: StaticID, Name (rw), Type, Layer, Page, ParentGroup, Effects, Shapes, Style, Fill, LeftX,
+//   Shape: StaticID, Name (rw), Type, Layer, Page, ParentGroup, Effects, Shapes, Style, Fill, ObjectData, LeftX,
 //     BottomY, RightX, TopY, SizeWidth, SizeHeight, CenterX, CenterY, RotationAngle, Selected,
 //     DisplayCurve (a copy), Curve (live, curves only); m CopyToLayer(layer), Duplicate([dx, dy]),
 //     RotateEx(angle, cx, cy), Rotate(angle), Move(dx, dy), SetPositionEx(ref 1..9, x, y),
@@ -29,6 +29,8 @@
 //     AddRange(range), Remove(i), RemoveAll, CreateSelection, CopyToLayer(layer), Delete,
 //     ConvertToCurves, Combine, Group
 //   Style: Fill.  Fill: WindingFill (rw), Type; m ApplyNoFill
+//   ObjectData (DataItems): Count, Item(i or field name); DataItem: Name, Value. The fields of a shape
+//     read from SVG are its id and its data-* attributes, by attribute name; a copy has none
 //   Curve: SubPaths, SubPathCount, NodeCount, Closed; m CreateSubPath(x, y)
 //   SubPath: Closed (rw), Index, Segments, Nodes, StartNode, EndNode; m AppendLineSegment(x, y),
 //     AppendCurveSegment2(x, y, sx, sy, ex, ey)

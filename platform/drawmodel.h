@@ -109,6 +109,9 @@ struct THostShape {
     std::string SvgId;
     std::vector<TStyleProperty> Style;
     double StyleScale = 1.0;
+    // The element's data-* attributes (full attribute name and value), in document order: with the id
+    // they are the shape's object data. A copy has none: it stands for one piece of its source.
+    std::vector<TStyleProperty> Data;
     // The element this shape was read from; empty for shapes the host created. A copy has none.
     std::shared_ptr<const TSvgElementSource> Source;
 };

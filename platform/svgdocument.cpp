@@ -1101,6 +1101,8 @@ private:
         S.SvgId = N.attribute("id").value();
         const char* Label = N.attribute("inkscape:label").value();
         S.Name = *Label ? Label : S.SvgId;
+        for (pugi::xml_attribute A : N.attributes())
+            if (std::strncmp(A.name(), "data-", 5) == 0) S.Data.emplace_back(A.name(), A.value());
         S.Style = CarriedStyle(Style, Own, Kind == ekDrawing);
         S.EffectCount = EffectCountOf(Own);
         const std::string* Rule = FindProperty(Style, "fill-rule");

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "corel/uPartQuantities.h"
 #include "entry/uCheckHarness.h"
 #include "geometry/uNestTypes.h"
 #include "platform/drawhost.h"
@@ -118,9 +120,16 @@ constexpr const char* ReadStartMessage = "Seçili nesneler okunuyor…";
 constexpr const char* NestStartMessage = "Eğriler alınıyor ve kontur nesting hesaplanıyor…";
 constexpr const char* ExportStartMessage = "Nesting sonucu özgün vektör kopyalarıyla aktarılıyor…";
 
-constexpr const char* ShapeColumns[] = {"ID", "Ad", "Tür", "Katman", "X (mm)", "Y (mm)", "En (mm)", "Boy (mm)", "Açı (°)"};
-constexpr int ShapeColumnWidths[] = {65, 130, 95, 120, 80, 80, 80, 80, 70};
-constexpr int ShapeColumnCount = 9;
+constexpr const char* ShapeColumns[] = {"ID",      "Ad",       "Tür",     "Katman",  "X (mm)",
+                                        "Y (mm)",  "En (mm)",  "Boy (mm)", "Açı (°)", QuantityColumnCaption};
+// The quantity column fits beside the others at the window's design size: the type and layer columns gave room.
+constexpr int ShapeColumnWidths[] = {65, 130, 85, 100, 80, 80, 80, 80, 70, 50};
+constexpr int ShapeColumnCount = 10;
+const QAbstractItemView::EditTriggers QuantityEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+constexpr const char* QuantityHint =
+    "Bu nesneden kaç parça yerleştirileceği (1..10000). Çift tıklayıp değiştirin; çizimdeki data-copies "
+    "değeri varsayılandır.";
 
 // Decimals of the settings fields ("0.##") and of the shape list ("0.###").
 constexpr int SettingDecimals = 2;
@@ -334,6 +343,9 @@ void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
     for (QLineEdit* Edit : FFields) connect(Edit, &QLineEdit::textChanged, this, [this] { SettingsChanged(); });
     connect(FAllowInsideHoles, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
     connect(FImprove, &QCheckBox::toggled, this, [this] { SettingsChanged(); });
+    connect(lvShapes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
+        if (Item && Item->column() == QuantityColumn) SettingsChanged();
+    });
     connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
     connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
     connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
@@ -458,7 +470,9 @@ void TfrmMain::BuildContent() {
     lvShapes->horizontalHeader()->setHighlightSections(false);
     lvShapes->verticalHeader()->hide();
     lvShapes->setShowGrid(true);
-    lvShapes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the quantity cells are editable (their items carry the flag), and only while idle.
+    lvShapes->setEditTriggers(QuantityEditTriggers);
+    lvShapes->horizontalHeaderItem(QuantityColumn)->setToolTip(Q(QuantityHint));
     lvShapes->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvShapes->setSelectionMode(QAbstractItemView::SingleSelection);
     lvShapes->setWordWrap(false);
@@ -509,6 +523,8 @@ void TfrmMain::UpdateControls() {
     for (QLineEdit* Edit : FFields) Edit->setEnabled(!FBusy);
     FAllowInsideHoles->setEnabled(!FBusy);
     FImprove->setEnabled(!FBusy);
+    lvShapes->setEditTriggers(FBusy ? QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers)
+                                    : QuantityEditTriggers);
     if (Nesting) {
         if (!FElapsedTimer->isActive()) FElapsedTimer->start();
     } else {
@@ -525,8 +541,12 @@ void TfrmMain::RunCommand(TCorelCommand Command) {
     if (FBusy || !FWorker) return;
     try {
         TNestSettings Settings;
+        std::vector<std::int32_t> Copies;
         // An unreadable field or an invalid setting stops here, before the shown result is touched.
-        if (Command == ccNest) Settings = ReadSettings();
+        if (Command == ccNest) {
+            Settings = ReadSettings();
+            Copies = ReadCopies();
+        }
         if (Command == ccConnect || Command == ccReadSelection || Command == ccNest) SetResult(TNestResult());
         FCommand = Command;
         FBusy = true;
@@ -546,7 +566,7 @@ void TfrmMain::RunCommand(TCorelCommand Command) {
             default: break;
         }
         if (Command == ccNest)
-            FWorker->SubmitNest(Settings);
+            FWorker->SubmitNest(Settings, Copies);
         else
             FWorker->Submit(Command, chkStartCorel->isChecked());
     } catch (...) {
@@ -594,6 +614,11 @@ void TfrmMain::HandleReply(const TCorelReply& Reply) {
             default: break;
         }
         Log(Reply.MessageText);
+        if (!Reply.LeftoverText.empty()) {
+            // One log line per shape with copies left over; the status line keeps the summary.
+            for (const QString& Line : Q(Reply.LeftoverText).split(QLatin1Char('\n'))) Log(Line.trimmed());
+            FStatusPanel->setText(Q(Reply.MessageText));
+        }
         if (Reply.Command == ccExportNest && !FSavedDrawingPath.empty())
             Log(Fmt(DrawingSavedFormat, FSavedDrawingPath.c_str()));
     } else {
@@ -604,7 +629,23 @@ void TfrmMain::HandleReply(const TCorelReply& Reply) {
     UpdateControls();
 }
 
+std::vector<std::int32_t> TfrmMain::ReadCopies() const {
+    std::vector<std::int32_t> Copies;
+    for (int Row = 0; Row < lvShapes->rowCount(); ++Row) {
+        const QTableWidgetItem* Item = lvShapes->item(Row, QuantityColumn);
+        const QTableWidgetItem* Name = lvShapes->item(Row, 1);
+        std::string What = Fmt("%s (satır %d", QuantityColumnCaption, Row + 1);
+        if (Name && !Name->text().isEmpty()) What += ", \"" + Name->text().toStdString() + "\"";
+        What += ")";
+        Copies.push_back(ParseQuantity(Item ? Item->text().toStdString() : std::string(), What));
+    }
+    CheckJobCopies(Copies);
+    return Copies;
+}
+
 void TfrmMain::ShowSelection(const TCorelSelectionInfo& Info) {
+    // Filling the list is not an edit of a quantity.
+    const QSignalBlocker Quiet(lvShapes);
     lvShapes->setUpdatesEnabled(false);
     lvShapes->clearContents();
     lvShapes->setRowCount(static_cast<int>(Info.Shapes.size()));
@@ -625,6 +666,10 @@ void TfrmMain::ShowSelection(const TCorelSelectionInfo& Info) {
         Cell(Row, 6, Number(S.WidthMM));
         Cell(Row, 7, Number(S.HeightMM));
         Cell(Row, 8, Number(S.Rotation));
+        auto* Quantity = new QTableWidgetItem(QString::number(S.Copies));
+        Quantity->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        Quantity->setToolTip(Q(QuantityHint));
+        lvShapes->setItem(Row, QuantityColumn, Quantity);
         ++Row;
     }
     lvShapes->setUpdatesEnabled(true);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QPoint>
 #include <QString>
@@ -58,6 +59,11 @@ inline constexpr const char* TriedFormat = " | Denenen: %d / %d";
 // Said after an export: where the drawing host wrote the changed drawing.
 inline constexpr const char* DrawingSavedFormat = "Çizim kaydedildi: %s";
 
+// The shape list's editable column: the copies of each shape to nest (default 1, or the drawing's
+// data-copies).
+inline constexpr const char* QuantityColumnCaption = "Adet";
+inline constexpr int QuantityColumn = 9;
+
 // Refresh period of the status line while nesting.
 inline constexpr int ElapsedTimerIntervalMs = 250;
 
@@ -93,6 +99,9 @@ public:
     // Operations of the window.
     void RunCommand(TCorelCommand Command);
     TNestSettings ReadSettings() const;
+    // The "Adet" column, row by row; raises EQuantityError naming the row for a text that is not a
+    // whole number from 1 to 10000, or when the total is beyond one job's limit.
+    std::vector<std::int32_t> ReadCopies() const;
     void UpdateControls();
     void Log(const QString& Text);
     void Log(const std::string& Text);

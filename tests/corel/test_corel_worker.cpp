@@ -15,6 +15,7 @@
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
+#include "corel/uPartQuantities.h"
 #include "platform/drawhost.h"
 
 using namespace tess;
@@ -291,6 +292,40 @@ TEST_F(CorelWorkerTest, InvalidSettingsQueueNothing) {
     }
     EXPECT_EQ(Run(ccConnect).Command, ccConnect);
     EXPECT_EQ(Replies.size(), 1u);
+}
+
+// The copies of a nesting request: refused before anything is queued when out of range, refused by the
+// worker when they do not match the snapshot, else nested and exported one copy per placement, with the
+// shapes whose copies were left over counted in the reply.
+TEST_F(CorelWorkerTest, CopiesOfANestRequestAreNestedAndExported) {
+    ConnectAndRead();
+    for (const std::vector<std::int32_t>& Bad : {std::vector<std::int32_t>{0, 1}, {1, MaxPartCopies + 1}, {9000, 2000}}) {
+        EXPECT_THROW(Worker->SubmitNest(QuickSettings(), Bad), EQuantityError);
+    }
+    EXPECT_EQ(Replies.size(), 2u);  // connect and read only
+
+    Worker->SubmitNest(QuickSettings(), {2});
+    TCorelReply R = NextFinal();
+    EXPECT_FALSE(R.Success);
+    EXPECT_EQ(R.MessageText, "Adet listesi seçimle eşleşmiyor (1 adet, 2 nesne). Seçimi yeniden okuyun.");
+
+    Select({Rect(10, 10, 40, 20), Rect(0, 0, 3000, 10)});
+    ASSERT_TRUE(Run(ccReadSelection).Success);
+    Worker->SubmitNest(QuickSettings(), {3, 2});
+    R = NextFinal();
+    ASSERT_TRUE(R.Success) << R.MessageText;
+    EXPECT_EQ(R.NestResult.TotalCount, 5);
+    EXPECT_EQ(R.NestResult.Placements.size(), 3u);
+    EXPECT_EQ(R.LeftoverText, "  adsız nesne 2 (katman Layer 1): 0 / 2 adet yerleşti, 2 adet yerleşmedi.");
+    R = Run(ccExportNest);
+    ASSERT_TRUE(R.Success) << R.MessageText;
+    EXPECT_EQ(R.CopiedCount, 3);
+    EXPECT_EQ(ShapesOnLayer(R.LayerName), 1 + 3);
+
+    // Without copies the drawing's own quantity (one for shapes made here) counts again.
+    R = RunNest();
+    ASSERT_TRUE(R.Success) << R.MessageText;
+    EXPECT_EQ(R.NestResult.TotalCount, 2);
 }
 
 TEST_F(CorelWorkerTest, CancelBeforeSubmitNestIsLost) {

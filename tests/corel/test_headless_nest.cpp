@@ -181,9 +181,9 @@ TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
         {{"sheet=1x2x3"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},
         {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes veya no girin."},
         {{"layer="}, "EHeadlessNestError: layer için bir katman adı gerekiyor."},
-        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer."},
+        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies."},
         {{"gap=1", "GAP=2"}, "EHeadlessNestError: Ayar iki kez verildi: gap."},
-        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer."},
+        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies."},
         {{"-verbose"}, "EHeadlessNestError: Bilinmeyen seçenek: -verbose. " + std::string(HeadlessUsageMessage)},
     };
     for (const auto& [Args, Want] : Cases) {
@@ -396,8 +396,13 @@ TEST_F(HeadlessNestTest, APartialResultExitsTwoWritesOutAndNamesEveryLeftover) {
                        "<rect x=\"20\" y=\"160\" width=\"120\" height=\"20\"/></g>"));
     EXPECT_EQ(Run({"-nest", In, OutPath, "sheet=100x100", "time=1"}), NestExitPartial) << Err.str();
     EXPECT_TRUE(fs::exists(OutPath));
-    EXPECT_EQ(Lines(Out.str()).size(), 3u) << Out.str();
-    EXPECT_EQ(Lines(Out.str())[2], OutPath);
+    // The summary, a count per shape left over, the export, OUT.
+    const std::vector<std::string> L = Lines(Out.str());
+    ASSERT_EQ(L.size(), 5u) << Out.str();
+    EXPECT_EQ(L[0].rfind("1 / 3 parça 1 levhaya yerleşti. Yerleşmeyen: 2.", 0), 0u) << L[0];
+    EXPECT_EQ(L[1], "  \"Büyük plaka\" (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
+    EXPECT_EQ(L[2], "  adsız nesne 3 (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
+    EXPECT_EQ(L[4], OutPath);
     const std::string E = Err.str();
     EXPECT_NE(E.find("Yerleşmeyen parçalar (2):\n"), std::string::npos) << E;
     EXPECT_NE(E.find("\n  \"Büyük plaka\" (katman Cut)\n"), std::string::npos) << E;
@@ -479,7 +484,8 @@ TEST_F(HeadlessNestTest, AFolderAsInputAndTheUsageAreReportedPlainly) {
         const std::string U = Out.str();
         for (const char* Piece : {"Kullanım:", "tessarant -nest GİRİŞ.svg ÇIKIŞ.svg", "sheet=ENxBOY", "1000x2000",
                                   "gap=", "0..10000", "rotation=", "1..360", "time=", "1..3600", "tolerance=",
-                                  "0.005..0.25", "holes=yes|no", "improve=yes|no", "layer=KATMAN", "Çıkış kodları"})
+                                  "0.005..0.25", "holes=yes|no", "improve=yes|no", "layer=KATMAN", "copies=ADET",
+                                  "copies=KİMLİK:ADET", "data-copies", "Çıkış kodları"})
             EXPECT_NE(U.find(Piece), std::string::npos) << Switch << ": " << Piece;
         EXPECT_EQ(Err.str(), "") << Switch;
     }

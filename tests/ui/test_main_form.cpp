@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -29,6 +30,7 @@
 
 #include "corel/uCorelWorker.h"
 #include "corel/uHeadlessNest.h"
+#include "corel/uPartQuantities.h"
 #include "entry/uCheckHarness.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
@@ -189,8 +191,9 @@ TEST_F(MainFormTest, DesignedTextsPositionsAndDefaults) {
     EXPECT_EQ(Form().pnlHeader->height(), 88);
     EXPECT_EQ(Form().pnlActions->width(), 248);
     EXPECT_EQ(Form().lvShapes->height(), 120);
-    EXPECT_EQ(Form().lvShapes->columnCount(), 9);
+    EXPECT_EQ(Form().lvShapes->columnCount(), 10);
     EXPECT_EQ(S(Form().lvShapes->horizontalHeaderItem(8)->text()), "Açı (°)");
+    EXPECT_EQ(S(Form().lvShapes->horizontalHeaderItem(9)->text()), "Adet");
     EXPECT_EQ(Form().lvShapes->columnWidth(1), 130);
     EXPECT_EQ(Form().memoLog->height(), 140);
     EXPECT_TRUE(Form().memoLog->isReadOnly());
@@ -859,6 +862,101 @@ TEST(WindowProgram, AnotherDrawingOpensAfterTheNamedOneFailed) {
                            " dosyasına yazılır.");
     EXPECT_EQ(Rows, 3);
     ComRuntime().Reset();
+}
+
+// ---------------------------------------------------------------- the "Adet" column
+
+// The column starts at the drawing's data-copies (1 without), only its cells are editable, an edit
+// clears the shown result, the nest makes that many copies of each shape and the export writes one copy
+// of its source per placement.
+TEST_F(MainFormTest, TheQuantityColumnSetsTheCopiesOfEachShape) {
+    Open("<rect id=\"plate\" data-copies=\"3\" x=\"10\" y=\"10\" width=\"40\" height=\"30\"/>\n"
+         "<path id=\"frame\" fill-rule=\"evenodd\" d=\"M 70 10 H 130 V 70 H 70 Z M 85 25 H 115 V 55 H 85 Z\"/>\n"
+         "<circle id=\"disc\" cx=\"170\" cy=\"40\" r=\"15\"/>\n");
+    ConnectAndRead();
+    QTableWidget* List = Form().lvShapes;
+    ASSERT_EQ(List->rowCount(), 3);
+    EXPECT_EQ(S(List->item(0, QuantityColumn)->text()), "3");
+    EXPECT_EQ(S(List->item(1, QuantityColumn)->text()), "1");
+    EXPECT_EQ(S(List->item(2, QuantityColumn)->text()), "1");
+    EXPECT_TRUE(List->item(0, QuantityColumn)->flags() & Qt::ItemIsEditable);
+    for (int Column = 0; Column < QuantityColumn; ++Column)
+        EXPECT_FALSE(List->item(0, Column)->flags() & Qt::ItemIsEditable) << Column;
+
+    Nest();
+    EXPECT_EQ(Form().Result().TotalCount, 5);
+    // The user asks for two discs: the shown result no longer matches and goes.
+    List->item(2, QuantityColumn)->setText(QStringLiteral(" 2 "));
+    EXPECT_TRUE(Form().Result().Placements.empty());
+    EXPECT_FALSE(Form().btnCopy->isEnabled());
+    Nest();
+    EXPECT_EQ(Form().Result().TotalCount, 6);
+    EXPECT_EQ(Form().Result().Placements.size(), 6u);
+    EXPECT_EQ(LastLog().rfind("6 / 6 parça 1 levhaya yerleşti.", 0), 0u) << LastLog();
+
+    Press(Form().btnCopy);
+    const QStringList After = Form().LogLines();
+    EXPECT_EQ(S(After[After.size() - 2]).substr(10).rfind("6 vektör kopyası 1 levhayla ", 0), 0u);
+    TDrawHost Again;
+    TVariant Doc = Again.OpenSvg(FSavePath, FDir.File("again.svg"));
+    TVariant Layers = Doc.Get("ActivePage").Get("Layers");
+    TVariant Result = Layers.Get("Item", {Layers.Get("Count").AsInteger()});
+    std::map<std::string, int> Copies;
+    TVariant Shapes = Result.Get("Shapes");
+    for (int I = 1; I <= Shapes.Get("Count").AsInteger(); ++I) ++Copies[Shapes.Get("Item", {I}).Get("Name").AsString()];
+    EXPECT_EQ(Copies, (std::map<std::string, int>{{"LEVHA_1", 1}, {"plate", 3}, {"frame", 1}, {"disc", 2}}));
+}
+
+TEST_F(MainFormTest, ABadQuantityIsLoggedWithItsRowAndKeepsTheResult) {
+    Open(SmallDrawingBody());
+    ConnectAndRead();
+    Nest();
+    const std::size_t Placed = Form().Result().Placements.size();
+    QTableWidgetItem* Disc = Form().lvShapes->item(2, QuantityColumn);
+    const std::string Rule = std::string(" geçersiz. ") + QuantityRuleText;
+    for (const char* Text : {"0", "-1", "2,5", "2.5", "abc", "", "10001", "99999999999999999999"}) {
+        {
+            // Put in without the change event, as a typed value that the start button then reads.
+            const QSignalBlocker Quiet(Form().lvShapes);
+            Disc->setText(QString::fromUtf8(Text));
+        }
+        const int LinesBefore = Form().LogLines().size();
+        Form().StartButton()->click();
+        EXPECT_FALSE(Form().Busy()) << Text;
+        EXPECT_EQ(Form().LogLines().size(), LinesBefore + 1) << Text;
+        EXPECT_EQ(LastLog(), "Hata: Adet (satır 3, \"disc\"): \"" + std::string(Text) + "\"" + Rule);
+        EXPECT_EQ(Form().Result().Placements.size(), Placed) << Text;
+        EXPECT_EQ(Form().lvShapes->rowCount(), 3) << Text;
+    }
+    // The whole job's limit counts too, before anything is sent.
+    {
+        const QSignalBlocker Quiet(Form().lvShapes);
+        Disc->setText(QStringLiteral("9000"));
+        Form().lvShapes->item(0, QuantityColumn)->setText(QStringLiteral("2000"));
+    }
+    Form().StartButton()->click();
+    EXPECT_FALSE(Form().Busy());
+    EXPECT_EQ(LastLog(), "Hata: Toplam adet 11001; bir işte en fazla 10000 parça yerleştirilebilir.");
+    EXPECT_EQ(Form().Result().Placements.size(), Placed);
+}
+
+// Copies that fit no sheet: the log has the summary and then a line per shape with its count; the status
+// line keeps the summary.
+TEST_F(MainFormTest, CopiesLeftOverAreLoggedPerShape) {
+    Open("<rect id=\"small\" x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>\n"
+         "<rect id=\"big\" data-copies=\"2\" x=\"40\" y=\"10\" width=\"100\" height=\"100\"/>\n");
+    ConnectAndRead();
+    Form().Field(0)->setText(QStringLiteral("80"));
+    Form().Field(1)->setText(QStringLiteral("80"));
+    Form().Field(6)->setText(QStringLiteral("1"));
+    Press(Form().StartButton());
+    EXPECT_EQ(Form().Result().TotalCount, 3);
+    EXPECT_EQ(Form().Result().Placements.size(), 1u);
+    const QStringList Lines = Form().LogLines();
+    const std::string Summary = S(Lines[Lines.size() - 2]).substr(10);
+    EXPECT_EQ(Summary.rfind("1 / 3 parça 1 levhaya yerleşti. Yerleşmeyen: 2.", 0), 0u) << Summary;
+    EXPECT_EQ(LastLog(), "\"big\" (katman Parçalar): 0 / 2 adet yerleşti, 2 adet yerleşmedi.");
+    EXPECT_EQ(S(Form().StatusText()), Summary);
 }
 
 }  // namespace
