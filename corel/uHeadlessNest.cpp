@@ -18,6 +18,7 @@
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
+#include "corel/uDxfNest.h"
 #include "entry/uCommandLine.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
@@ -39,8 +40,9 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 constexpr const char* PartialSuffix = ".partial";
 
 constexpr const char* ReadStageText = "Geometri okunuyor";
-constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer";
+constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, join, per-sheet";
 constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
+constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
 
 std::string LowerAscii(std::string Text) {
     for (char& C : Text)
@@ -346,6 +348,12 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
             throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes veya no girin.");
     } else if (Name == "improve") {
         if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + ": yes veya no girin.");
+    } else if (Name == "join") {
+        Options.JoinTolerance = ParseSettingNumber(Value, JoinToleranceLabel);
+        if (!(Options.JoinTolerance >= 0.0 && Options.JoinTolerance <= 1.0))
+            throw EGeometryError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
+    } else if (Name == "per-sheet") {
+        if (!ParseYesNo(Value, Options.PerSheet)) throw EHeadlessNestError("per-sheet: yes veya no girin.");
     } else if (Name == "layer") {
         if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
         Options.LayerName = Value;
@@ -450,6 +458,8 @@ std::string UsageText() {
                     THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
     T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
     T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
+    T += "  join=           DXF: uçları bu kadar yakın çizgi ve yaylar birleşir (mm); 0.01; 0..1\n";
+    T += "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
     T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, yerleşmeyenler\n";
     T += "standart hataya adlarıyla yazılır); 1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
@@ -495,6 +505,8 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
             return NestExitAllPlaced;
         }
         const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
+        if (IsDxfPath(O.InputPath) || IsDxfPath(O.OutputPath))
+            return RunDxfNest(O, [] { return GInterrupted.load(); }, Out, Err);
         return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
     } catch (...) {
         // The worker's text of a failure (a failed automation call keeps its code), as the window logs it.

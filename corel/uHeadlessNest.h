@@ -5,7 +5,7 @@
 //
 // Settings by short name, each at most once, starting from the window's defaults:
 //   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  improve=yes|no
-//   layer=NAME
+//   layer=NAME  join=  per-sheet=yes|no (the DXF nest, see uDxfNest)
 // Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
 // point is the decimal separator. Progress goes to standard error; the completion messages and the
 // path of OUT go to standard output. Layers holding an earlier result (YERLESTIRME_...) and the layer
@@ -50,7 +50,8 @@ inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
 
 inline constexpr const char* HeadlessUsageMessage =
     "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
-    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN]";
+    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [join=] [per-sheet=yes|no]; "
+    "GIRIS ve CIKIS .dxf de olabilir";
 inline constexpr const char* SameOutputMessage =
     "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
 
@@ -70,6 +71,8 @@ struct THeadlessNestOptions {
     std::string InputPath;
     std::string OutputPath;
     std::string LayerName;  // empty: every shape of the first page
+    double JoinTolerance = 0.01;  // mm: DXF ends this close meet (join=)
+    bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
     TNestSettings Settings = ProductSettings();
     // The product spends each sheet's whole time limit on the layout (improve=yes|no).
     static TNestSettings ProductSettings() {
