@@ -316,7 +316,11 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     std::vector<std::string> Paths;
     for (std::size_t I = 0; I < Result.size(); ++I)
         Paths.push_back(O.PerSheet ? PerSheetPath(O.OutputPath, static_cast<int>(I)) : O.OutputPath);
-    for (const std::string& Path : Paths) CheckTarget(Path);
+    for (const std::string& Path : Paths) {
+        // OUT-2.dxf may be the drawing itself (IN named x-2.dxf and OUT x.dxf): never written over.
+        if (SameFilePath(Path, O.InputPath)) throw EHeadlessNestError(std::string(SameOutputMessage) + " (" + Path + ")");
+        CheckTarget(Path);
+    }
     // Every file is complete on the disk before the first one takes its name.
     std::vector<std::unique_ptr<TFileWriter>> Writers;
     for (std::size_t I = 0; I < Result.size(); ++I) {

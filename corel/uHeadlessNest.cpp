@@ -433,7 +433,7 @@ std::string UsageText() {
     T += "Tessarant: gerçek biçimli levha yerleştirme.\n\n";
     T += "Kullanım:\n";
     T += "  tessarant [ÇİZİM.svg ...]              pencere (ekran gerekir); çizimler yerleşik çizim programında açılır\n";
-    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]\n";
+    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]   (ya da GİRİŞ.dxf ÇIKIŞ.dxf)\n";
     T += "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n";
     T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
     T += "  tessarant -job-test LOG İŞ             kayıtlı bir işi yeniden yerleştirir\n";

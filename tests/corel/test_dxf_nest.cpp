@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,22 @@ TEST_F(DxfNestTest, InchDrawingNestsOnMillimetreSheetsOnePerFile) {
     }
     EXPECT_NE(Out.str().find("3 parça okundu"), std::string::npos) << Out.str();
     EXPECT_NE(Out.str().find("birim inç"), std::string::npos) << Out.str();
+}
+
+TEST_F(DxfNestTest, PerSheetFilesNeverWriteOverTheDrawing) {
+    // The drawing is x-2.dxf and OUT x.dxf: the second sheet's file would be the drawing itself.
+    std::vector<TDxfEntity> E;
+    for (int I = 0; I < 3; ++I) AddLooseRect(E, "KESIM", I * 100.0, 0, 80, 80);
+    const std::string In = Write("x-2.dxf", 4, E);
+    std::ifstream Before(In, std::ios::binary);
+    const std::string Text((std::istreambuf_iterator<char>(Before)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Run({"-nest", In, Path("x.dxf"), "sheet=100x100", "gap=1", "border=1", "per-sheet=yes", "time=1",
+                   "improve=no"}),
+              NestExitRefused);
+    EXPECT_NE(Err.str().find("girdi çiziminin üzerine yazılmaz"), std::string::npos) << Err.str();
+    EXPECT_EQ(Files(), std::vector<std::string>{"x-2.dxf"});
+    std::ifstream After(In, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(After)), std::istreambuf_iterator<char>()), Text);
 }
 
 TEST_F(DxfNestTest, LeftoverPartsAreNamedAndTheRestWritten) {
