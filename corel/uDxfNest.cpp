@@ -128,11 +128,16 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
     // Every entity as points in millimetres.
     std::vector<int> PieceEntity;
     std::vector<TOutlinePiece> Pieces;
+    std::vector<int> Texts;  // they have no outline; where they stand decides their part
     std::set<std::string> LayerNames;
     for (std::size_t I = 0; I < D.Entities.size(); ++I) {
         const TDxfEntity& E = D.Entities[I];
         LayerNames.insert(E.Layer);
         if (!LayerName.empty() && E.Layer != LayerName) continue;
+        if (E.Kind == dkText) {
+            Texts.push_back(static_cast<int>(I));
+            continue;
+        }
         TPolygonD P = FlattenDxfEntity(E, FlattenToleranceMM / K);
         for (TPointD& Q : P.Points) {
             Q.X *= K;
@@ -144,7 +149,7 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
         Pieces.push_back({P});
         PieceEntity.push_back(static_cast<int>(I));
     }
-    if (!LayerName.empty() && Pieces.empty()) {
+    if (!LayerName.empty() && Pieces.empty() && Texts.empty()) {
         std::string Names;
         for (const std::string& N : LayerNames) Names += (Names.empty() ? "" : ", ") + N;
         throw EHeadlessNestError("Katmanda okunabilir nesne yok: " + LayerName + ". Çizimin katmanları: " + Names + ".");
@@ -179,6 +184,10 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
     }
     std::vector<TPolygonD> OpenPaths;
     for (const TOutlineChain& C : Chains.OpenChains) OpenPaths.push_back(C.Path);
+    for (const int T : Texts) {
+        const TPointD P = D.Entities[static_cast<std::size_t>(T)].P1;
+        OpenPaths.push_back(MakePolygon({{P.X * K, P.Y * K}}, false));
+    }
 
     const TContainmentResult Nest = NestOutlines(Contours, OpenPaths);
     if (!Nest.Crossings.empty()) {
@@ -203,9 +212,11 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
         }
         bool Straight = true;
         for (const int E : S.Entities) Straight = Straight && DxfEntityIsStraight(D.Entities[static_cast<std::size_t>(E)]);
-        for (std::size_t C = 0; C < OpenPaths.size(); ++C)
+        for (std::size_t C = 0; C < Chains.OpenChains.size(); ++C)
             if (Nest.PathOwner[C] == static_cast<int>(PI))
                 for (const int E : ChainEntities(Chains.OpenChains[C])) S.Entities.push_back(E);
+        for (std::size_t T = 0; T < Texts.size(); ++T)
+            if (Nest.PathOwner[Chains.OpenChains.size() + T] == static_cast<int>(PI)) S.Entities.push_back(Texts[T]);
         const TDxfEntity& First = D.Entities[static_cast<std::size_t>(S.Entities.front())];
         S.Layer = First.Layer;
         S.Position = DxfEntityPosition(First);
@@ -231,7 +242,10 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
         R.Parts.push_back(std::move(Part));
         R.Sources.push_back(std::move(S));
     }
-    for (std::size_t C = 0; C < OpenPaths.size(); ++C)
+    for (std::size_t T = 0; T < Texts.size(); ++T)
+        if (Nest.PathOwner[Chains.OpenChains.size() + T] < 0)
+            ++R.TextsLeftOutByLayer[D.Entities[static_cast<std::size_t>(Texts[T])].Layer];
+    for (std::size_t C = 0; C < Chains.OpenChains.size(); ++C)
         if (Nest.PathOwner[C] < 0) {
             const TOutlineChain& Chain = Chains.OpenChains[C];
             ++R.LeftOutByLayer[D.Entities[static_cast<std::size_t>(PieceEntity[static_cast<std::size_t>(Chain.Pieces.front())])].Layer];
@@ -294,6 +308,8 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
             << '\n';
     for (const auto& [Layer, Count] : Parts.LeftOutByLayer)
         Out << Count << " açık çizgi hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
+    for (const auto& [Layer, Count] : Parts.TextsLeftOutByLayer)
+        Out << Count << " yazı hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
     for (const auto& [Type, Count] : Drawing.Skipped)
         Out << Count << " " << Type << " nesnesi okunmadı.\n";
     Out.flush();

@@ -44,6 +44,7 @@ struct TDxfParts {
     std::vector<TNestPart> Parts;
     std::vector<TDxfPartSource> Sources;        // per part
     std::map<std::string, int> LeftOutByLayer;  // open chains on no part
+    std::map<std::string, int> TextsLeftOutByLayer;  // TEXT standing on no part
     std::vector<int> Duplicates;                // entities dropped as drawn twice
 };
 

@@ -208,7 +208,20 @@ public:
     void addPoint(const DL_PointData&) override { Skip("POINT"); }
     void addXLine(const DL_XLineData&) override { Skip("XLINE"); }
     void addRay(const DL_RayData&) override { Skip("RAY"); }
-    void addText(const DL_TextData&) override { Skip("TEXT"); }
+    void addText(const DL_TextData& D) override {
+        TDxfEntity E = Start(dkText, "TEXT");
+        E.P1 = {D.ipx, D.ipy};
+        // Without an alignment point (left-aligned text) the library leaves it undefined.
+        E.P2 = (std::isfinite(D.apx) && std::isfinite(D.apy)) ? TPointD{D.apx, D.apy} : E.P1;
+        E.Text = D.text;
+        E.Height = D.height;
+        E.TextAngle = D.angle / DegToRad;
+        E.WidthFactor = D.xScaleFactor;
+        E.HJustify = D.hJustification;
+        E.VJustify = D.vJustification;
+        E.TextFlags = D.textGenerationFlags;
+        Add(E, Reversed());
+    }
     void addMText(const DL_MTextData&) override { Skip("MTEXT"); }
     void addHatch(const DL_HatchData&) override { Skip("HATCH"); }
     void addSolid(const DL_SolidData&) override { Skip("SOLID"); }
@@ -350,6 +363,11 @@ void CheckEntity(const TDxfEntity& E) {
             Finite(V.P);
             if (!std::isfinite(V.Bulge) || std::fabs(V.Bulge) > 1e6) Bad("yay değeri (bulge) geçersiz.");
         }
+        break;
+    case dkText:
+        Finite(E.P1);
+        Finite(E.P2);
+        if (!(E.Height > 0) || !std::isfinite(E.Height) || !std::isfinite(E.TextAngle)) Bad("yazı yüksekliği geçersiz.");
         break;
     case dkSpline: {
         const std::size_t N = E.ControlPoints.size();
@@ -536,7 +554,8 @@ std::string DxfUnitName(int InsUnits) {
 
 TPointD DxfEntityPosition(const TDxfEntity& E) {
     switch (E.Kind) {
-    case dkLine: return E.P1;
+    case dkLine:
+    case dkText: return E.P1;
     case dkArc:
     case dkCircle:
     case dkEllipse: return E.Center;
@@ -673,6 +692,12 @@ std::string WriteDxfText(const TDxfDrawing& Drawing) {
             Dxf.writePolyline(W, DL_PolylineData(static_cast<int>(E.Vertices.size()), 0, 0, E.Closed ? 1 : 0), A);
             for (const TDxfVertex& V : E.Vertices) Dxf.writeVertex(W, DL_VertexData(V.P.X, V.P.Y, 0.0, V.Bulge));
             Dxf.writePolylineEnd(W);
+            break;
+        case dkText:
+            Dxf.writeText(W,
+                          DL_TextData(E.P1.X, E.P1.Y, 0.0, E.P2.X, E.P2.Y, 0.0, E.Height, E.WidthFactor, E.TextFlags,
+                                      E.HJustify, E.VJustify, E.Text, "Standard", E.TextAngle * DegToRad),
+                          A);
             break;
         case dkSpline: {
             // Written group by group, so the weights of a rational spline are kept.

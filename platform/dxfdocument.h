@@ -20,7 +20,7 @@ public:
     std::string ClassName() const override { return "EDxfError"; }
 };
 
-enum TDxfEntityKind { dkLine, dkArc, dkCircle, dkEllipse, dkPolyline, dkSpline };
+enum TDxfEntityKind { dkLine, dkArc, dkCircle, dkEllipse, dkPolyline, dkSpline, dkText };
 
 struct TDxfVertex {
     TPointD P;
@@ -50,6 +50,12 @@ struct TDxfEntity {
     std::vector<double> Knots;
     std::vector<TPointD> ControlPoints;
     std::vector<double> Weights;       // empty or one per control point
+    // dkText (single-line TEXT): P1 the insertion point, P2 the alignment point.
+    std::string Text;
+    double Height = 0.0;
+    double TextAngle = 0.0;  // degrees
+    double WidthFactor = 1.0;
+    int HJustify = 0, VJustify = 0, TextFlags = 0;
 };
 
 struct TDxfLayer {

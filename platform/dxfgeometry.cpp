@@ -270,6 +270,18 @@ std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffi
     case dkSpline:
         for (TPointD& P : E.ControlPoints) P = M.Apply(P);
         return {E};
+    case dkText: {
+        // The baseline turns with the map; a mirror cannot mirror letters and keeps them readable.
+        E.P1 = M.Apply(Entity.P1);
+        E.P2 = M.Apply(Entity.P2);
+        const TPointD Dir = M.ApplyVector({std::cos(Entity.TextAngle * DegToRad), std::sin(Entity.TextAngle * DegToRad)});
+        const TPointD Up = M.ApplyVector({-std::sin(Entity.TextAngle * DegToRad), std::cos(Entity.TextAngle * DegToRad)});
+        E.TextAngle = std::atan2(Dir.Y, Dir.X) / DegToRad;
+        if (E.TextAngle < 0) E.TextAngle += 360.0;
+        E.Height = Entity.Height * Len(Up);
+        E.WidthFactor = Entity.WidthFactor * Len(Dir) / std::max(Len(Up), 1e-300);
+        return {E};
+    }
     case dkPolyline: {
         bool Bulged = false;
         for (const TDxfVertex& V : Entity.Vertices) Bulged = Bulged || V.Bulge != 0.0;
@@ -377,6 +389,9 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
         }
         break;
     }
+    case dkText:
+        P.Points = {E.P1};  // where it stands; it has no outline of its own
+        break;
     case dkSpline: {
         const int Pd = E.Degree;
         const int N = static_cast<int>(E.ControlPoints.size());

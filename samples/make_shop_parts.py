@@ -2,7 +2,7 @@
 """Writes shop-parts.dxf, a drawing as a cutting shop gets it from CAD, in inches:
 
 - a bracket drawn as loose lines and corner arcs, its two holes as separate circles and a part number
-  engraving line on layer GRAVUR inside it;
+  engraving line and part number text on layer GRAVUR inside it;
 - a flange plate as a closed polyline with bulged corners, a slot hole of loose lines and arcs and an
   elliptic hole;
 - a cover whose top edge is a spline between two lines, with a round hole;
@@ -40,6 +40,7 @@ msp.add_arc((x0 + r, y0 + r), r, 180, 270, dxfattribs=CUT)
 msp.add_circle((x0 + 0.75, y0 + 1.25), 0.1875, dxfattribs=HOLE)
 msp.add_circle((x0 + 3.25, y0 + 1.25), 0.1875, dxfattribs=HOLE)
 msp.add_line((x0 + 1.5, y0 + 0.5), (x0 + 2.5, y0 + 0.5), dxfattribs={"layer": "GRAVUR"})
+msp.add_text("BR-40", dxfattribs={"layer": "GRAVUR", "height": 0.2, "insert": (x0 + 1.6, y0 + 1.8)})
 
 # Flange: 3 x 3 in closed polyline, corners rounded by bulges, a slot and an elliptic hole.
 fx, fy = 6.0, 0.0

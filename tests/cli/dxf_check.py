@@ -6,7 +6,7 @@
 Several result files are the sheets of one per-sheet run. Checks: ezdxf's audit finds no errors; the
 unit is kept; every (layer, entity type) count of the source (blocks expanded) is in the result;
 arcs keep their radii; every placed part is a source part turned by a multiple of the rotation step
-and moved; open entities lie on their part; parts keep the gap between them and the border to their
+and moved; open lines and texts lie on a part; parts keep the gap between them and the border to their
 sheet's frame. Exit code 0 when everything holds, 1 with the failures listed otherwise.
 """
 import collections
@@ -15,7 +15,7 @@ import sys
 
 import ezdxf
 from shapely import affinity
-from shapely.geometry import LineString, Polygon, box
+from shapely.geometry import LineString, Point, Polygon, box
 from shapely.ops import polygonize, unary_union
 
 MM = {0: 1.0, 1: 25.4, 2: 304.8, 4: 1.0, 5: 10.0, 6: 1000.0}
@@ -50,6 +50,8 @@ def pieces(e):
     t = e.dxftype()
     if t == "LINE":
         raw = [[e.dxf.start, e.dxf.end]]
+    elif t == "TEXT":
+        raw = [[e.dxf.insert]]
     elif t in ("LWPOLYLINE", "POLYLINE"):
         return [p for v in e.virtual_entities() for p in pieces(v)]
     else:
@@ -68,7 +70,7 @@ def parts_of(entities, skip_layers):
         if layer in skip_layers:
             continue
         for p in pieces(e):
-            if len(p) >= 2:
+            if len(p) >= 2 and e.dxftype() != "TEXT":
                 lines.append(LineString(p))
     faces = list(polygonize(unary_union(lines)))
     rings = sorted((Polygon(f.exterior) for f in faces), key=lambda r: -r.area)
@@ -153,6 +155,8 @@ def main():
         for layer, e in sheet:
             if e.dxftype() == "LINE" and not any(p.buffer(1e-6).contains(LineString(points(e))) for p in parts):
                 fail(f"line on layer {layer} at {points(e)[0]} lies on no part")
+            if e.dxftype() == "TEXT" and not any(p.contains(Point(points(e)[0])) for p in parts):
+                fail(f"text on layer {layer} at {points(e)[0]} stands on no part")
         sheet_of = []
         for q in parts:
             inside = [i for i, f in enumerate(frames) if f.buffer(1e-9).contains(q)]

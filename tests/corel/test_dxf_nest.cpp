@@ -125,6 +125,16 @@ TEST_F(DxfNestTest, LooseOutlinesBecomePartsWithHolesAndEngravings) {
     E.push_back(Line("NOT", 120, 0, 150, 0));           // off every part
     E.push_back(Line("NOT", 45, 15, 48, 15));           // in the window, on no material
     E.push_back(Line("KESIM", 0, 60, 100, 60));         // the top edge drawn twice
+    TDxfEntity Text;
+    Text.Kind = dkText;
+    Text.TypeName = "TEXT";
+    Text.Layer = "GRAVUR";
+    Text.Text = "P-12";
+    Text.Height = 3;
+    Text.P1 = {5, 5};                                   // 16: a part number on the plate
+    E.push_back(Text);
+    Text.P1 = {200, 5};                                 // 17: beside every part
+    E.push_back(Text);
     TDxfDrawing D;
     D.InsUnits = 4;
     D.Entities = E;
@@ -136,7 +146,8 @@ TEST_F(DxfNestTest, LooseOutlinesBecomePartsWithHolesAndEngravings) {
     std::vector<int> Plate = P.Sources[0].Entities, Island = P.Sources[1].Entities;
     std::sort(Plate.begin(), Plate.end());
     std::sort(Island.begin(), Island.end());
-    EXPECT_EQ(Plate, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}));
+    EXPECT_EQ(Plate, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 16}));
+    EXPECT_EQ(P.TextsLeftOutByLayer, (std::map<std::string, int>{{"GRAVUR", 1}}));
     EXPECT_EQ(Island, (std::vector<int>{10, 12}));
     const double PlateArea = 100 * 60 - (100 - 25 * M_PI) - M_PI * 25 - 50 * 40;
     EXPECT_NEAR(RegionArea(P.Parts[0].Geometry), PlateArea, 0.5);

@@ -86,11 +86,12 @@ TEST_F(DxfDocumentTest, ReadsEntitiesWithTheirLayersAndExactParameters) {
         Groups({{0, "SPLINE"}, {100, "AcDbEntity"}, {8, "KESIM"}, {100, "AcDbSpline"}, {70, "8"}, {71, "2"},
                 {72, "6"}, {73, "3"}, {74, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"},
                 {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {10, "2"}, {20, "0"}, {30, "0"}}) +
-        Groups({{0, "TEXT"}, {8, "NOT"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "yazı"}});
+        Groups({{0, "TEXT"}, {8, "NOT"}, {10, "3"}, {20, "4"}, {30, "0"}, {40, "1.5"}, {1, "yazı"}, {50, "30"}}) +
+        Groups({{0, "POINT"}, {8, "NOT"}, {10, "0"}, {20, "0"}, {30, "0"}});
     const TDxfDrawing D = Read(Dxf("AC1015", 4, "", Entities));
     EXPECT_EQ(D.Version, "AC1015");
     EXPECT_EQ(D.InsUnits, 4);
-    ASSERT_EQ(D.Entities.size(), 6u);
+    ASSERT_EQ(D.Entities.size(), 7u);
     EXPECT_EQ(D.Entities[0].Kind, dkLine);
     EXPECT_EQ(D.Entities[0].Layer, "KESIM");
     ExpectPoint(D.Entities[0].P2, 10, 0, "line end");
@@ -116,7 +117,13 @@ TEST_F(DxfDocumentTest, ReadsEntitiesWithTheirLayersAndExactParameters) {
     EXPECT_EQ(Sp.Degree, 2);
     EXPECT_EQ(Sp.Knots.size(), 6u);
     EXPECT_EQ(Sp.ControlPoints.size(), 3u);
-    EXPECT_EQ(D.Skipped.at("TEXT"), 1);
+    const TDxfEntity& Tx = D.Entities[6];
+    ASSERT_EQ(Tx.Kind, dkText);
+    EXPECT_EQ(Tx.Text, "yazı");
+    EXPECT_DOUBLE_EQ(Tx.Height, 1.5);
+    EXPECT_NEAR(Tx.TextAngle, 30, 1e-12);
+    ExpectPoint(Tx.P1, 3, 4, "text");
+    EXPECT_EQ(D.Skipped.at("POINT"), 1);
 
     // Flattened: the half circle bulge from (0,0) to (4,0) lies below the chord (counter-clockwise).
     const TPolygonD P = FlattenDxfEntity(Pl, 0.001);
@@ -309,6 +316,17 @@ TEST(DxfGeometry, RigidMovesKeepEveryKindExactly) {
     const TAffine2D Moves[] = {TAffine2D::Rotation(90).Then(TAffine2D::Translation(10, -3)),
                                TAffine2D::Rotation(37.5).Then(TAffine2D::Translation(0.25, 8)),
                                TAffine2D::Scale(-1, 1).Then(TAffine2D::Rotation(200))};
+    // A text turns with its part and keeps its height.
+    TDxfEntity Text;
+    Text.Kind = dkText;
+    Text.P1 = {1, 1};
+    Text.Height = 2;
+    Text.TextAngle = 15;
+    const TDxfEntity Turned = TransformDxfEntity(Text, Moves[1]).front();
+    EXPECT_NEAR(Turned.TextAngle, 52.5, 1e-9);
+    EXPECT_NEAR(Turned.Height, 2, 1e-12);
+    EXPECT_NEAR(Turned.WidthFactor, 1, 1e-12);
+    ExpectPoint(Turned.P1, Moves[1].Apply(Text.P1).X, Moves[1].Apply(Text.P1).Y, "text");
     for (const TAffine2D& M : Moves)
         for (const TDxfEntity& E : Entities) {
             const auto Moved = TransformDxfEntity(E, M);
