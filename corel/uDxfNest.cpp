@@ -289,10 +289,64 @@ std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& P, const TNestResult& R
     return Out;
 }
 
+std::vector<std::string> WriteDxfFiles(const std::vector<TDxfDrawing>& Drawings, const std::string& OutputPath,
+                                       bool PerSheet, const std::string& InputPath) {
+    std::vector<std::string> Paths;
+    for (std::size_t I = 0; I < Drawings.size(); ++I)
+        Paths.push_back(PerSheet ? PerSheetPath(OutputPath, static_cast<int>(I)) : OutputPath);
+    for (const std::string& Path : Paths) {
+        // OUT-2.dxf may be the drawing itself (IN named x-2.dxf and OUT x.dxf): never written over.
+        if (SameFilePath(Path, InputPath)) throw EHeadlessNestError(std::string(SameOutputMessage) + " (" + Path + ")");
+        CheckTarget(Path);
+    }
+    // Every file is complete on the disk before the first one takes its name.
+    std::vector<std::unique_ptr<TFileWriter>> Writers;
+    for (std::size_t I = 0; I < Drawings.size(); ++I) {
+        Writers.push_back(std::make_unique<TFileWriter>(Paths[I]));
+        Writers.back()->Write(WriteDxfText(Drawings[I]));
+    }
+    for (auto& W : Writers) W->Commit();
+    return Paths;
+}
+
+std::vector<TDxfDrawing> BuildOutlineDxfResult(const TNestResult& Result, const std::vector<std::string>& PartLayers,
+                                               bool PerSheet) {
+    const TNestSettings& S = Result.Settings;
+    TDxfDrawing Names;
+    for (const std::string& L : PartLayers) Names.Layers.push_back({L.empty() ? "0" : L, 7, "CONTINUOUS"});
+    const std::string Frames = FrameLayer(Names);
+    const int Sheets = std::max<int>(Result.SheetCount, 0);
+    std::vector<TDxfDrawing> Out(PerSheet ? static_cast<std::size_t>(Sheets) : 1);
+    for (TDxfDrawing& D : Out) {
+        D.Version = "AC1015";
+        D.InsUnits = 4;
+        D.InsUnitsGiven = true;
+        D.Layers.push_back({Frames, DxfFrameLayerColor, "CONTINUOUS"});
+    }
+    auto SheetX = [&](int Sheet) { return PerSheet ? 0.0 : Sheet * (S.SheetWidth + DxfSheetGapMM); };
+    for (int Sheet = 0; Sheet < Sheets; ++Sheet)
+        Out[PerSheet ? static_cast<std::size_t>(Sheet) : 0].Entities.push_back(
+            FrameEntity(Frames, SheetX(Sheet), 0.0, S.SheetWidth, S.SheetHeight));
+    for (const TNestPlacement& Pl : Result.Placements) {
+        TDxfDrawing& D = Out[PerSheet ? static_cast<std::size_t>(Pl.SheetIndex) : 0];
+        const std::size_t Index = static_cast<std::size_t>(Pl.PartIndex);
+        const std::string Layer = Index < PartLayers.size() && !PartLayers[Index].empty() ? PartLayers[Index] : "0";
+        for (const TPolygonContour& C : Pl.Geometry.Contours) {
+            std::vector<TPointD> Points;
+            for (const TPointD& P : C.Polygon.Points) Points.push_back({P.X + SheetX(Pl.SheetIndex), P.Y});
+            TDxfEntity E = FrameEntity(Layer, 0, 0, 0, 0);
+            E.Vertices.clear();
+            for (const TPointD& P : Points) E.Vertices.push_back({P, 0.0});
+            D.Entities.push_back(std::move(E));
+        }
+    }
+    return Out;
+}
+
 int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
-    if (!IsDxfPath(O.InputPath) || !IsDxfPath(O.OutputPath))
-        throw EHeadlessNestError("DXF ile SVG birlikte kullanılamıyor; giriş ve çıkış ikisi de .dxf ya da ikisi de "
-                                 ".svg olmalıdır.");
+    if (!IsDxfPath(O.OutputPath))
+        throw EHeadlessNestError("DXF çizimin sonucu yalnız DXF olarak yazılabilir; çıkış dosyasının adı .dxf ile "
+                                 "bitmelidir.");
     CheckTarget(O.OutputPath);
     const auto Started = std::chrono::steady_clock::now();
     Err << "Geometri okunuyor\n";
@@ -329,21 +383,7 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     if (R.Placements.empty()) throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers);
 
     const std::vector<TDxfDrawing> Result = BuildDxfResult(Parts, R, O.PerSheet);
-    std::vector<std::string> Paths;
-    for (std::size_t I = 0; I < Result.size(); ++I)
-        Paths.push_back(O.PerSheet ? PerSheetPath(O.OutputPath, static_cast<int>(I)) : O.OutputPath);
-    for (const std::string& Path : Paths) {
-        // OUT-2.dxf may be the drawing itself (IN named x-2.dxf and OUT x.dxf): never written over.
-        if (SameFilePath(Path, O.InputPath)) throw EHeadlessNestError(std::string(SameOutputMessage) + " (" + Path + ")");
-        CheckTarget(Path);
-    }
-    // Every file is complete on the disk before the first one takes its name.
-    std::vector<std::unique_ptr<TFileWriter>> Writers;
-    for (std::size_t I = 0; I < Result.size(); ++I) {
-        Writers.push_back(std::make_unique<TFileWriter>(Paths[I]));
-        Writers.back()->Write(WriteDxfText(Result[I]));
-    }
-    for (auto& W : Writers) W->Commit();
+    const std::vector<std::string> Paths = WriteDxfFiles(Result, O.OutputPath, O.PerSheet, O.InputPath);
     int Copies = 0;
     for (const TNestPlacement& Pl : R.Placements) Copies += static_cast<int>(
         Parts.Sources[static_cast<std::size_t>(Parts.Parts[static_cast<std::size_t>(Pl.PartIndex)].SourceIndex)].Entities.size());

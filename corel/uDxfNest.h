@@ -60,6 +60,18 @@ std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& Parts, const TNestResul
 // The file of sheet Index (0-based) for per-sheet=yes: OUT-1.dxf, OUT-2.dxf, ...
 std::string PerSheetPath(const std::string& OutputPath, int Index);
 
+// Writes the drawings to OutputPath (or OUT-1.dxf, ... for PerSheet) through the safe write routine,
+// every file complete before the first takes its name; a file that would be InputPath is refused before
+// anything is written. Returns the paths written.
+std::vector<std::string> WriteDxfFiles(const std::vector<TDxfDrawing>& Drawings, const std::string& OutputPath,
+                                       bool PerSheet, const std::string& InputPath);
+
+// A nest of outlines without source entities (an SVG drawing's parts) as DXF in millimetres: every placed
+// copy's contours as closed polylines (curves as flattened within the curve tolerance) on the layer of its
+// part (PartLayers, per part index), the frames on their own layer.
+std::vector<TDxfDrawing> BuildOutlineDxfResult(const TNestResult& Result, const std::vector<std::string>& PartLayers,
+                                               bool PerSheet);
+
 // The whole run; returns the exit code as the SVG headless nest does.
 int RunDxfNest(const THeadlessNestOptions& Options, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err);
 

@@ -261,6 +261,22 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     if (R.Placements.empty() && !R.Unplaced.empty())
         throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers());
 
+    // A DXF result: the placed outlines in millimetres, each on its shape's layer; the drawing is not saved.
+    if (IsDxfPath(O.OutputPath)) {
+        std::vector<std::string> PartLayers;
+        for (const TNestPart& Part : Parts) {
+            const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
+            PartLayers.push_back(Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string());
+        }
+        for (const std::string& Path :
+             WriteDxfFiles(BuildOutlineDxfResult(R, PartLayers, O.PerSheet), O.OutputPath, O.PerSheet, O.InputPath))
+            Out << Path << '\n';
+        Out.flush();
+        if (R.Unplaced.empty()) return NestExitAllPlaced;
+        Progress.Line(Leftovers());
+        return NestExitPartial;
+    }
+
     std::string LayerName;
     Selection.SetResultBesideDrawing(true);
     const int Copies = Selection.ExportNest(R, LayerName);
@@ -505,7 +521,7 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
             return NestExitAllPlaced;
         }
         const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
-        if (IsDxfPath(O.InputPath) || IsDxfPath(O.OutputPath))
+        if (IsDxfPath(O.InputPath))
             return RunDxfNest(O, [] { return GInterrupted.load(); }, Out, Err);
         return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
     } catch (...) {

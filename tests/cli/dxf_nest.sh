@@ -59,6 +59,19 @@ for p in sys.argv[1:]:
     assert abs(min(xs)) < 1e-12, (p, min(xs))
 PY
 
+# An SVG drawing nested into DXF: millimetres, and ezdxf's audit finds nothing to mend.
+"$exe" -nest "$src/samples/brackets.svg" "$work/from-svg.dxf" sheet=500x300 time=1 improve=no \
+    >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "SVG to DXF exit code $rc: $(cat "$work/stderr")"
+"$py" - "$work/from-svg.dxf" <<'PY' || fail "SVG to DXF result"
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+audit = doc.audit()
+assert not audit.has_errors, [e.message for e in audit.errors]
+assert doc.header["$INSUNITS"] == 4
+assert len(doc.modelspace().query("LWPOLYLINE[layer=='LEVHA']")) == 1
+PY
+
 # A drawing that is not DXF: exit 1, a Turkish message, nothing written.
 printf 'not a drawing\n' >"$work/bad.dxf"
 "$exe" -nest "$work/bad.dxf" "$work/bad-out.dxf" >"$work/stdout" 2>"$work/stderr"; rc=$?

@@ -276,6 +276,45 @@ TEST_F(DxfNestTest, LeftoverPartsAreNamedAndTheRestWritten) {
     EXPECT_EQ(D.Entities.size(), 5u);  // the frame and the square's four lines
 }
 
+TEST_F(DxfNestTest, SvgDrawingNestsToDxfInMillimetres) {
+    const std::string Sample = std::string(TESSARANT_SOURCE_DIR) + "/samples/brackets.svg";
+    ASSERT_EQ(Run({"-nest", Sample, Path("out.dxf"), "sheet=500x300", "border=7", "time=1", "improve=no"}),
+              NestExitAllPlaced)
+        << Err.str();
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.dxf"});
+    TDxfDrawing D = ReadDxfFile(Path("out.dxf"));
+    EXPECT_EQ(D.InsUnits, 4);
+    std::vector<TDxfEntity> Placed;
+    int Frames = 0;
+    for (const TDxfEntity& E : D.Entities) {
+        if (E.Layer == DxfFrameLayerName) {
+            ++Frames;
+            EXPECT_NEAR(E.Vertices[2].P.X, 500, 1e-9);
+            EXPECT_NEAR(E.Vertices[2].P.Y, 300, 1e-9);
+            continue;
+        }
+        ASSERT_EQ(E.Kind, dkPolyline);
+        EXPECT_TRUE(E.Closed);
+        for (const TDxfVertex& V : E.Vertices) {
+            EXPECT_GE(V.P.X, 7 - 1e-6);
+            EXPECT_LE(V.P.X, 493 + 1e-6);
+            EXPECT_GE(V.P.Y, 7 - 1e-6);
+            EXPECT_LE(V.P.Y, 293 + 1e-6);
+        }
+        Placed.push_back(E);
+    }
+    EXPECT_EQ(Frames, 1);
+    // The outlines read back as the drawing's ten parts with their holes; two of them hold two pieces of
+    // material each (the tab pair, a group, and the ring with the washer in its bore), so twelve.
+    D.Entities = Placed;
+    EXPECT_EQ(BuildDxfParts(D, 0.1, 0.01).Parts.size(), 12u);
+    // A DXF drawing's result is DXF only.
+    std::vector<TDxfEntity> E;
+    AddLooseRect(E, "KESIM", 0, 0, 10, 10);
+    EXPECT_EQ(Run({"-nest", Write("in.dxf", 4, E), Path("out.svg"), "time=1"}), NestExitRefused);
+    EXPECT_NE(Err.str().find("yalnız DXF olarak yazılabilir"), std::string::npos) << Err.str();
+}
+
 TEST_F(DxfNestTest, SettingsOfTheDxfNestAreChecked) {
     THeadlessNestOptions O;
     ApplyNestArgument("join=0,05", O);
