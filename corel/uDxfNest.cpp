@@ -15,6 +15,7 @@
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 #include "platform/dxfgeometry.h"
+#include "platform/dxfsvg.h"
 #include "support/uFileWrite.h"
 
 namespace tess {
@@ -291,8 +292,15 @@ std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& P, const TNestResult& R
 
 std::vector<std::string> WriteDxfFiles(const std::vector<TDxfDrawing>& Drawings, const std::string& OutputPath,
                                        bool PerSheet, const std::string& InputPath) {
+    std::vector<std::string> Texts;
+    for (const TDxfDrawing& D : Drawings) Texts.push_back(WriteDxfText(D));
+    return WriteResultFiles(Texts, OutputPath, PerSheet, InputPath);
+}
+
+std::vector<std::string> WriteResultFiles(const std::vector<std::string>& Texts, const std::string& OutputPath,
+                                          bool PerSheet, const std::string& InputPath) {
     std::vector<std::string> Paths;
-    for (std::size_t I = 0; I < Drawings.size(); ++I)
+    for (std::size_t I = 0; I < Texts.size(); ++I)
         Paths.push_back(PerSheet ? PerSheetPath(OutputPath, static_cast<int>(I)) : OutputPath);
     for (const std::string& Path : Paths) {
         // OUT-2.dxf may be the drawing itself (IN named x-2.dxf and OUT x.dxf): never written over.
@@ -301,9 +309,9 @@ std::vector<std::string> WriteDxfFiles(const std::vector<TDxfDrawing>& Drawings,
     }
     // Every file is complete on the disk before the first one takes its name.
     std::vector<std::unique_ptr<TFileWriter>> Writers;
-    for (std::size_t I = 0; I < Drawings.size(); ++I) {
+    for (std::size_t I = 0; I < Texts.size(); ++I) {
         Writers.push_back(std::make_unique<TFileWriter>(Paths[I]));
-        Writers.back()->Write(WriteDxfText(Drawings[I]));
+        Writers.back()->Write(Texts[I]);
     }
     for (auto& W : Writers) W->Commit();
     return Paths;
@@ -344,9 +352,10 @@ std::vector<TDxfDrawing> BuildOutlineDxfResult(const TNestResult& Result, const 
 }
 
 int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
-    if (!IsDxfPath(O.OutputPath))
-        throw EHeadlessNestError("DXF çizimin sonucu yalnız DXF olarak yazılabilir; çıkış dosyasının adı .dxf ile "
-                                 "bitmelidir.");
+    const bool Svg = Lower(fs::path(O.OutputPath).extension().string()) == ".svg";
+    if (!IsDxfPath(O.OutputPath) && !Svg)
+        throw EHeadlessNestError("DXF çizimin sonucu DXF ya da SVG olarak yazılır; çıkış dosyasının adı .dxf ya da "
+                                 ".svg ile bitmelidir.");
     CheckTarget(O.OutputPath);
     const auto Started = std::chrono::steady_clock::now();
     Err << "Geometri okunuyor\n";
@@ -383,7 +392,14 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     if (R.Placements.empty()) throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers);
 
     const std::vector<TDxfDrawing> Result = BuildDxfResult(Parts, R, O.PerSheet);
-    const std::vector<std::string> Paths = WriteDxfFiles(Result, O.OutputPath, O.PerSheet, O.InputPath);
+    std::vector<std::string> Paths;
+    if (Svg) {
+        std::vector<std::string> Texts;
+        for (const TDxfDrawing& D : Result) Texts.push_back(DxfToSvgText(D, Parts.UnitMM, O.Settings.EffectiveFlattenTolerance()));
+        Paths = WriteResultFiles(Texts, O.OutputPath, O.PerSheet, O.InputPath);
+    } else {
+        Paths = WriteDxfFiles(Result, O.OutputPath, O.PerSheet, O.InputPath);
+    }
     int Copies = 0;
     for (const TNestPlacement& Pl : R.Placements) Copies += static_cast<int>(
         Parts.Sources[static_cast<std::size_t>(Parts.Parts[static_cast<std::size_t>(Pl.PartIndex)].SourceIndex)].Entities.size());

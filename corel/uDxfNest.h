@@ -66,6 +66,10 @@ std::string PerSheetPath(const std::string& OutputPath, int Index);
 std::vector<std::string> WriteDxfFiles(const std::vector<TDxfDrawing>& Drawings, const std::string& OutputPath,
                                        bool PerSheet, const std::string& InputPath);
 
+// The same for texts already made (OUT-1.svg, ... for PerSheet).
+std::vector<std::string> WriteResultFiles(const std::vector<std::string>& Texts, const std::string& OutputPath,
+                                          bool PerSheet, const std::string& InputPath);
+
 // A nest of outlines without source entities (an SVG drawing's parts) as DXF in millimetres: every placed
 // copy's contours as closed polylines (curves as flattened within the curve tolerance) on the layer of its
 // part (PartLayers, per part index), the frames on their own layer.

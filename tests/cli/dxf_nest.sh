@@ -72,6 +72,21 @@ assert doc.header["$INSUNITS"] == 4
 assert len(doc.modelspace().query("LWPOLYLINE[layer=='LEVHA']")) == 1
 PY
 
+# The DXF drawing nested into SVG: sizes in millimetres, as an independent reader measures them
+# (rsvg-convert renders the page size; the sheet is 300 x 200 mm, so 1134 x 756 px at 96 px per inch
+# with the frame's stroke), and circles keep their radii (0.1875 in = 4.7625 mm).
+"$exe" -nest "$work/in.dxf" "$work/nest.svg" "${settings[@]}" >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "DXF to SVG exit code $rc: $(cat "$work/stderr")"
+xmllint --noout "$work/nest.svg" || fail "DXF to SVG: not well-formed"
+grep -q 'width="300mm" height="200mm" viewBox="0 0 300 200"' "$work/nest.svg" || fail "DXF to SVG: page size"
+[ "$(grep -c '<circle [^>]*r="4.7625"' "$work/nest.svg")" -eq 2 ] || fail "DXF to SVG: hole radii"
+rsvg-convert -d 96 -p 96 "$work/nest.svg" -o "$work/nest.png" || fail "DXF to SVG: rsvg-convert"
+"$py" - "$work/nest.png" <<'PY' || fail "DXF to SVG: rendered size"
+import struct, sys
+w, h = struct.unpack(">II", open(sys.argv[1], "rb").read()[16:24])
+assert (w, h) == (1134, 756), (w, h)
+PY
+
 # A drawing that is not DXF: exit 1, a Turkish message, nothing written.
 printf 'not a drawing\n' >"$work/bad.dxf"
 "$exe" -nest "$work/bad.dxf" "$work/bad-out.dxf" >"$work/stdout" 2>"$work/stderr"; rc=$?

@@ -308,11 +308,12 @@ TEST_F(DxfNestTest, SvgDrawingNestsToDxfInMillimetres) {
     // material each (the tab pair, a group, and the ring with the washer in its bore), so twelve.
     D.Entities = Placed;
     EXPECT_EQ(BuildDxfParts(D, 0.1, 0.01).Parts.size(), 12u);
-    // A DXF drawing's result is DXF only.
+    // A DXF drawing's result is DXF or SVG.
     std::vector<TDxfEntity> E;
     AddLooseRect(E, "KESIM", 0, 0, 10, 10);
-    EXPECT_EQ(Run({"-nest", Write("in.dxf", 4, E), Path("out.svg"), "time=1"}), NestExitRefused);
-    EXPECT_NE(Err.str().find("yalnız DXF olarak yazılabilir"), std::string::npos) << Err.str();
+    EXPECT_EQ(Run({"-nest", Write("in.dxf", 4, E), Path("out.txt"), "time=1"}), NestExitRefused);
+    EXPECT_NE(Err.str().find("DXF ya da SVG olarak yazılır"), std::string::npos) << Err.str();
+    EXPECT_FALSE(fs::exists(Path("out.txt")));
 }
 
 TEST_F(DxfNestTest, SettingsOfTheDxfNestAreChecked) {
