@@ -158,7 +158,11 @@ public:
         if (!FPolylineOpen) return;
         FPolyline.Vertices.push_back({{D.x, D.y}, D.bulge});
     }
-    void endSequence() override { EndPolyline(); }
+    // Only a 2D POLYLINE ends with SEQEND; its vertices were separate VERTEX entities.
+    void endSequence() override {
+        if (FPolylineOpen) FPolyline.TypeName = "POLYLINE";
+        EndPolyline();
+    }
 
     void addSpline(const DL_SplineData& D) override {
         EndPolyline();
@@ -238,7 +242,8 @@ public:
     void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Skip("DIMENSION"); }
 
     void endEntity() override {}
-    void endSection() override { EndPolyline(); }
+    // The library reports this after every entity, so it ends nothing: a polyline's vertices follow it.
+    void endSection() override {}
 
     void Finish() { EndPolyline(); }
 

@@ -138,6 +138,30 @@ TEST_F(DxfDocumentTest, ReadsEntitiesWithTheirLayersAndExactParameters) {
     ExpectPoint(S.Points.back(), 2, 0, "spline end");
 }
 
+TEST_F(DxfDocumentTest, ReadsTwoDimensionalPolylinesOfVertexEntities) {
+    // An R12 POLYLINE: its vertices are VERTEX entities up to SEQEND, one edge bulged to a quarter circle.
+    const std::string Bulge = std::to_string(std::tan(M_PI / 8));
+    const std::string Entities =
+        Groups({{0, "POLYLINE"}, {8, "KESIM"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "1"}}) +
+        Groups({{0, "VERTEX"}, {8, "KESIM"}, {10, "0"}, {20, "0"}, {30, "0"}}) +
+        Groups({{0, "VERTEX"}, {8, "KESIM"}, {10, "40"}, {20, "0"}, {30, "0"}, {42, Bulge}}) +
+        Groups({{0, "VERTEX"}, {8, "KESIM"}, {10, "50"}, {20, "10"}, {30, "0"}}) +
+        Groups({{0, "VERTEX"}, {8, "KESIM"}, {10, "0"}, {20, "10"}, {30, "0"}}) + Groups({{0, "SEQEND"}, {8, "KESIM"}}) +
+        LineG("KESIM", 0, 20, 5, 20);
+    const TDxfDrawing D = Read(Dxf("AC1009", -1, "", Entities));
+    ASSERT_EQ(D.Entities.size(), 2u);
+    const TDxfEntity& P = D.Entities[0];
+    EXPECT_EQ(P.TypeName, "POLYLINE");
+    ASSERT_EQ(P.Kind, dkPolyline);
+    EXPECT_TRUE(P.Closed);
+    ASSERT_EQ(P.Vertices.size(), 4u);
+    EXPECT_NEAR(P.Vertices[1].Bulge, std::tan(M_PI / 8), 1e-6);
+    // 40 x 10 with a 10 x 10 corner square, of which the quarter circle keeps pi * 100 / 4.
+    EXPECT_NEAR(std::fabs(PolygonSignedArea(FlattenDxfEntity(P, 0.0001))), 400 + 25 * M_PI, 0.01);
+    EXPECT_EQ(D.Entities[1].Kind, dkLine);
+    EXPECT_FALSE(D.InsUnitsGiven);
+}
+
 TEST_F(DxfDocumentTest, BlocksAreExpandedWithScaleRotationNestingAndLayerZero) {
     // INNER: a line on layer 0 and a circle on its own layer. OUTER holds INNER turned by 90 degrees.
     const std::string Blocks =
