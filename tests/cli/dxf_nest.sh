@@ -41,6 +41,25 @@ for bad in moved exploded; do
       && fail "the check passed a faulty result ($bad)"
 done
 
+# Entities in a reversed object frame (normal 0,0,-1), as CAD programs write mirrored arcs and ellipses.
+"$py" - "$work/mirror.dxf" <<'PY' || fail "could not write the mirrored drawing"
+import sys, ezdxf
+doc = ezdxf.new("R2000"); msp = doc.modelspace(); doc.header["$INSUNITS"] = 4
+msp.add_line((0, 0), (40, 0), dxfattribs={"layer": "K"})
+msp.add_line((40, 20), (0, 20), dxfattribs={"layer": "K"})
+msp.add_line((0, 20), (0, 0), dxfattribs={"layer": "K"})
+# World centre (40, 10) is (-40, 10) in the reversed frame; the right half circle runs from 90 to 270 there.
+# The open elliptic arc is a marking on the plate and travels with it.
+msp.add_arc((-40, 10), 10, 90, 270, dxfattribs={"layer": "K", "extrusion": (0, 0, -1)})
+msp.add_ellipse((15, 10), major_axis=(5, 0), ratio=0.5, start_param=0.3, end_param=5.5,
+                dxfattribs={"layer": "H", "extrusion": (0, 0, -1)})
+doc.saveas(sys.argv[1])
+PY
+"$exe" -nest "$work/mirror.dxf" "$work/mirror-out.dxf" sheet=200x200 gap=2 border=2 time=1 improve=no \
+    >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "mirrored drawing exit code $rc: $(cat "$work/stderr")"
+"$py" "$src/tests/cli/dxf_check.py" "$work/mirror.dxf" "$work/mirror-out.dxf" 2 2 90 LEVHA || fail "mirrored drawing"
+
 # Small sheets: several of them, one file each, every one at the origin.
 "$exe" -nest "$work/in.dxf" "$work/sheet.dxf" sheet=140x110 gap=3 border=5 rotation=90 time=1 improve=no \
     per-sheet=yes >"$work/stdout" 2>"$work/stderr"; rc=$?
