@@ -19,6 +19,7 @@
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
+#include "corel/uDxfNest.h"
 #include "entry/uCommandLine.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
@@ -40,8 +41,10 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 constexpr const char* PartialSuffix = ".partial";
 
 constexpr const char* ReadStageText = "Geometri okunuyor";
-constexpr const char* SettingNames = "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies";
+constexpr const char* SettingNames =
+    "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet";
 constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
+constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
 
 std::string LowerAscii(std::string Text) {
     for (char& C : Text)
@@ -269,6 +272,22 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     if (R.Placements.empty() && !R.Unplaced.empty())
         throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers());
 
+    // A DXF result: the placed outlines in millimetres, each on its shape's layer; the drawing is not saved.
+    if (IsDxfPath(O.OutputPath)) {
+        std::vector<std::string> PartLayers;
+        for (const TNestPart& Part : Parts) {
+            const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
+            PartLayers.push_back(Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string());
+        }
+        for (const std::string& Path :
+             WriteDxfFiles(BuildOutlineDxfResult(R, PartLayers, O.PerSheet), O.OutputPath, O.PerSheet, O.InputPath))
+            Out << Path << '\n';
+        Out.flush();
+        if (R.Unplaced.empty()) return NestExitAllPlaced;
+        Progress.Line(Leftovers());
+        return NestExitPartial;
+    }
+
     std::string LayerName;
     Selection.SetResultBesideDrawing(true);
     const int Copies = Selection.ExportNest(R, LayerName);
@@ -356,6 +375,12 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
             throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes veya no girin.");
     } else if (Name == "improve") {
         if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + ": yes veya no girin.");
+    } else if (Name == "join") {
+        Options.JoinTolerance = ParseSettingNumber(Value, JoinToleranceLabel);
+        if (!(Options.JoinTolerance >= 0.0 && Options.JoinTolerance <= 1.0))
+            throw EGeometryError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
+    } else if (Name == "per-sheet") {
+        if (!ParseYesNo(Value, Options.PerSheet)) throw EHeadlessNestError("per-sheet: yes veya no girin.");
     } else if (Name == "layer") {
         if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
         Options.LayerName = Value;
@@ -437,7 +462,7 @@ std::string UsageText() {
     T += "Tessarant: gerçek biçimli levha yerleştirme.\n\n";
     T += "Kullanım:\n";
     T += "  tessarant [ÇİZİM.svg ...]              pencere (ekran gerekir); çizimler yerleşik çizim programında açılır\n";
-    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]\n";
+    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]   (ya da GİRİŞ.dxf ÇIKIŞ.dxf)\n";
     T += "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n";
     T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
     T += "  tessarant -job-test LOG İŞ             kayıtlı bir işi yeniden yerleştirir\n";
@@ -468,6 +493,8 @@ std::string UsageText() {
     T += "  copies=KİMLİK:ADET,KİMLİK:ADET\n";
     T += "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n";
     T += "                  ötekiler kendi data-copies değerini ya da 1 alır\n";
+    T += "  join=           DXF: uçları bu kadar yakın çizgi ve yaylar birleşir (mm); 0.01; 0..1\n";
+    T += "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
     T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";
     T += "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n";
@@ -514,6 +541,8 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
             return NestExitAllPlaced;
         }
         const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
+        if (IsDxfPath(O.InputPath))
+            return RunDxfNest(O, [] { return GInterrupted.load(); }, Out, Err);
         return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
     } catch (...) {
         // The worker's text of a failure (a failed automation call keeps its code), as the window logs it.

@@ -5,7 +5,8 @@
 //
 // Settings by short name, each at most once, starting from the window's defaults:
 //   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  improve=yes|no
-//   layer=NAME  copies=N|KEY:N,KEY:N,... (corel/uPartQuantities.h)
+//   layer=NAME  copies=N|KEY:N,KEY:N,... (corel/uPartQuantities.h)  join=  per-sheet=yes|no (the DXF
+//   nest, see uDxfNest)
 // Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
 // point is the decimal separator. Progress goes to standard error; the completion messages and the
 // path of OUT go to standard output. Layers holding an earlier result (YERLESTIRME_...) and the layer
@@ -53,7 +54,8 @@ inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
 
 inline constexpr const char* HeadlessUsageMessage =
     "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
-    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...]";
+    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...] "
+    "[join=] [per-sheet=yes|no]; GIRIS ve CIKIS .dxf de olabilir";
 inline constexpr const char* SameOutputMessage =
     "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
 
@@ -74,6 +76,8 @@ struct THeadlessNestOptions {
     std::string OutputPath;
     std::string LayerName;  // empty: every shape of the first page
     TQuantityRequest Copies;  // empty: the drawing's own quantities (data-copies), else one each
+    double JoinTolerance = 0.01;  // mm: DXF ends this close meet (join=)
+    bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
     TNestSettings Settings = ProductSettings();
     // The product spends each sheet's whole time limit on the layout (improve=yes|no).
     static TNestSettings ProductSettings() {

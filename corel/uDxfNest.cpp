@@ -1,0 +1,415 @@
+#include "corel/uDxfNest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "corel/uCorelSelection.h"
+#include "corel/uCorelWorker.h"
+#include "geometry/uOutlineChaining.h"
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
+#include "nesting/uNestEngine.h"
+#include "platform/dxfgeometry.h"
+#include "platform/dxfsvg.h"
+#include "support/uFileWrite.h"
+
+namespace tess {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Consecutive points of a chain closer than this are one point (mm).
+constexpr double SamePointMM = 1e-6;
+// Entities named in one refusal.
+constexpr std::size_t MaxNamedEntities = 6;
+
+std::string Num(double V) {
+    char B[64];
+    std::snprintf(B, sizeof B, "%.6g", V);
+    return B;
+}
+
+std::string Fmt(const char* Format, int A, int B = 0) {
+    char Buf[512];
+    std::snprintf(Buf, sizeof Buf, Format, A, B);
+    return Buf;
+}
+
+std::string Lower(std::string S) {
+    for (char& C : S)
+        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    return S;
+}
+
+std::string NameEntities(const TDxfDrawing& D, const std::vector<int>& Entities) {
+    std::string T;
+    for (std::size_t I = 0; I < Entities.size() && I < MaxNamedEntities; ++I)
+        T += "\n  " + DxfEntityDescription(D.Entities[static_cast<std::size_t>(Entities[I])]);
+    if (Entities.size() > MaxNamedEntities) T += "\n  … ve " + std::to_string(Entities.size() - MaxNamedEntities) + " nesne daha.";
+    return T;
+}
+
+// The chain's points without repeats, in millimetres.
+TPolygonD CleanPath(const TPolygonD& P) {
+    TPolygonD Out;
+    Out.Closed = P.Closed;
+    for (const TPointD& Q : P.Points)
+        if (Out.Points.empty() || PointDistance(Out.Points.back(), Q) > SamePointMM) Out.Points.push_back(Q);
+    if (P.Closed)
+        while (Out.Points.size() > 1 && PointDistance(Out.Points.back(), Out.Points.front()) <= SamePointMM)
+            Out.Points.pop_back();
+    return Out;
+}
+
+std::string FrameLayer(const TDxfDrawing& D) {
+    std::set<std::string> Used;
+    for (const TDxfLayer& L : D.Layers) Used.insert(Lower(L.Name));
+    for (const TDxfEntity& E : D.Entities) Used.insert(Lower(E.Layer));
+    std::string Name = DxfFrameLayerName;
+    for (int I = 1; Used.count(Lower(Name)); ++I) Name = std::string(DxfFrameLayerName) + "_" + std::to_string(I);
+    return Name;
+}
+
+TDxfEntity FrameEntity(const std::string& Layer, double X0, double Y0, double W, double H) {
+    TDxfEntity F;
+    F.Kind = dkPolyline;
+    F.TypeName = "LWPOLYLINE";
+    F.Layer = Layer;
+    F.Closed = true;
+    F.Vertices = {{{X0, Y0}, 0}, {{X0 + W, Y0}, 0}, {{X0 + W, Y0 + H}, 0}, {{X0, Y0 + H}, 0}};
+    return F;
+}
+
+std::string PartLabel(const TDxfParts& P, int Index) {
+    const TDxfPartSource& S = P.Sources[static_cast<std::size_t>(Index)];
+    std::string T = S.Block.empty() ? "parça " + std::to_string(Index + 1) : "\"" + S.Block + "\"";
+    T += " (katman " + S.Layer + ", " + Num(S.Position.X) + ", " + Num(S.Position.Y) + ")";
+    return T;
+}
+
+void CheckTarget(const std::string& Path) {
+    std::error_code Ec;
+    if (fs::is_directory(Path, Ec)) throw EHeadlessNestError("Çıktı yolu bir klasör; bir dosya adı verin: " + Path);
+    const fs::path Parent = fs::absolute(Path, Ec).parent_path();
+    if (!Ec && !fs::is_directory(Parent, Ec)) throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
+    try {
+        ResolveWriteTarget(Path);
+    } catch (const EFileWriteError& E) {
+        throw EHeadlessNestError(E.what());
+    }
+}
+
+}  // namespace
+
+bool IsDxfPath(const std::string& Path) {
+    return Path.size() >= 4 && Lower(Path.substr(Path.size() - 4)) == ".dxf";
+}
+
+std::string PerSheetPath(const std::string& OutputPath, int Index) {
+    const fs::path P(OutputPath);
+    const std::string Stem = P.stem().string();
+    const std::string Ext = P.extension().string();
+    return (P.parent_path() / (Stem + "-" + std::to_string(Index + 1) + Ext)).string();
+}
+
+TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, double JoinToleranceMM,
+                        const std::string& LayerName) {
+    TDxfParts R;
+    R.Drawing = Drawing;
+    R.UnitMM = DxfUnitToMM(Drawing.InsUnits);
+    const double K = R.UnitMM;
+    const TDxfDrawing& D = R.Drawing;
+
+    // Every entity as points in millimetres.
+    std::vector<int> PieceEntity;
+    std::vector<TOutlinePiece> Pieces;
+    std::vector<int> Texts;  // they have no outline; where they stand decides their part
+    std::set<std::string> LayerNames;
+    for (std::size_t I = 0; I < D.Entities.size(); ++I) {
+        const TDxfEntity& E = D.Entities[I];
+        LayerNames.insert(E.Layer);
+        if (!LayerName.empty() && E.Layer != LayerName) continue;
+        if (E.Kind == dkText) {
+            Texts.push_back(static_cast<int>(I));
+            continue;
+        }
+        TPolygonD P = FlattenDxfEntity(E, FlattenToleranceMM / K);
+        for (TPointD& Q : P.Points) {
+            Q.X *= K;
+            Q.Y *= K;
+            if (!std::isfinite(Q.X) || !std::isfinite(Q.Y) || std::fabs(Q.X) > MaxCoordinateMM ||
+                std::fabs(Q.Y) > MaxCoordinateMM)
+                throw EDxfError(DxfEntityDescription(E) + ": koordinat ±1.000.000 mm sınırının dışında.");
+        }
+        Pieces.push_back({P});
+        PieceEntity.push_back(static_cast<int>(I));
+    }
+    if (!LayerName.empty() && Pieces.empty() && Texts.empty()) {
+        std::string Names;
+        for (const std::string& N : LayerNames) Names += (Names.empty() ? "" : ", ") + N;
+        throw EHeadlessNestError("Katmanda okunabilir nesne yok: " + LayerName + ". Çizimin katmanları: " + Names + ".");
+    }
+
+    const TChainResult Chains = ChainOutlines(Pieces, JoinToleranceMM);
+    if (!Chains.Junctions.empty()) {
+        const TOutlineJunction& J = Chains.Junctions.front();
+        std::vector<int> Entities;
+        for (const int P : J.Pieces) Entities.push_back(PieceEntity[static_cast<std::size_t>(P)]);
+        throw EDxfError("Üç ya da daha çok nesnenin ucu aynı noktada buluşuyor (" + Num(J.Point.X / K) + ", " +
+                        Num(J.Point.Y / K) + "); hangi ikisinin birleşeceği belli değil. Çizimi düzeltin:" +
+                        NameEntities(D, Entities));
+    }
+    for (const int P : Chains.Duplicates) R.Duplicates.push_back(PieceEntity[static_cast<std::size_t>(P)]);
+
+    auto ChainEntities = [&](const TOutlineChain& C) {
+        std::vector<int> E;
+        for (const int P : C.Pieces) E.push_back(PieceEntity[static_cast<std::size_t>(P)]);
+        return E;
+    };
+
+    std::vector<TPolygonD> Contours;
+    for (const TOutlineChain& C : Chains.Contours) {
+        TPolygonD P = CleanPath(C.Path);
+        try {
+            P = ValidateContour(P);
+        } catch (const EGeometryError& E) {
+            throw EDxfError("Kapalı kontur geçersiz (" + E.Message() + ")" + NameEntities(D, ChainEntities(C)));
+        }
+        Contours.push_back(P);
+    }
+    std::vector<TPolygonD> OpenPaths;
+    for (const TOutlineChain& C : Chains.OpenChains) OpenPaths.push_back(C.Path);
+    for (const int T : Texts) {
+        const TPointD P = D.Entities[static_cast<std::size_t>(T)].P1;
+        OpenPaths.push_back(MakePolygon({{P.X * K, P.Y * K}}, false));
+    }
+
+    const TContainmentResult Nest = NestOutlines(Contours, OpenPaths);
+    if (!Nest.Crossings.empty()) {
+        const TContourCrossing& X = Nest.Crossings.front();
+        std::vector<int> Entities = ChainEntities(Chains.Contours[static_cast<std::size_t>(X.A)]);
+        for (const int E : ChainEntities(Chains.Contours[static_cast<std::size_t>(X.B)])) Entities.push_back(E);
+        throw EDxfError("İki kapalı kontur birbirini kesiyor (" + Num(X.Point.X / K) + ", " + Num(X.Point.Y / K) +
+                        "):" + NameEntities(D, Entities));
+    }
+    if (Nest.Parts.empty())
+        throw EHeadlessNestError("Çizimde kapalı kontur yok; uçları birleşen çizgi ve yaylar ya da kapalı nesneler "
+                                 "çizin (birleştirme toleransı join= ile ayarlanır).");
+
+    for (std::size_t PI = 0; PI < Nest.Parts.size(); ++PI) {
+        const TOutlinePart& OP = Nest.Parts[PI];
+        TPolygonArray Polygons = {Contours[static_cast<std::size_t>(OP.Outline)]};
+        TDxfPartSource S;
+        S.Entities = ChainEntities(Chains.Contours[static_cast<std::size_t>(OP.Outline)]);
+        for (const int H : OP.Holes) {
+            Polygons.push_back(Contours[static_cast<std::size_t>(H)]);
+            for (const int E : ChainEntities(Chains.Contours[static_cast<std::size_t>(H)])) S.Entities.push_back(E);
+        }
+        bool Straight = true;
+        for (const int E : S.Entities) Straight = Straight && DxfEntityIsStraight(D.Entities[static_cast<std::size_t>(E)]);
+        for (std::size_t C = 0; C < Chains.OpenChains.size(); ++C)
+            if (Nest.PathOwner[C] == static_cast<int>(PI))
+                for (const int E : ChainEntities(Chains.OpenChains[C])) S.Entities.push_back(E);
+        for (std::size_t T = 0; T < Texts.size(); ++T)
+            if (Nest.PathOwner[Chains.OpenChains.size() + T] == static_cast<int>(PI)) S.Entities.push_back(Texts[T]);
+        const TDxfEntity& First = D.Entities[static_cast<std::size_t>(S.Entities.front())];
+        S.Layer = First.Layer;
+        S.Position = DxfEntityPosition(First);
+        S.Block = First.Block;
+        for (const int E : S.Entities)
+            if (D.Entities[static_cast<std::size_t>(E)].Block != S.Block) S.Block.clear();
+
+        TPolygonRegion Region;
+        try {
+            Region = BuildRegion(Polygons);
+        } catch (const EGeometryError& E) {
+            throw EDxfError("Parça kurulamadı (" + E.Message() + "):" + NameEntities(D, S.Entities));
+        }
+        const TBoundsD B = RegionBounds(Region);
+        TNestPart Part;
+        Part.SourceIndex = static_cast<std::int32_t>(PI);
+        Part.SourceShapeID = static_cast<std::int32_t>(PI + 1);
+        Part.Name = S.Block;
+        Part.OriginMM = {B.MinX, B.MinY};
+        Part.Geometry = TransformRegion(Region, 0.0, {-B.MinX, -B.MinY});
+        Part.LinearContours = Straight;
+        Part.ContourTolerance = FlattenToleranceMM;
+        R.Parts.push_back(std::move(Part));
+        R.Sources.push_back(std::move(S));
+    }
+    for (std::size_t T = 0; T < Texts.size(); ++T)
+        if (Nest.PathOwner[Chains.OpenChains.size() + T] < 0)
+            ++R.TextsLeftOutByLayer[D.Entities[static_cast<std::size_t>(Texts[T])].Layer];
+    for (std::size_t C = 0; C < Chains.OpenChains.size(); ++C)
+        if (Nest.PathOwner[C] < 0) {
+            const TOutlineChain& Chain = Chains.OpenChains[C];
+            ++R.LeftOutByLayer[D.Entities[static_cast<std::size_t>(PieceEntity[static_cast<std::size_t>(Chain.Pieces.front())])].Layer];
+        }
+    return R;
+}
+
+std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& P, const TNestResult& Result, bool PerSheet) {
+    const double K = P.UnitMM;
+    const TNestSettings& S = Result.Settings;
+    const std::string Frames = FrameLayer(P.Drawing);
+    const int Sheets = std::max<int>(Result.SheetCount, 0);
+    std::vector<TDxfDrawing> Out(PerSheet ? static_cast<std::size_t>(Sheets) : 1);
+    for (TDxfDrawing& D : Out) {
+        D.Version = "AC1015";
+        D.InsUnits = P.Drawing.InsUnits;
+        D.InsUnitsGiven = true;
+        D.Layers = P.Drawing.Layers;
+        D.Layers.push_back({Frames, DxfFrameLayerColor, "CONTINUOUS"});
+    }
+    auto SheetX = [&](int Sheet) { return PerSheet ? 0.0 : Sheet * (S.SheetWidth + DxfSheetGapMM); };
+    for (int Sheet = 0; Sheet < Sheets; ++Sheet) {
+        TDxfDrawing& D = Out[PerSheet ? static_cast<std::size_t>(Sheet) : 0];
+        D.Entities.push_back(FrameEntity(Frames, SheetX(Sheet) / K, 0.0, S.SheetWidth / K, S.SheetHeight / K));
+    }
+    for (const TNestPlacement& Pl : Result.Placements) {
+        const TNestPart& Part = P.Parts[static_cast<std::size_t>(Pl.PartIndex)];
+        const TDxfPartSource& Src = P.Sources[static_cast<std::size_t>(Part.SourceIndex)];
+        TDxfDrawing& D = Out[PerSheet ? static_cast<std::size_t>(Pl.SheetIndex) : 0];
+        // Drawing units to the part's frame (mm, box corner at the origin), turned, moved onto its sheet,
+        // back to drawing units.
+        const TAffine2D M = TAffine2D::Scale(K, K)
+                                .Then(TAffine2D::Translation(-Part.OriginMM.X, -Part.OriginMM.Y))
+                                .Then(TAffine2D::Rotation(Pl.Angle))
+                                .Then(TAffine2D::Translation(Pl.Translation.X + SheetX(Pl.SheetIndex), Pl.Translation.Y))
+                                .Then(TAffine2D::Scale(1 / K, 1 / K));
+        for (const int E : Src.Entities)
+            for (TDxfEntity& T : TransformDxfEntity(P.Drawing.Entities[static_cast<std::size_t>(E)], M))
+                D.Entities.push_back(std::move(T));
+    }
+    return Out;
+}
+
+std::vector<std::string> WriteDxfFiles(const std::vector<TDxfDrawing>& Drawings, const std::string& OutputPath,
+                                       bool PerSheet, const std::string& InputPath) {
+    std::vector<std::string> Texts;
+    for (const TDxfDrawing& D : Drawings) Texts.push_back(WriteDxfText(D));
+    return WriteResultFiles(Texts, OutputPath, PerSheet, InputPath);
+}
+
+std::vector<std::string> WriteResultFiles(const std::vector<std::string>& Texts, const std::string& OutputPath,
+                                          bool PerSheet, const std::string& InputPath) {
+    std::vector<std::string> Paths;
+    for (std::size_t I = 0; I < Texts.size(); ++I)
+        Paths.push_back(PerSheet ? PerSheetPath(OutputPath, static_cast<int>(I)) : OutputPath);
+    for (const std::string& Path : Paths) {
+        // OUT-2.dxf may be the drawing itself (IN named x-2.dxf and OUT x.dxf): never written over.
+        if (SameFilePath(Path, InputPath)) throw EHeadlessNestError(std::string(SameOutputMessage) + " (" + Path + ")");
+        CheckTarget(Path);
+    }
+    // Every file is complete on the disk before the first one takes its name.
+    std::vector<std::unique_ptr<TFileWriter>> Writers;
+    for (std::size_t I = 0; I < Texts.size(); ++I) {
+        Writers.push_back(std::make_unique<TFileWriter>(Paths[I]));
+        Writers.back()->Write(Texts[I]);
+    }
+    for (auto& W : Writers) W->Commit();
+    return Paths;
+}
+
+std::vector<TDxfDrawing> BuildOutlineDxfResult(const TNestResult& Result, const std::vector<std::string>& PartLayers,
+                                               bool PerSheet) {
+    const TNestSettings& S = Result.Settings;
+    TDxfDrawing Names;
+    for (const std::string& L : PartLayers) Names.Layers.push_back({L.empty() ? "0" : L, 7, "CONTINUOUS"});
+    const std::string Frames = FrameLayer(Names);
+    const int Sheets = std::max<int>(Result.SheetCount, 0);
+    std::vector<TDxfDrawing> Out(PerSheet ? static_cast<std::size_t>(Sheets) : 1);
+    for (TDxfDrawing& D : Out) {
+        D.Version = "AC1015";
+        D.InsUnits = 4;
+        D.InsUnitsGiven = true;
+        D.Layers.push_back({Frames, DxfFrameLayerColor, "CONTINUOUS"});
+    }
+    auto SheetX = [&](int Sheet) { return PerSheet ? 0.0 : Sheet * (S.SheetWidth + DxfSheetGapMM); };
+    for (int Sheet = 0; Sheet < Sheets; ++Sheet)
+        Out[PerSheet ? static_cast<std::size_t>(Sheet) : 0].Entities.push_back(
+            FrameEntity(Frames, SheetX(Sheet), 0.0, S.SheetWidth, S.SheetHeight));
+    for (const TNestPlacement& Pl : Result.Placements) {
+        TDxfDrawing& D = Out[PerSheet ? static_cast<std::size_t>(Pl.SheetIndex) : 0];
+        const std::size_t Index = static_cast<std::size_t>(Pl.PartIndex);
+        const std::string Layer = Index < PartLayers.size() && !PartLayers[Index].empty() ? PartLayers[Index] : "0";
+        for (const TPolygonContour& C : Pl.Geometry.Contours) {
+            std::vector<TPointD> Points;
+            for (const TPointD& P : C.Polygon.Points) Points.push_back({P.X + SheetX(Pl.SheetIndex), P.Y});
+            TDxfEntity E = FrameEntity(Layer, 0, 0, 0, 0);
+            E.Vertices.clear();
+            for (const TPointD& P : Points) E.Vertices.push_back({P, 0.0});
+            D.Entities.push_back(std::move(E));
+        }
+    }
+    return Out;
+}
+
+int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
+    const bool Svg = Lower(fs::path(O.OutputPath).extension().string()) == ".svg";
+    if (!IsDxfPath(O.OutputPath) && !Svg)
+        throw EHeadlessNestError("DXF çizimin sonucu DXF ya da SVG olarak yazılır; çıkış dosyasının adı .dxf ya da "
+                                 ".svg ile bitmelidir.");
+    CheckTarget(O.OutputPath);
+    const auto Started = std::chrono::steady_clock::now();
+    Err << "Geometri okunuyor\n";
+    const TDxfDrawing Drawing = ReadDxfFile(O.InputPath);
+    if (!Drawing.InsUnitsGiven || Drawing.InsUnits == 0)
+        Err << "Çizimin birimi verilmemiş ($INSUNITS); milimetre kabul edildi.\n";
+    const TDxfParts Parts =
+        BuildDxfParts(Drawing, O.Settings.EffectiveFlattenTolerance(), O.JoinTolerance, O.LayerName);
+    Out << Parts.Parts.size() << " parça okundu (" << Drawing.Entities.size() << " nesne, birim "
+        << DxfUnitName(Drawing.InsUnits) << ").\n";
+    if (!Parts.Duplicates.empty())
+        Out << Parts.Duplicates.size() << " üst üste çizilmiş tekrar nesne çıkarıldı:" << NameEntities(Parts.Drawing, Parts.Duplicates)
+            << '\n';
+    for (const auto& [Layer, Count] : Parts.LeftOutByLayer)
+        Out << Count << " açık çizgi hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
+    for (const auto& [Layer, Count] : Parts.TextsLeftOutByLayer)
+        Out << Count << " yazı hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
+    for (const auto& [Type, Count] : Drawing.Skipped)
+        Out << Count << " " << Type << " nesnesi okunmadı.\n";
+    Out.flush();
+
+    std::string LastStage;
+    TNestResult R;
+    CalculateNest(R, Parts.Parts, O.Settings, Cancel, {}, [&](TNestStage Stage) {
+        const std::string T = NestStageText(Stage);
+        if (T != LastStage) Err << T << '\n';
+        LastStage = T;
+    });
+    const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    Out << NestDoneMessage(R, Total) << '\n';
+
+    std::string Leftovers = Fmt(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
+    for (const std::int32_t Index : R.Unplaced) Leftovers += "\n  " + PartLabel(Parts, Index);
+    if (R.Placements.empty()) throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers);
+
+    const std::vector<TDxfDrawing> Result = BuildDxfResult(Parts, R, O.PerSheet);
+    std::vector<std::string> Paths;
+    if (Svg) {
+        std::vector<std::string> Texts;
+        for (const TDxfDrawing& D : Result) Texts.push_back(DxfToSvgText(D, Parts.UnitMM, O.Settings.EffectiveFlattenTolerance()));
+        Paths = WriteResultFiles(Texts, O.OutputPath, O.PerSheet, O.InputPath);
+    } else {
+        Paths = WriteDxfFiles(Result, O.OutputPath, O.PerSheet, O.InputPath);
+    }
+    int Copies = 0;
+    for (const TNestPlacement& Pl : R.Placements) Copies += static_cast<int>(
+        Parts.Sources[static_cast<std::size_t>(Parts.Parts[static_cast<std::size_t>(Pl.PartIndex)].SourceIndex)].Entities.size());
+    Out << R.Placements.size() << " parça (" << Copies << " nesne) " << R.SheetCount << " levhayla yazıldı.\n";
+    for (const std::string& Path : Paths) Out << Path << '\n';
+    Out.flush();
+    if (R.Unplaced.empty()) return NestExitAllPlaced;
+    Err << Leftovers << '\n';
+    Err.flush();
+    return NestExitPartial;
+}
+
+}  // namespace tess

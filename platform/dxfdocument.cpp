@@ -1,0 +1,741 @@
+#include "platform/dxfdocument.h"
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+#include <dxflib/dl_writer_ascii.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "platform/dxfgeometry.h"
+
+namespace tess {
+
+namespace {
+
+// Blocks inside blocks deeper than this are taken for a loop.
+constexpr int MaxBlockDepth = 64;
+// Entities after every block is expanded; more is a drawing the program cannot nest anyway.
+constexpr std::size_t MaxExpandedEntities = 2000000;
+// Files larger than this are refused before they are read.
+constexpr std::uintmax_t MaxDxfFileBytes = 512u * 1024u * 1024u;
+
+std::string Num(double V) {
+    char B[64];
+    std::snprintf(B, sizeof B, "%.6g", V);
+    return B;
+}
+
+std::string Upper(std::string S) {
+    for (char& C : S)
+        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+    return S;
+}
+
+std::string TrimText(const std::string& S) {
+    std::size_t B = 0, E = S.size();
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    return S.substr(B, E - B);
+}
+
+// An INSERT as read, in the frame of the block (or model space) that holds it.
+struct TRawInsert {
+    std::string Block;
+    std::string Layer;
+    int Color = 256;
+    TPointD Point;
+    double SX = 1, SY = 1, Angle = 0;
+    int Cols = 1, Rows = 1;
+    double ColSpacing = 0, RowSpacing = 0;
+    bool Mirrored = false;  // extrusion (0, 0, -1)
+};
+
+struct TContainer {
+    TPointD Base;
+    std::vector<TDxfEntity> Entities;
+    std::vector<TRawInsert> Inserts;
+};
+
+class TReader : public DL_CreationAdapter {
+public:
+    TDxfDrawing Drawing;
+    TContainer Model;
+    std::map<std::string, TContainer> Blocks;
+    std::string Failure;  // the first fault found while reading
+
+    void setVariableString(const std::string& Key, const std::string& Value, int) override {
+        if (Key == "$ACADVER") Drawing.Version = TrimText(Value);
+    }
+    void setVariableInt(const std::string& Key, int Value, int) override {
+        if (Key == "$INSUNITS") {
+            Drawing.InsUnits = Value;
+            Drawing.InsUnitsGiven = true;
+        }
+    }
+
+    void addLayer(const DL_LayerData& Data) override {
+        TDxfLayer L;
+        L.Name = Data.name;
+        L.Color = std::abs(attributes.getColor());
+        if (L.Color == 0 || L.Color > 255) L.Color = 7;
+        L.Linetype = attributes.getLinetype().empty() ? "CONTINUOUS" : attributes.getLinetype();
+        Drawing.Layers.push_back(L);
+    }
+
+    void addBlock(const DL_BlockData& Data) override {
+        EndPolyline();
+        const std::string Name = Upper(Data.name);
+        if (Name.rfind("*MODEL_SPACE", 0) == 0 || Name.rfind("*PAPER_SPACE", 0) == 0) {
+            FCurrent = &FIgnored;
+            return;
+        }
+        TContainer& C = Blocks[Data.name];
+        C = TContainer();
+        C.Base = {Data.bpx, Data.bpy};
+        FCurrent = &C;
+    }
+    void endBlock() override {
+        EndPolyline();
+        FCurrent = &Model;
+    }
+
+    void addLine(const DL_LineData& D) override {
+        TDxfEntity E = Start(dkLine, "LINE");
+        E.P1 = {D.x1, D.y1};
+        E.P2 = {D.x2, D.y2};
+        Add(E, false);
+    }
+    void addArc(const DL_ArcData& D) override {
+        TDxfEntity E = Start(dkArc, "ARC");
+        E.Center = {D.cx, D.cy};
+        E.Radius = D.radius;
+        E.StartAngle = D.angle1;
+        E.EndAngle = D.angle2;
+        Add(E, Reversed());
+    }
+    void addCircle(const DL_CircleData& D) override {
+        TDxfEntity E = Start(dkCircle, "CIRCLE");
+        E.Center = {D.cx, D.cy};
+        E.Radius = D.radius;
+        Add(E, Reversed());
+    }
+    void addEllipse(const DL_EllipseData& D) override {
+        TDxfEntity E = Start(dkEllipse, "ELLIPSE");
+        E.Center = {D.cx, D.cy};
+        E.MajorAxis = {D.mx, D.my};
+        E.Ratio = D.ratio;
+        E.StartParam = D.angle1;
+        E.EndParam = D.angle2;
+        // Centre and axis are in world coordinates; a reversed normal only turns the direction.
+        if (Reversed()) {
+            E.Center = {-E.Center.X, E.Center.Y};
+            E.MajorAxis = {-E.MajorAxis.X, E.MajorAxis.Y};
+        }
+        Add(E, Reversed());
+    }
+    void addPolyline(const DL_PolylineData& D) override {
+        EndPolyline();
+        if (D.flags & (16 | 64)) {
+            Fail("POLYLINE", "3B ağ ve çok yüzlü çoklu çizgiler okunamaz; çizimi 2B çizgilere dönüştürün.");
+            return;
+        }
+        FPolyline = Start(dkPolyline, (D.flags & 8) ? "POLYLINE" : "LWPOLYLINE");
+        FPolyline.Closed = (D.flags & 1) != 0;
+        FPolylineOpen = true;
+        FPolylineMirror = (D.flags & 8) ? false : Reversed();
+        if (!(D.flags & 8) && Tilted())
+            Fail("POLYLINE", "eğik bir düzlemde çizilmiş; yalnız düz (2B) çizimler okunur.", FPolyline.Layer, {});
+    }
+    void addVertex(const DL_VertexData& D) override {
+        if (!FPolylineOpen) return;
+        FPolyline.Vertices.push_back({{D.x, D.y}, D.bulge});
+    }
+    // Only a 2D POLYLINE ends with SEQEND; its vertices were separate VERTEX entities.
+    void endSequence() override {
+        if (FPolylineOpen) FPolyline.TypeName = "POLYLINE";
+        EndPolyline();
+    }
+
+    void addSpline(const DL_SplineData& D) override {
+        EndPolyline();
+        FSpline = Start(dkSpline, "SPLINE");
+        FSpline.Degree = static_cast<int>(D.degree);
+        FSpline.Closed = (D.flags & 1) != 0;
+        FSplineFit = 0;
+        FSplineOpen = true;
+        FSplineWanted = D.nControl;
+        FSplineKnotsWanted = D.nKnots;
+    }
+    void addControlPoint(const DL_ControlPointData& D) override {
+        if (!FSplineOpen) return;
+        FSpline.ControlPoints.push_back({D.x, D.y});
+        FSpline.Weights.push_back(D.w);
+        MaybeFinishSpline();
+    }
+    void addKnot(const DL_KnotData& D) override {
+        if (!FSplineOpen) return;
+        FSpline.Knots.push_back(D.k);
+        MaybeFinishSpline();
+    }
+    void addFitPoint(const DL_FitPointData&) override {
+        if (FSplineOpen) ++FSplineFit;
+    }
+
+    void addInsert(const DL_InsertData& D) override {
+        EndPolyline();
+        if (attributes.isInPaperSpace()) return;
+        TRawInsert I;
+        I.Block = D.name;
+        I.Layer = attributes.getLayer();
+        I.Color = attributes.getColor();
+        I.Point = {D.ipx, D.ipy};
+        I.SX = D.sx;
+        I.SY = D.sy;
+        I.Angle = D.angle;
+        I.Cols = std::max(1, D.cols);
+        I.Rows = std::max(1, D.rows);
+        I.ColSpacing = D.colSp;
+        I.RowSpacing = D.rowSp;
+        I.Mirrored = Reversed();
+        if (Tilted()) Fail("INSERT", "blok eğik bir düzleme yerleştirilmiş; yalnız düz (2B) çizimler okunur.", I.Layer, I.Point);
+        FCurrent->Inserts.push_back(I);
+    }
+
+    void addPoint(const DL_PointData&) override { Skip("POINT"); }
+    void addXLine(const DL_XLineData&) override { Skip("XLINE"); }
+    void addRay(const DL_RayData&) override { Skip("RAY"); }
+    void addText(const DL_TextData& D) override {
+        TDxfEntity E = Start(dkText, "TEXT");
+        E.P1 = {D.ipx, D.ipy};
+        // Without an alignment point (left-aligned text) the library leaves it undefined.
+        E.P2 = (std::isfinite(D.apx) && std::isfinite(D.apy)) ? TPointD{D.apx, D.apy} : E.P1;
+        E.Text = D.text;
+        E.Height = D.height;
+        E.TextAngle = D.angle / DegToRad;
+        E.WidthFactor = D.xScaleFactor;
+        E.HJustify = D.hJustification;
+        E.VJustify = D.vJustification;
+        E.TextFlags = D.textGenerationFlags;
+        Add(E, Reversed());
+    }
+    void addMText(const DL_MTextData&) override { Skip("MTEXT"); }
+    void addHatch(const DL_HatchData&) override { Skip("HATCH"); }
+    void addSolid(const DL_SolidData&) override { Skip("SOLID"); }
+    void addTrace(const DL_TraceData&) override { Skip("TRACE"); }
+    void add3dFace(const DL_3dFaceData&) override { Skip("3DFACE"); }
+    void addImage(const DL_ImageData&) override { Skip("IMAGE"); }
+    void addLeader(const DL_LeaderData&) override { Skip("LEADER"); }
+    void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { Skip("DIMENSION"); }
+    void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { Skip("DIMENSION"); }
+    void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { Skip("DIMENSION"); }
+    void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override { Skip("DIMENSION"); }
+    void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override { Skip("DIMENSION"); }
+    void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override { Skip("DIMENSION"); }
+    void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { Skip("DIMENSION"); }
+
+    void endEntity() override {}
+    // The library reports this after every entity, so it ends nothing: a polyline's vertices follow it.
+    void endSection() override {}
+
+    void Finish() { EndPolyline(); }
+
+private:
+    // The normal (extrusion direction) of the entity being reported; dxflib sets it for each one.
+    std::array<double, 3> Normal() {
+        std::array<double, 3> N{0, 0, 1};
+        if (DL_Extrusion* E = getExtrusion()) E->getDirection(N.data());
+        return N;
+    }
+    bool Reversed() { return Normal()[2] < 0 && !Tilted(); }
+    bool Tilted() {
+        const std::array<double, 3> N = Normal();
+        const double L = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+        return L > 0 && std::fabs(std::fabs(N[2]) / L - 1.0) > 1e-9;
+    }
+
+    TDxfEntity Start(TDxfEntityKind Kind, const char* TypeName) {
+        EndPolyline();
+        TDxfEntity E;
+        E.Kind = Kind;
+        E.TypeName = TypeName;
+        E.Layer = attributes.getLayer().empty() ? "0" : attributes.getLayer();
+        E.Color = attributes.getColor();
+        FPaper = attributes.isInPaperSpace();
+        return E;
+    }
+
+    void Fail(const std::string& Type, const std::string& Text, const std::string& Layer = "", TPointD At = {}) {
+        if (!Failure.empty()) return;
+        Failure = Type;
+        if (!Layer.empty()) Failure += " (katman " + Layer + ", " + Num(At.X) + ", " + Num(At.Y) + ")";
+        Failure += ": " + Text;
+    }
+
+    // Entities in the object coordinate system of a reversed normal are mirrored in X.
+    void Add(TDxfEntity E, bool Mirror, bool CheckTilt = true) {
+        if (FPaper || FCurrent == &FIgnored) return;
+        if (CheckTilt && Tilted() && E.Kind != dkLine && E.Kind != dkSpline) {
+            Fail(E.TypeName, "eğik bir düzlemde çizilmiş; yalnız düz (2B) çizimler okunur.", E.Layer,
+                 DxfEntityPosition(E));
+            return;
+        }
+        if (Mirror) {
+            for (TDxfEntity& T : TransformDxfEntity(E, TAffine2D::Scale(-1, 1))) FCurrent->Entities.push_back(T);
+            return;
+        }
+        FCurrent->Entities.push_back(std::move(E));
+    }
+
+    void Skip(const char* Type) {
+        EndPolyline();
+        if (FCurrent == &FIgnored || attributes.isInPaperSpace()) return;
+        ++Drawing.Skipped[Type];
+    }
+
+    // Ends a polyline or spline whose parts (vertices, points, knots) came in separate reports.
+    void EndPolyline() {
+        if (FSplineOpen) FinishSpline();
+        if (!FPolylineOpen) return;
+        FPolylineOpen = false;
+        const bool Was = FPaper;
+        Add(FPolyline, FPolylineMirror, false);
+        FPaper = Was;
+    }
+
+    void MaybeFinishSpline() {
+        if (FSplineWanted > 0 && FSpline.ControlPoints.size() >= FSplineWanted &&
+            FSpline.Knots.size() >= FSplineKnotsWanted)
+            FinishSpline();
+    }
+    void FinishSpline() {
+        FSplineOpen = false;
+        if (FSpline.ControlPoints.empty()) {
+            Fail("SPLINE",
+                 FSplineFit > 0 ? "yalnız uydurma noktalarıyla verilmiş eğri okunamaz; kontrol noktalarıyla kaydedin."
+                                : "kontrol noktası yok.",
+                 FSpline.Layer, {});
+            return;
+        }
+        bool Uniform = true;
+        for (double W : FSpline.Weights) Uniform = Uniform && W == 1.0;
+        if (Uniform) FSpline.Weights.clear();
+        Add(FSpline, false);
+    }
+
+    TContainer* FCurrent = &Model;
+    TContainer FIgnored;
+    TDxfEntity FPolyline, FSpline;
+    bool FPolylineOpen = false, FPolylineMirror = false, FSplineOpen = false, FPaper = false;
+    std::size_t FSplineWanted = 0, FSplineKnotsWanted = 0;
+    int FSplineFit = 0;
+};
+
+void CheckEntity(const TDxfEntity& E) {
+    auto Bad = [&](const std::string& Text) { throw EDxfError(DxfEntityDescription(E) + ": " + Text); };
+    auto Finite = [&](const TPointD& P) {
+        if (!std::isfinite(P.X) || !std::isfinite(P.Y) || std::fabs(P.X) > 1e12 || std::fabs(P.Y) > 1e12)
+            Bad("koordinat sonlu ve makul bir sayı değil.");
+    };
+    switch (E.Kind) {
+    case dkLine:
+        Finite(E.P1);
+        Finite(E.P2);
+        break;
+    case dkArc:
+    case dkCircle:
+        Finite(E.Center);
+        if (!(E.Radius > 0) || !std::isfinite(E.Radius)) Bad("yarıçap pozitif olmalıdır.");
+        if (!std::isfinite(E.StartAngle) || !std::isfinite(E.EndAngle)) Bad("açı sonlu bir sayı değil.");
+        break;
+    case dkEllipse:
+        Finite(E.Center);
+        Finite(E.MajorAxis);
+        if (!(std::hypot(E.MajorAxis.X, E.MajorAxis.Y) > 0)) Bad("elipsin büyük ekseni sıfır.");
+        if (!(E.Ratio > 0) || E.Ratio > 1.0 + 1e-9) Bad("elipsin eksen oranı 0 ile 1 arasında olmalıdır.");
+        if (!std::isfinite(E.StartParam) || !std::isfinite(E.EndParam)) Bad("açı sonlu bir sayı değil.");
+        break;
+    case dkPolyline:
+        if (E.Vertices.empty()) Bad("köşesi yok.");
+        for (const TDxfVertex& V : E.Vertices) {
+            Finite(V.P);
+            if (!std::isfinite(V.Bulge) || std::fabs(V.Bulge) > 1e6) Bad("yay değeri (bulge) geçersiz.");
+        }
+        break;
+    case dkText:
+        Finite(E.P1);
+        Finite(E.P2);
+        if (!(E.Height > 0) || !std::isfinite(E.Height) || !std::isfinite(E.TextAngle)) Bad("yazı yüksekliği geçersiz.");
+        break;
+    case dkSpline: {
+        const std::size_t N = E.ControlPoints.size();
+        if (E.Degree < 1 || E.Degree > 25) Bad("derece 1..25 olmalıdır.");
+        if (N < static_cast<std::size_t>(E.Degree) + 1) Bad("kontrol noktası dereceden az.");
+        if (E.Knots.size() != N + static_cast<std::size_t>(E.Degree) + 1)
+            Bad("düğüm sayısı kontrol noktası sayısı + derece + 1 olmalıdır.");
+        for (std::size_t I = 1; I < E.Knots.size(); ++I)
+            if (!(E.Knots[I] >= E.Knots[I - 1])) Bad("düğümler artan sırada değil.");
+        if (!(E.Knots[N] > E.Knots[static_cast<std::size_t>(E.Degree)])) Bad("düğüm aralığı boş.");
+        for (const TPointD& P : E.ControlPoints) Finite(P);
+        for (double W : E.Weights)
+            if (!(W > 0) || !std::isfinite(W)) Bad("ağırlıklar pozitif olmalıdır.");
+        break;
+    }
+    }
+}
+
+class TExpander {
+public:
+    TExpander(const TReader& R, TDxfDrawing& Out) : FR(R), FOut(Out) {}
+
+    void Expand(const TContainer& C, const TAffine2D& M, const std::string& Layer, int Color, int Depth,
+                const std::string& TopBlock, int TopInsert, std::vector<std::string>& Stack) {
+        for (const TDxfEntity& Source : C.Entities) {
+            TDxfEntity E = Source;
+            E.Block = TopBlock;
+            E.InsertIndex = TopInsert;
+            if (Depth > 0 && E.Layer == "0") E.Layer = Layer;
+            if (Depth > 0 && E.Color == 0) E.Color = Color;
+            CheckEntity(E);
+            if (Depth == 0) {
+                FOut.Entities.push_back(std::move(E));
+            } else {
+                for (TDxfEntity& T : TransformDxfEntity(E, M)) FOut.Entities.push_back(std::move(T));
+            }
+            if (FOut.Entities.size() > MaxExpandedEntities)
+                throw EDxfError("Bloklar açıldığında çizim " + std::to_string(MaxExpandedEntities) +
+                                " nesneyi aşıyor; çizim okunamaz.");
+        }
+        int Index = 0;
+        for (const TRawInsert& I : C.Inserts) {
+            const int Top = Depth == 0 ? FTopInserts++ : TopInsert;
+            ++Index;
+            const std::string Where = "INSERT (katman " + I.Layer + ", " + Num(I.Point.X) + ", " + Num(I.Point.Y) + ")";
+            auto It = FR.Blocks.find(I.Block);
+            if (It == FR.Blocks.end()) throw EDxfError(Where + ": blok bulunamadı: " + I.Block + ".");
+            if (std::find(Stack.begin(), Stack.end(), I.Block) != Stack.end() || Depth >= MaxBlockDepth)
+                throw EDxfError(Where + ": blok " + I.Block + " kendini içeriyor.");
+            if (!std::isfinite(I.SX) || !std::isfinite(I.SY) || I.SX == 0 || I.SY == 0 || !std::isfinite(I.Angle))
+                throw EDxfError(Where + ": ölçek sıfır ya da sonlu değil.");
+            if (static_cast<double>(I.Cols) * I.Rows > 10000) throw EDxfError(Where + ": dizi çok büyük.");
+            const std::string Layer2 = (Depth > 0 && I.Layer == "0") ? Layer : I.Layer;
+            const int Color2 = (Depth > 0 && I.Color == 0) ? Color : I.Color;
+            Stack.push_back(I.Block);
+            for (int Col = 0; Col < I.Cols; ++Col)
+                for (int Row = 0; Row < I.Rows; ++Row) {
+                    TAffine2D Local = TAffine2D::Translation(-It->second.Base.X, -It->second.Base.Y)
+                                          .Then(TAffine2D::Scale(I.SX, I.SY))
+                                          .Then(TAffine2D::Translation(Col * I.ColSpacing, Row * I.RowSpacing))
+                                          .Then(TAffine2D::Rotation(I.Angle))
+                                          .Then(TAffine2D::Translation(I.Point.X, I.Point.Y));
+                    if (I.Mirrored) Local = Local.Then(TAffine2D::Scale(-1, 1));
+                    Expand(It->second, Local.Then(M), Layer2, Color2, Depth + 1, Depth == 0 ? I.Block : TopBlock,
+                           Top, Stack);
+                }
+            Stack.pop_back();
+        }
+    }
+
+private:
+    const TReader& FR;
+    TDxfDrawing& FOut;
+    int FTopInserts = 0;
+};
+
+// Group codes on the odd lines, a DXF section at the start: a quick look that tells a DXF from
+// anything else before the library reads it (the library reads almost any text without complaint).
+void CheckDxfShape(const std::string& Text, const std::string& Path) {
+    if (Text.rfind("AutoCAD Binary DXF", 0) == 0)
+        throw EDxfError("İkili (binary) DXF okunamaz; çizimi ASCII DXF olarak kaydedin: " + Path);
+    std::istringstream In(Text);
+    std::string Code, Value;
+    bool First = true, Entities = false, Eof = false;
+    long Line = 0;
+    while (std::getline(In, Code)) {
+        ++Line;
+        const std::string C = TrimText(Code);
+        if (C.empty() && In.peek() == EOF) break;
+        char* End = nullptr;
+        const long G = std::strtol(C.c_str(), &End, 10);
+        if (C.empty() || *End != '\0')
+            throw EDxfError("DXF okunamadı: " + std::to_string(Line) + ". satırda grup kodu bekleniyordu: " + Path);
+        if (!std::getline(In, Value))
+            throw EDxfError("DXF okunamadı: dosya " + std::to_string(Line) + ". satırda yarım kalmış: " + Path);
+        ++Line;
+        const std::string V = TrimText(Value);
+        if (First && G != 999) {
+            if (G != 0 || V != "SECTION") throw EDxfError("DXF okunamadı: dosya bir DXF bölümüyle başlamıyor: " + Path);
+            First = false;
+        }
+        if (G == 2 && V == "ENTITIES") Entities = true;
+        if (G == 0 && V == "EOF") {
+            Eof = true;
+            break;
+        }
+    }
+    if (First) throw EDxfError("DXF okunamadı: dosya boş: " + Path);
+    if (!Entities) throw EDxfError("DXF okunamadı: ENTITIES bölümü yok: " + Path);
+    if (!Eof) throw EDxfError("DXF okunamadı: dosya yarım (EOF yok): " + Path);
+}
+
+bool SupportedVersion(const std::string& V) {
+    static const std::set<std::string> Known = {"AC1009", "AC1012", "AC1014", "AC1015", "AC1018",
+                                                "AC1021", "AC1024", "AC1027", "AC1032"};
+    return V.empty() || Known.count(V) > 0;
+}
+
+// dxflib's writer with the text kept in memory, so the file goes out through the safe write routine.
+class TStringWriter : public DL_WriterA {
+public:
+    explicit TStringWriter(DL_Codes::version Version) : DL_WriterA("", Version) {}
+    void dxfReal(int Gc, double Value) const override {
+        char B[64];
+        std::snprintf(B, sizeof B, "%.12f", Value == 0.0 ? 0.0 : Value);
+        std::string S = B;
+        // Trailing zeros go, one digit after the point stays.
+        const std::size_t Dot = S.find('.');
+        if (Dot != std::string::npos) {
+            std::size_t E = S.size();
+            while (E > Dot + 2 && S[E - 1] == '0') --E;
+            S.resize(E);
+        }
+        if (S == "-0.0") S = "0.0";
+        Pair(Gc, S);
+    }
+    void dxfInt(int Gc, int Value) const override { Pair(Gc, std::to_string(Value)); }
+    void dxfHex(int Gc, int Value) const override {
+        char B[32];
+        std::snprintf(B, sizeof B, "%0X", static_cast<unsigned>(Value));
+        Pair(Gc, B);
+    }
+    void dxfString(int Gc, const char* Value) const override { Pair(Gc, Value); }
+    void dxfString(int Gc, const std::string& Value) const override { Pair(Gc, Value); }
+    const std::string& Text() const { return FText; }
+
+private:
+    void Pair(int Gc, const std::string& Value) const {
+        char B[16];
+        std::snprintf(B, sizeof B, "%3d\n", Gc);
+        FText += B;
+        FText += Value;
+        FText += '\n';
+    }
+    mutable std::string FText;
+};
+
+}  // namespace
+
+double DxfUnitToMM(int InsUnits) {
+    switch (InsUnits) {
+    case 0: return 1.0;
+    case 1: return 25.4;
+    case 2: return 304.8;
+    case 4: return 1.0;
+    case 5: return 10.0;
+    case 6: return 1000.0;
+    default:
+        throw EDxfError("Çizim birimi desteklenmiyor ($INSUNITS = " + std::to_string(InsUnits) +
+                        "); inç, feet, mm, cm ya da m olarak kaydedin.");
+    }
+}
+
+std::string DxfUnitName(int InsUnits) {
+    switch (InsUnits) {
+    case 1: return "inç";
+    case 2: return "feet";
+    case 4: return "mm";
+    case 5: return "cm";
+    case 6: return "m";
+    default: return "birimsiz";
+    }
+}
+
+TPointD DxfEntityPosition(const TDxfEntity& E) {
+    switch (E.Kind) {
+    case dkLine:
+    case dkText: return E.P1;
+    case dkArc:
+    case dkCircle:
+    case dkEllipse: return E.Center;
+    case dkPolyline: return E.Vertices.empty() ? TPointD{} : E.Vertices.front().P;
+    case dkSpline: return E.ControlPoints.empty() ? TPointD{} : E.ControlPoints.front();
+    }
+    return {};
+}
+
+std::string DxfEntityDescription(const TDxfEntity& E) {
+    const TPointD P = DxfEntityPosition(E);
+    std::string T = E.TypeName.empty() ? "nesne" : E.TypeName;
+    T += " (katman " + E.Layer;
+    if (!E.Block.empty()) T += ", blok " + E.Block;
+    T += ", " + Num(P.X) + ", " + Num(P.Y) + ")";
+    return T;
+}
+
+TDxfDrawing ReadDxfFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    if (!In) throw EDxfError("DXF dosyası açılamadı: " + Path);
+    In.seekg(0, std::ios::end);
+    const std::streamoff Size = In.tellg();
+    if (Size < 0 || static_cast<std::uintmax_t>(Size) > MaxDxfFileBytes)
+        throw EDxfError("DXF dosyası okunamayacak kadar büyük: " + Path);
+    In.seekg(0);
+    std::string Text(static_cast<std::size_t>(Size), '\0');
+    In.read(Text.data(), Size);
+    if (!In) throw EDxfError("DXF dosyası okunamadı: " + Path);
+    CheckDxfShape(Text, Path);
+
+    TReader R;
+    DL_Dxf Dxf;
+    std::istringstream Stream(Text);
+    try {
+        if (!Dxf.in(Stream, &R)) throw EDxfError("DXF okunamadı: " + Path);
+    } catch (const EDxfError&) {
+        throw;
+    } catch (const std::exception& E) {
+        throw EDxfError("DXF okunamadı (" + std::string(E.what()) + "): " + Path);
+    } catch (...) {
+        throw EDxfError("DXF okunamadı: " + Path);
+    }
+    R.Finish();
+    TDxfDrawing& D = R.Drawing;
+    if (!SupportedVersion(D.Version))
+        throw EDxfError("DXF sürümü desteklenmiyor (" + D.Version + "); R12 ile 2018 arasındaki bir sürümle kaydedin: " +
+                        Path);
+    if (!R.Failure.empty()) throw EDxfError(R.Failure);
+    DxfUnitToMM(D.InsUnits);
+    std::vector<std::string> Stack;
+    TExpander X(R, D);
+    X.Expand(R.Model, TAffine2D(), "0", 7, 0, "", -1, Stack);
+    return D;
+}
+
+std::string WriteDxfText(const TDxfDrawing& Drawing) {
+    TStringWriter W(DL_Codes::AC1015);
+    DL_Dxf Dxf;
+    Dxf.writeHeader(W);
+    W.dxfString(9, "$INSUNITS");
+    W.dxfInt(70, Drawing.InsUnits);
+    W.dxfString(9, "$MEASUREMENT");
+    W.dxfInt(70, Drawing.InsUnits == 1 || Drawing.InsUnits == 2 ? 0 : 1);
+    W.sectionEnd();
+
+    // Every layer an entity uses, with its colour from the source; "0" always.
+    std::vector<TDxfLayer> Layers;
+    std::set<std::string> Names;
+    auto AddLayer = [&](const std::string& Name) {
+        if (!Names.insert(Name).second) return;
+        TDxfLayer L;
+        L.Name = Name;
+        for (const TDxfLayer& S : Drawing.Layers)
+            if (S.Name == Name) L = S;
+        Layers.push_back(L);
+    };
+    AddLayer("0");
+    for (const TDxfLayer& L : Drawing.Layers) AddLayer(L.Name);
+    for (const TDxfEntity& E : Drawing.Entities) AddLayer(E.Layer);
+
+    W.sectionTables();
+    Dxf.writeVPort(W);
+    W.tableLinetypes(3);
+    Dxf.writeLinetype(W, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+    Dxf.writeLinetype(W, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+    Dxf.writeLinetype(W, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+    W.tableEnd();
+    W.tableLayers(static_cast<int>(Layers.size()));
+    for (const TDxfLayer& L : Layers)
+        Dxf.writeLayer(W, DL_LayerData(L.Name, 0), DL_Attributes("", L.Color, 0, "CONTINUOUS", 1.0));
+    W.tableEnd();
+    W.tableStyle(1);
+    Dxf.writeStyle(W, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    W.tableEnd();
+    Dxf.writeView(W);
+    Dxf.writeUcs(W);
+    W.tableAppid(1);
+    Dxf.writeAppid(W, "ACAD");
+    W.tableEnd();
+    Dxf.writeDimStyle(W, 1, 1, 1, 1, 1);
+    Dxf.writeBlockRecord(W);
+    W.tableEnd();
+    W.sectionEnd();
+
+    W.sectionBlocks();
+    Dxf.writeBlock(W, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+    Dxf.writeEndBlock(W, "*Model_Space");
+    Dxf.writeBlock(W, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+    Dxf.writeEndBlock(W, "*Paper_Space");
+    Dxf.writeBlock(W, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+    Dxf.writeEndBlock(W, "*Paper_Space0");
+    W.sectionEnd();
+
+    W.sectionEntities();
+    for (const TDxfEntity& E : Drawing.Entities) {
+        const DL_Attributes A(E.Layer, E.Color, -1, "BYLAYER", 1.0);
+        switch (E.Kind) {
+        case dkLine:
+            Dxf.writeLine(W, DL_LineData(E.P1.X, E.P1.Y, 0.0, E.P2.X, E.P2.Y, 0.0), A);
+            break;
+        case dkArc:
+            Dxf.writeArc(W, DL_ArcData(E.Center.X, E.Center.Y, 0.0, E.Radius, E.StartAngle, E.EndAngle), A);
+            break;
+        case dkCircle:
+            Dxf.writeCircle(W, DL_CircleData(E.Center.X, E.Center.Y, 0.0, E.Radius), A);
+            break;
+        case dkEllipse:
+            Dxf.writeEllipse(W, DL_EllipseData(E.Center.X, E.Center.Y, 0.0, E.MajorAxis.X, E.MajorAxis.Y, 0.0, E.Ratio,
+                                               E.StartParam, E.EndParam),
+                             A);
+            break;
+        case dkPolyline:
+            Dxf.writePolyline(W, DL_PolylineData(static_cast<int>(E.Vertices.size()), 0, 0, E.Closed ? 1 : 0), A);
+            for (const TDxfVertex& V : E.Vertices) Dxf.writeVertex(W, DL_VertexData(V.P.X, V.P.Y, 0.0, V.Bulge));
+            Dxf.writePolylineEnd(W);
+            break;
+        case dkText:
+            Dxf.writeText(W,
+                          DL_TextData(E.P1.X, E.P1.Y, 0.0, E.P2.X, E.P2.Y, 0.0, E.Height, E.WidthFactor, E.TextFlags,
+                                      E.HJustify, E.VJustify, E.Text, "Standard", E.TextAngle * DegToRad),
+                          A);
+            break;
+        case dkSpline: {
+            // Written group by group, so the weights of a rational spline are kept.
+            W.entity("SPLINE");
+            W.dxfString(100, "AcDbEntity");
+            W.entityAttributes(A);
+            W.dxfString(100, "AcDbSpline");
+            W.dxfReal(210, 0.0);
+            W.dxfReal(220, 0.0);
+            W.dxfReal(230, 1.0);
+            W.dxfInt(70, 8 | (E.Closed ? 1 : 0) | (E.Weights.empty() ? 0 : 4));
+            W.dxfInt(71, E.Degree);
+            W.dxfInt(72, static_cast<int>(E.Knots.size()));
+            W.dxfInt(73, static_cast<int>(E.ControlPoints.size()));
+            W.dxfInt(74, 0);
+            W.dxfReal(42, 0.0000001);
+            W.dxfReal(43, 0.0000001);
+            for (double K : E.Knots) W.dxfReal(40, K);
+            for (std::size_t I = 0; I < E.ControlPoints.size(); ++I) {
+                W.dxfReal(10, E.ControlPoints[I].X);
+                W.dxfReal(20, E.ControlPoints[I].Y);
+                W.dxfReal(30, 0.0);
+                if (!E.Weights.empty()) W.dxfReal(41, E.Weights[I]);
+            }
+            break;
+        }
+        }
+    }
+    W.sectionEnd();
+    Dxf.writeObjects(W);
+    Dxf.writeObjectsEnd(W);
+    W.dxfEOF();
+    return W.Text();
+}
+
+}  // namespace tess

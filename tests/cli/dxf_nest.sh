@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The DXF nest through the real executable, checked by an independent reader (ezdxf and shapely in
+# tests/cli/dxf_check.py): the sample of shop parts in one file and one file per sheet, and a refusal
+# that writes nothing.
+set -u
+exe=$1
+src=$2
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# Debian's python3 holds ezdxf and shapely (python3-ezdxf, python3-shapely).
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+"$py" -c 'import ezdxf, shapely' || fail "python3-ezdxf and python3-shapely are needed (scripts/install-deps)"
+sample="$src/samples/shop-parts.dxf"
+cp "$sample" "$work/in.dxf"
+settings=(sheet=300x200 gap=3 border=5 rotation=90 time=2 improve=no)
+
+"$exe" -nest "$work/in.dxf" "$work/out.dxf" "${settings[@]}" >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "exit code $rc: $(cat "$work/stderr")"
+grep -q '^5 parça okundu (.* birim inç)\.$' "$work/stdout" || fail "parts line: $(cat "$work/stdout")"
+grep -q "^$work/out.dxf\$" "$work/stdout" || fail "OUT path line: $(cat "$work/stdout")"
+cmp -s "$sample" "$work/in.dxf" || fail "IN was changed"
+"$py" "$src/tests/cli/dxf_check.py" "$work/in.dxf" "$work/out.dxf" 3 5 90 LEVHA || fail "result check"
+# The check itself notices a hole moved by a hundredth of an inch and an arc turned into lines.
+"$py" - "$work/out.dxf" "$work/moved.dxf" "$work/exploded.dxf" <<'PY' || fail "could not prepare the faulty copies"
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+c = doc.modelspace().query("CIRCLE")[0]
+c.dxf.center = (c.dxf.center[0] + 0.01, c.dxf.center[1])
+doc.saveas(sys.argv[2])
+doc = ezdxf.readfile(sys.argv[1])
+a = doc.modelspace().query("ARC")[0]
+pts = list(a.flattening(0.0001))
+for p, q in zip(pts, pts[1:]):
+    doc.modelspace().add_line(p, q, dxfattribs={"layer": a.dxf.layer})
+doc.modelspace().delete_entity(a)
+doc.saveas(sys.argv[3])
+PY
+for bad in moved exploded; do
+  "$py" "$src/tests/cli/dxf_check.py" "$work/in.dxf" "$work/$bad.dxf" 3 5 90 LEVHA >"$work/check" \
+      && fail "the check passed a faulty result ($bad)"
+done
+
+# Entities in a reversed object frame (normal 0,0,-1), as CAD programs write mirrored arcs and ellipses.
+"$py" - "$work/mirror.dxf" <<'PY' || fail "could not write the mirrored drawing"
+import sys, ezdxf
+doc = ezdxf.new("R2000"); msp = doc.modelspace(); doc.header["$INSUNITS"] = 4
+msp.add_line((0, 0), (40, 0), dxfattribs={"layer": "K"})
+msp.add_line((40, 20), (0, 20), dxfattribs={"layer": "K"})
+msp.add_line((0, 20), (0, 0), dxfattribs={"layer": "K"})
+# World centre (40, 10) is (-40, 10) in the reversed frame; the right half circle runs from 90 to 270 there.
+# The open elliptic arc is a marking on the plate and travels with it.
+msp.add_arc((-40, 10), 10, 90, 270, dxfattribs={"layer": "K", "extrusion": (0, 0, -1)})
+msp.add_ellipse((15, 10), major_axis=(5, 0), ratio=0.5, start_param=0.3, end_param=5.5,
+                dxfattribs={"layer": "H", "extrusion": (0, 0, -1)})
+doc.saveas(sys.argv[1])
+PY
+"$exe" -nest "$work/mirror.dxf" "$work/mirror-out.dxf" sheet=200x200 gap=2 border=2 time=1 improve=no \
+    >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "mirrored drawing exit code $rc: $(cat "$work/stderr")"
+"$py" "$src/tests/cli/dxf_check.py" "$work/mirror.dxf" "$work/mirror-out.dxf" 2 2 90 LEVHA || fail "mirrored drawing"
+
+# Small sheets: several of them, one file each, every one at the origin.
+"$exe" -nest "$work/in.dxf" "$work/sheet.dxf" sheet=140x110 gap=3 border=5 rotation=90 time=1 improve=no \
+    per-sheet=yes >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "per-sheet exit code $rc: $(cat "$work/stderr")"
+[ -e "$work/sheet.dxf" ] && fail "per-sheet=yes wrote OUT itself"
+sheets=("$work"/sheet-*.dxf)
+[ ${#sheets[@]} -ge 2 ] || fail "per-sheet=yes wrote ${#sheets[@]} files"
+"$py" "$src/tests/cli/dxf_check.py" "$work/in.dxf" "${sheets[@]:0:1}" 3 5 90 LEVHA "${sheets[@]:1}" \
+    || fail "per-sheet result check"
+"$py" - "${sheets[@]}" <<'PY' || fail "a sheet is not at the origin"
+import sys, ezdxf
+for p in sys.argv[1:]:
+    frames = [e for e in ezdxf.readfile(p).modelspace() if e.dxf.layer == "LEVHA"]
+    assert len(frames) == 1, p
+    xs = [v[0] for v in frames[0].get_points("xy")]
+    assert abs(min(xs)) < 1e-12, (p, min(xs))
+PY
+
+# An SVG drawing nested into DXF: millimetres, and ezdxf's audit finds nothing to mend.
+"$exe" -nest "$src/samples/brackets.svg" "$work/from-svg.dxf" sheet=500x300 time=1 improve=no \
+    >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "SVG to DXF exit code $rc: $(cat "$work/stderr")"
+"$py" - "$work/from-svg.dxf" <<'PY' || fail "SVG to DXF result"
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+audit = doc.audit()
+assert not audit.has_errors, [e.message for e in audit.errors]
+assert doc.header["$INSUNITS"] == 4
+assert len(doc.modelspace().query("LWPOLYLINE[layer=='LEVHA']")) == 1
+PY
+
+# The DXF drawing nested into SVG: sizes in millimetres, as an independent reader measures them
+# (rsvg-convert renders the page size; the sheet is 300 x 200 mm, so 1134 x 756 px at 96 px per inch
+# with the frame's stroke), and circles keep their radii (0.1875 in = 4.7625 mm).
+"$exe" -nest "$work/in.dxf" "$work/nest.svg" "${settings[@]}" >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "DXF to SVG exit code $rc: $(cat "$work/stderr")"
+xmllint --noout "$work/nest.svg" || fail "DXF to SVG: not well-formed"
+grep -q 'width="300mm" height="200mm" viewBox="0 0 300 200"' "$work/nest.svg" || fail "DXF to SVG: page size"
+[ "$(grep -c '<circle [^>]*r="4.7625"' "$work/nest.svg")" -eq 2 ] || fail "DXF to SVG: hole radii"
+rsvg-convert -d 96 -p 96 "$work/nest.svg" -o "$work/nest.png" || fail "DXF to SVG: rsvg-convert"
+"$py" - "$work/nest.png" <<'PY' || fail "DXF to SVG: rendered size"
+import struct, sys
+w, h = struct.unpack(">II", open(sys.argv[1], "rb").read()[16:24])
+assert (w, h) == (1134, 756), (w, h)
+PY
+
+# A drawing that is not DXF: exit 1, a Turkish message, nothing written.
+printf 'not a drawing\n' >"$work/bad.dxf"
+"$exe" -nest "$work/bad.dxf" "$work/bad-out.dxf" >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 1 ] || fail "bad DXF: exit code $rc"
+grep -q '^Hata: DXF okunamadı' "$work/stderr" || fail "bad DXF message: $(cat "$work/stderr")"
+[ -e "$work/bad-out.dxf" ] && fail "a file was written for a bad DXF"
+echo "ok"
