@@ -10,6 +10,7 @@
 
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
+#include "corel/uPartQuantities.h"
 #include "geometry/uOutlineChaining.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
@@ -362,8 +363,16 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     const TDxfDrawing Drawing = ReadDxfFile(O.InputPath);
     if (!Drawing.InsUnitsGiven || Drawing.InsUnits == 0)
         Err << "Çizimin birimi verilmemiş ($INSUNITS); milimetre kabul edildi.\n";
-    const TDxfParts Parts =
-        BuildDxfParts(Drawing, O.Settings.EffectiveFlattenTolerance(), O.JoinTolerance, O.LayerName);
+    TDxfParts Parts = BuildDxfParts(Drawing, O.Settings.EffectiveFlattenTolerance(), O.JoinTolerance, O.LayerName);
+    // Quantities: copies= for every part, or by block name (a part drawn as one block) or layer name.
+    std::vector<TQuantitySubject> Subjects;
+    for (const TDxfPartSource& S : Parts.Sources) {
+        TQuantitySubject Q;
+        if (!S.Block.empty()) Q.Names.push_back(S.Block);
+        Q.Names.push_back(S.Layer);
+        Subjects.push_back(std::move(Q));
+    }
+    Parts.Parts = ExpandCopies(Parts.Parts, ResolveQuantities(O.Copies, Subjects));
     Out << Parts.Parts.size() << " parça okundu (" << Drawing.Entities.size() << " nesne, birim "
         << DxfUnitName(Drawing.InsUnits) << ").\n";
     if (!Parts.Duplicates.empty())
@@ -386,9 +395,22 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     });
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';
+    if (const std::string Tally =
+            LeftoverTallyLines(Parts.Parts, R, [&](std::int32_t Source) { return PartLabel(Parts, Source); });
+        !Tally.empty())
+        Out << Tally << '\n';
 
+    // Every part named once; one wanted more than once with the number of its copies left over.
     std::string Leftovers = Fmt(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
-    for (const std::int32_t Index : R.Unplaced) Leftovers += "\n  " + PartLabel(Parts, Index);
+    std::map<std::int32_t, TPartTally> Tally;
+    for (const TPartTally& T : TallyCopies(Parts.Parts, R)) Tally[T.SourceIndex] = T;
+    std::set<std::int32_t> Named;
+    for (const std::int32_t Index : R.Unplaced) {
+        const std::int32_t Source = Parts.Parts[static_cast<std::size_t>(Index)].SourceIndex;
+        if (!Named.insert(Source).second) continue;
+        Leftovers += "\n  " + PartLabel(Parts, Source);
+        if (Tally[Source].Wanted > 1) Leftovers += Fmt(": %d adet", Tally[Source].Left());
+    }
     if (R.Placements.empty()) throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers);
 
     const std::vector<TDxfDrawing> Result = BuildDxfResult(Parts, R, O.PerSheet);
