@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Inkscape extension as a user installs it: the .inx validates against the schema Inkscape ships,
+# and scripts/install-inkscape-extension installs it (only under $HOME/.config/inkscape/extensions/)
+# pointing at the executable, again without harm, and removes it with --uninstall.
+set -u
+exe=$1
+src=$2
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+command -v xmllint >/dev/null || fail "xmllint is missing (scripts/install-deps)"
+rng=/usr/share/inkscape/extensions/inkscape.extension.rng
+inx="$src/inkscape/tessarant.inx"
+
+if [ -f "$rng" ]; then
+    xmllint --noout --relaxng "$rng" "$inx" 2>"$work/xmllint" || fail "the .inx does not validate: $(cat "$work/xmllint")"
+else
+    echo "SKIPPED: $rng is missing (inkscape is not installed; scripts/install-deps installs it)"
+fi
+
+# Every setting of the headless nest is in the dialog, with the window's default; the hidden switch too.
+for pair in "sheet_width:1000" "sheet_height:2000" "gap:9" "border:9" "rotation:90" "search:10" "time:30" \
+            "tolerance:0.1" "holes:true" "improve:true" "inkscape-effect:true"; do
+    name=${pair%%:*}; value=${pair#*:}
+    grep -q "<param name=\"$name\"[^>]*>$value</param>" "$inx" || fail "the .inx lacks $name with the default $value"
+done
+grep -q 'gui-text="Kalan süreyle yerleşimi iyileştir"' "$inx" || fail "the improvement switch lacks its caption"
+
+# The executable the extension will run understands the dialog's defaults: every parameter of the
+# .inx, as Inkscape passes it, on a drawing with one small part.
+args=()
+while IFS= read -r line; do args+=("$line"); done < <(sed -n 's/.*<param name="\([^"]*\)"[^>]*>\([^<]*\)<\/param>.*/--\1=\2/p' "$inx")
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100"><rect id="r" width="10" height="10"/></svg>' > "$work/ink_ext_doc"
+# One second per sheet instead of the default thirty keeps the run short.
+args=("${args[@]/--time=30/--time=1}")
+"$exe" --id=r "${args[@]}" "$work/ink_ext_doc" >"$work/out" 2>"$work/err" || fail "the dialog's defaults are refused: $(cat "$work/err")"
+[ -s "$work/err" ] && fail "a success wrote to standard error: $(cat "$work/err")"
+grep -q 'YERLESTIRME_' "$work/out" || fail "no result layer on standard output"
+
+# Installing: twice, then removing; nothing outside the extensions folder of the temporary HOME.
+home="$work/home"
+mkdir -p "$home"
+fake="$work/bin dir & more/tessarant"
+mkdir -p "$(dirname "$fake")"; cp "$exe" "$fake"
+for run in 1 2; do
+    HOME="$home" TESSARANT_EXE="$fake" "$src/scripts/install-inkscape-extension" >"$work/install" 2>&1 \
+        || fail "install run $run: $(cat "$work/install")"
+done
+installed="$home/.config/inkscape/extensions/tessarant.inx"
+[ -f "$installed" ] || fail "no .inx in the extensions folder"
+[ "$(find "$home" -type f | wc -l)" -eq 1 ] || fail "install left other files: $(find "$home" -type f)"
+grep -q '<command location="absolute">'"$work"'/bin dir &amp; more/tessarant</command>' "$installed" \
+    || fail "the installed .inx does not point at the executable: $(grep command "$installed")"
+[ -f "$rng" ] && { xmllint --noout --relaxng "$rng" "$installed" 2>/dev/null || fail "the installed .inx does not validate"; }
+diff <(grep -v '<command' "$inx") <(grep -v '<command' "$installed") >/dev/null || fail "install changed more than the command"
+# The executable it names runs the effect.
+cmd=$(xmllint --xpath 'string(//*[local-name()="command"])' "$installed")
+"$cmd" --id=r "${args[@]}" "$work/ink_ext_doc" >"$work/out" 2>"$work/err" || fail "the installed command fails: $(cat "$work/err")"
+
+HOME="$home" TESSARANT_EXE="/nonexistent/tessarant" "$src/scripts/install-inkscape-extension" >"$work/install" 2>&1 \
+    && fail "a missing executable was installed"
+[ -f "$installed" ] || fail "a refused install removed the earlier one"
+
+HOME="$home" "$src/scripts/install-inkscape-extension" --uninstall >/dev/null || fail "uninstall failed"
+[ -e "$installed" ] && fail "uninstall left the .inx"
+HOME="$home" "$src/scripts/install-inkscape-extension" --uninstall >/dev/null || fail "a second uninstall failed"
+echo "inkscape extension: ok"
