@@ -198,7 +198,7 @@ TEST_F(InkscapeEffectTest, EveryRefusalIsOneTurkishMessageAndNoDocument) {
 
 // A success that leaves parts over says so, and still returns the document.
 TEST_F(InkscapeEffectTest, UnplacedPartsAndSkippedIdsAreTheOnlyMessagesOfASuccess) {
-    const TRun R = Effect({"dee", "tab", "hidden"}, {"--sheet_width=40", "--sheet_height=40", "--border=1",
+    const TRun R = Effect({"dee", "tab", "hidden"}, {"--sheet_width=30", "--sheet_height=30", "--border=1",
                                                      "--gap=1", "--time=1", "--improve=false"},
                           Document);
     ASSERT_EQ(R.Code, EffectExitDone) << R.Err;
@@ -269,7 +269,14 @@ TOpened OpenResult(const std::string& Path, const std::vector<std::string>& Sour
     Connection.Connect(false);
     TCorelSelection Selection(Connection);
     Selection.ReadSelection();
-    const std::vector<TNestPart> Parts = Selection.ImportParts(ImportTolerance, TNestCancel());
+    std::vector<TNestPart> Parts;
+    try {
+        Parts = Selection.ImportParts(ImportTolerance, TNestCancel());
+    } catch (const std::exception&) {
+        for (const TShapeImportFailure& F : Selection.ImportFailures(ImportTolerance, TNestCancel()))
+            ADD_FAILURE() << F.Name << ": " << F.Message;
+        throw;
+    }
     for (std::size_t I = 0; I < Parts.size(); ++I)
         O.Regions[Ids[I]] = TransformRegion(Parts[I].Geometry, 0.0, Parts[I].OriginMM);
     return O;
@@ -285,8 +292,23 @@ double Perimeter(const TPolygonRegion& R) {
     return L;
 }
 
-double XorArea(const TPolygonRegion& A, const TPolygonRegion& B) {
-    return RegionArea(RegionDifference(A, B)) + RegionArea(RegionDifference(B, A));
+// How far the outline of A strays from the outline of B: the largest distance of a vertex of A from
+// the nearest edge of B, both ways.
+double OutlineDistance(const TPolygonRegion& A, const TPolygonRegion& B) {
+    auto OneWay = [](const TPolygonRegion& From, const TPolygonRegion& To) {
+        double Worst = 0;
+        for (const TPolygonContour& C : From.Contours)
+            for (const TPointD& P : C.Polygon.Points) {
+                double Best = 1e300;
+                for (const TPolygonContour& D : To.Contours)
+                    for (std::size_t I = 0; I < D.Polygon.Points.size(); ++I)
+                        Best = std::min(Best, PointSegmentDistance(P, D.Polygon.Points[I],
+                                                                   D.Polygon.Points[(I + 1) % D.Polygon.Points.size()]));
+                Worst = std::max(Worst, Best);
+            }
+        return Worst;
+    };
+    return std::max(OneWay(A, B), OneWay(B, A));
 }
 
 TPolygonRegion AtOrigin(const TPolygonRegion& R, double Angle) {
@@ -347,8 +369,10 @@ TEST_F(InkscapeEffectTest, ResultIsTheDocumentPlusOneLayerOfTrueCopies) {
         EXPECT_NEAR(RegionArea(C), RegionArea(S), Slack);
         // The same outline, turned by a multiple of the rotation step.
         double Best = 1e300;
-        for (double Angle : {0.0, 90.0, 180.0, 270.0}) Best = std::min(Best, XorArea(AtOrigin(S, Angle), AtOrigin(C, 0)));
-        EXPECT_LT(Best, 2 * Slack) << "the copy's outline differs from its source's";
+        for (double Angle : {0.0, 90.0, 180.0, 270.0})
+            Best = std::min(Best, OutlineDistance(AtOrigin(S, Angle), AtOrigin(C, 0)));
+        // Both are flattenings of one outline within the import tolerance.
+        EXPECT_LT(Best, 2 * ImportTolerance) << "the copy's outline differs from its source's";
 
         // Inside a frame, the border kept.
         const TBoundsD B = RegionBounds(C);
@@ -402,10 +426,14 @@ TEST_F(InkscapeEffectTest, ResultIsTheDocumentPlusOneLayerOfTrueCopies) {
     TBoundsD Layer;
     for (const auto& [Id, F] : O.Frames) {
         const pugi::xml_node E = Whole.select_node(("//*[@id='" + Id + "']").c_str()).node();
-        double Stroke = 0;
-        const std::string Style = E.attribute("style").value();
+        // The stroke width is in the frame's own units: its transform's scale, then the drawing's
+        // 0.5 mm per user unit (300 mm over a viewBox 600 wide).
+        const std::string Style = E.attribute("style").value(), Transform = E.attribute("transform").value();
+        double Stroke = 0, Scale = 1, A = 1, B = 0;
         if (const std::size_t P = Style.find("stroke-width:"); P != std::string::npos)
-            Stroke = std::atof(Style.c_str() + P + 13) * 0.5;  // user units of the drawing: 0.5 mm
+            Stroke = std::atof(Style.c_str() + P + 13);
+        if (std::sscanf(Transform.c_str(), "matrix(%lf %lf", &A, &B) == 2) Scale = std::hypot(A, B);
+        Stroke *= Scale * 0.5;
         Expect(Id, F, Stroke / 2);
         UniteBounds(Layer, TBoundsD{F.MinX - Stroke / 2, F.MinY - Stroke / 2, F.MaxX + Stroke / 2, F.MaxY + Stroke / 2, true});
     }
