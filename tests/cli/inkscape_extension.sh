@@ -17,18 +17,22 @@ else
     echo "SKIPPED: $rng is missing (inkscape is not installed; scripts/install-deps installs it)"
 fi
 
+param() { xmllint --xpath "string(//*[local-name()='param'][@name='$1'])" "$inx"; }
+names=$(xmllint --xpath "//*[local-name()='param']/@name" "$inx" | sed 's/ name="\([^"]*\)"/\1\n/g')
+
 # Every setting of the headless nest is in the dialog, with the window's default; the hidden switch too.
 for pair in "sheet_width:1000" "sheet_height:2000" "gap:9" "border:9" "rotation:90" "search:10" "time:30" \
             "tolerance:0.1" "holes:true" "improve:true" "inkscape-effect:true"; do
     name=${pair%%:*}; value=${pair#*:}
-    grep -q "<param name=\"$name\"[^>]*>$value</param>" "$inx" || fail "the .inx lacks $name with the default $value"
+    [ "$(param "$name")" = "$value" ] || fail "the .inx lacks $name with the default $value"
 done
 grep -q 'gui-text="Kalan süreyle yerleşimi iyileştir"' "$inx" || fail "the improvement switch lacks its caption"
 
 # The executable the extension will run understands the dialog's defaults: every parameter of the
 # .inx, as Inkscape passes it, on a drawing with one small part.
 args=()
-while IFS= read -r line; do args+=("$line"); done < <(sed -n 's/.*<param name="\([^"]*\)"[^>]*>\([^<]*\)<\/param>.*/--\1=\2/p' "$inx")
+for name in $names; do args+=("--$name=$(param "$name")"); done
+[ ${#args[@]} -eq 11 ] || fail "expected 11 parameters in the .inx, found ${#args[@]}: ${args[*]}"
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100"><rect id="r" width="10" height="10"/></svg>' > "$work/ink_ext_doc"
 # One second per sheet instead of the default thirty keeps the run short.
 args=("${args[@]/--time=30/--time=1}")
