@@ -64,6 +64,23 @@ HOME="$home" TESSARANT_EXE="/nonexistent/tessarant" "$src/scripts/install-inksca
     && fail "a missing executable was installed"
 [ -f "$installed" ] || fail "a refused install removed the earlier one"
 
+# Inkscape itself runs the installed effect (its menu entry, with the dialog's defaults) on a
+# selection of the Inkscape-style drawing and keeps the result in the document it saves.
+if command -v inkscape >/dev/null && command -v xvfb-run >/dev/null; then
+    HOME="$home" TESSARANT_EXE="$exe" "$src/scripts/install-inkscape-extension" >/dev/null 2>&1 || fail "install of $exe"
+    cp "$src/tests/corel/inkscape/drawing.svg" "$work/drawing.svg"
+    HOME="$home" timeout 300 xvfb-run -a inkscape --with-gui --batch-process \
+        --actions="select-by-id:plate,dee,tab,bracket;org.tessarant.nest.noprefs;export-filename:$work/saved.svg;export-do" \
+        "$work/drawing.svg" >"$work/inkscape.log" 2>&1 || fail "inkscape: $(tail -5 "$work/inkscape.log")"
+    for id in plate dee tab bracket; do
+        grep -q "id=\"$id-yerlesim1\"" "$work/saved.svg" || fail "Inkscape's saved document lacks the copy of $id"
+    done
+    grep -q 'inkscape:label="YERLESTIRME_' "$work/saved.svg" || fail "Inkscape's saved document lacks the result layer"
+    grep -q 'inkscape:label="LEVHA_1"' "$work/saved.svg" || fail "Inkscape's saved document lacks the frame"
+else
+    echo "SKIPPED: inkscape or xvfb-run is missing (scripts/install-deps installs them); Inkscape did not run the effect"
+fi
+
 HOME="$home" "$src/scripts/install-inkscape-extension" --uninstall >/dev/null || fail "uninstall failed"
 [ -e "$installed" ] && fail "uninstall left the .inx"
 HOME="$home" "$src/scripts/install-inkscape-extension" --uninstall >/dev/null || fail "a second uninstall failed"

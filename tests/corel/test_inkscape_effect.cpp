@@ -383,7 +383,7 @@ TEST_F(InkscapeEffectTest, ResultIsTheDocumentPlusOneLayerOfTrueCopies) {
         EXPECT_TRUE(InFrame) << B.MinX << " " << B.MinY << " " << B.MaxX << " " << B.MaxY;
     }
     // The gap between every two copies: grown by half the gap each (less a rounding margin), they
-    // still do not meet. The tab fits only inside a window of the plate, with the gap kept there too.
+    // still do not meet (a part inside a window of the plate keeps the gap to the window's edges too).
     for (std::size_t I = 0; I < O.CopyIds.size(); ++I)
         for (std::size_t J = I + 1; J < O.CopyIds.size(); ++J) {
             const TPolygonRegion A = OffsetRegion(O.Regions.at(O.CopyIds[I]), Gap / 2 - 0.01, 0.001);
