@@ -96,7 +96,8 @@ void NameResultElements(THostDocument& Doc, const std::string& LayerName, const 
         CollectModelIds(L.Shapes, Taken);
         if (L.Name == LayerName && !L.Source) Result = &L;
     }
-    if (!Result) return;
+    // The layer holds the frames first, then one copy per placement in placement order.
+    if (!Result || Result->Shapes.size() != static_cast<std::size_t>(R.SheetCount) + R.Placements.size()) return;
     Result->SvgId = UniqueId(LayerName, Taken);
     const std::size_t Frames = static_cast<std::size_t>(R.SheetCount);
     std::vector<int> CopiesOf(SourceIds.size(), 0);
@@ -286,8 +287,6 @@ int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out,
 }
 
 int RunInkscapeEffect(const std::vector<std::string>& Params) {
-    // The document is bytes: nothing may translate or reorder what goes to standard output.
-    std::ios::sync_with_stdio(true);
     return RunInkscapeEffect(Params, std::cout, std::cerr);
 }
 

@@ -205,6 +205,10 @@ TEST_F(InkscapeEffectTest, UnplacedPartsAndSkippedIdsAreTheOnlyMessagesOfASucces
     EXPECT_NE(R.Out.find("YERLESTIRME_"), std::string::npos);
     EXPECT_NE(R.Err.find("atlanan seçim (1): hidden"), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("Yerleşmeyen parçalar (1):\n  \"dee\" (katman Parçalar)"), std::string::npos) << R.Err;
+    // The new document went to standard output only: nothing was written beside Inkscape's copy.
+    std::set<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Dir)) Names.insert(E.path().filename().string());
+    EXPECT_EQ(Names, (std::set<std::string>{"ink_ext_XXXXXX.svgK3Q9ZT", "stdout", "stderr"}));
 }
 
 namespace {
