@@ -261,6 +261,13 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
 
     std::lock_guard<std::recursive_mutex> Guard(Host.State()->Lock);
     NameResultElements(*Doc, LayerName, R, Parts, SourceIds);
+    // In Inkscape the result is a layer also in a drawing that has none of its own (the host keeps
+    // such a drawing's top-level groups as its layers and would write a plain group).
+    if (Doc->Extras.Source && !Doc->Extras.Source->MarksLayers) {
+        auto Marked = std::make_shared<TSvgSourceDocument>(*Doc->Extras.Source);
+        Marked->MarksLayers = true;
+        Doc->Extras.Source = Marked;
+    }
     return WriteSvgText(Doc->Content.Pages.front(), Doc->Unit, Doc->Extras);
 }
 

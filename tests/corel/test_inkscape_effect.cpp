@@ -211,6 +211,24 @@ TEST_F(InkscapeEffectTest, UnplacedPartsAndSkippedIdsAreTheOnlyMessagesOfASucces
     EXPECT_EQ(Names, (std::set<std::string>{"ink_ext_XXXXXX.svgK3Q9ZT", "stdout", "stderr"}));
 }
 
+// A drawing in inches whose groups are not marked as layers still gets its result as an Inkscape layer.
+TEST_F(InkscapeEffectTest, ADrawingWithoutLayersGetsALayer) {
+    WriteFile(Document,
+              "<svg xmlns='http://www.w3.org/2000/svg' width='8in' height='6in' viewBox='0 0 768 576'>"
+              "<g id='l'><rect id='a' x='10' y='10' width='96' height='48'/><circle id='c' cx='300' cy='300' r='48'/>"
+              "</g></svg>");
+    const TRun R = Effect({"a", "c"}, {"--sheet_width=100", "--sheet_height=100", "--time=1", "--improve=false"},
+                          Document);
+    ASSERT_EQ(R.Code, EffectExitDone) << R.Err;
+    pugi::xml_document Whole;
+    ASSERT_TRUE(Whole.load_string(R.Out.c_str())) << R.Out;
+    const pugi::xml_node Layer = Whole.select_node("/svg/g[starts-with(@inkscape:label,'YERLESTIRME_')]").node();
+    ASSERT_TRUE(Layer) << R.Out;
+    EXPECT_STREQ(Layer.attribute("inkscape:groupmode").value(), "layer");
+    EXPECT_STREQ(Layer.attribute("xmlns:inkscape").value(), "http://www.inkscape.org/namespaces/inkscape");
+    EXPECT_EQ(Layer.select_nodes("*").size(), 3u) << R.Out;
+}
+
 namespace {
 
 constexpr double ImportTolerance = 0.01;
