@@ -369,6 +369,28 @@ TEST_F(InkscapeEffectTest, ResultIsTheDocumentPlusOneLayerOfTrueCopies) {
     for (pugi::xpath_node X : Whole.select_nodes("//*[@id]"))
         EXPECT_TRUE(Ids.insert(X.node().attribute("id").value()).second) << X.node().attribute("id").value();
 
+    // A copy of a drawing element is that element's own markup (its curves and arcs as written, the
+    // attributes of any namespace) with one transform, an id of its own, a label and its style.
+    for (const char* Source : {"plate", "dee", "tab"}) {
+        SCOPED_TRACE(Source);
+        const pugi::xml_node S = Whole.select_node(("//*[@id='" + std::string(Source) + "']").c_str()).node();
+        const pugi::xml_node C =
+            Whole.select_node(("//*[@id='" + std::string(Source) + "-yerlesim1']").c_str()).node();
+        ASSERT_TRUE(S && C);
+        EXPECT_STREQ(C.name(), S.name());
+        std::map<std::string, std::string> Own, Copied;
+        for (pugi::xml_attribute A : S.attributes()) Own[A.name()] = A.value();
+        for (pugi::xml_attribute A : C.attributes()) Copied[A.name()] = A.value();
+        for (const char* Changed : {"id", "style", "transform", "inkscape:label"}) {
+            Own.erase(Changed);
+            Copied.erase(Changed);
+        }
+        EXPECT_EQ(Copied, Own);
+        EXPECT_FALSE(std::string(C.attribute("transform").value()).empty());
+        const std::string Label = S.attribute("inkscape:label") ? S.attribute("inkscape:label").value() : Source;
+        EXPECT_EQ(C.attribute("inkscape:label").value(), Label);
+    }
+
     const std::string OutPath = (Dir / "result.svg").string();
     WriteFile(OutPath, R.Out);
     const TOpened O = OpenResult(OutPath, Sources, Dir);
