@@ -189,19 +189,6 @@ void CheckOutputTarget(const THeadlessNestOptions& O) {
     }
 }
 
-// Every shape that does not import, named, as one refusal.
-std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures) {
-    std::string Text = FormatText(ImportFailuresHeaderFormat, static_cast<int>(Failures.size()));
-    const int Shown = std::min<int>(static_cast<int>(Failures.size()), MaxReportedShapes);
-    for (int I = 0; I < Shown; ++I) {
-        const TShapeImportFailure& F = Failures[static_cast<std::size_t>(I)];
-        Text += "\n  " + ShapeReportName(F.Name, F.LayerName, F.Position) + ": " + F.Message;
-    }
-    if (static_cast<int>(Failures.size()) > Shown)
-        Text += "\n" + FormatText(MoreShapesFormat, static_cast<int>(Failures.size()) - Shown);
-    return Text;
-}
-
 int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
     CheckOutputTarget(O);
     TProgressLines Progress(Err);
@@ -303,6 +290,19 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
 }
 
 }  // namespace
+
+// Every shape that does not import, named, as one refusal.
+std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures) {
+    std::string Text = FormatText(ImportFailuresHeaderFormat, static_cast<int>(Failures.size()));
+    const int Shown = std::min<int>(static_cast<int>(Failures.size()), MaxReportedShapes);
+    for (int I = 0; I < Shown; ++I) {
+        const TShapeImportFailure& F = Failures[static_cast<std::size_t>(I)];
+        Text += "\n  " + ShapeReportName(F.Name, F.LayerName, F.Position) + ": " + F.Message;
+    }
+    if (static_cast<int>(Failures.size()) > Shown)
+        Text += "\n" + FormatText(MoreShapesFormat, static_cast<int>(Failures.size()) - Shown);
+    return Text;
+}
 
 double ParseSettingNumber(const std::string& Text, const std::string& Label) {
     std::string T = Trim(Text);

@@ -29,6 +29,8 @@
 
 namespace tess {
 
+struct TShapeImportFailure;
+
 // A command line the headless nest cannot use: missing paths, an unknown or repeated setting name,
 // OUT naming the same file as IN. Setting values that do not read as numbers, and settings out of
 // range, raise EGeometryError instead, with the window's messages; a copies= value that does not read
@@ -114,6 +116,9 @@ bool IsResultOrCopyLayer(const std::string& Name);
 
 // "name (katman LAYER)" for reports: the shape's label or id, else its place in the selection.
 std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position);
+
+// One refusal naming every shape that does not import (up to MaxReportedShapes, the rest counted).
+std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures);
 
 // True when the parameters ask for the usage (--help, -help, -h, /h, /?).
 bool IsHelpRequest(const std::vector<std::string>& Params);

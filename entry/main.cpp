@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corel/uHeadlessNest.h"
+#include "corel/uInkscapeEffect.h"
 #include "corel/uNestJobDiagnostics.h"
 #include "entry/uCommandLine.h"
 #include "entry/uSelfTest.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         // The usage needs no display: it is printed before anything of the window is loaded.
         std::vector<std::string> Params;
         for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I]);
+        if (tess::IsInkscapeEffectRequest(Params)) return tess::RunInkscapeEffect(Params);
         if (tess::IsHelpRequest(Params)) {
             std::fputs(tess::UsageText().c_str(), stdout);
             return 0;

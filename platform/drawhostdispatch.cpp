@@ -144,7 +144,16 @@ std::int32_t CopyShapeToLayer(THostDocument& Doc, std::int32_t StaticID, std::in
     THostDocument::TLocation W = Doc.Require(StaticID);
     THostShape Copy = *W.Shape;
     AssignStaticIDs(Copy, Doc.NextStaticID());
+    const std::shared_ptr<const TSvgElementSource> Element = Copy.Source;
     ClearSvgIds(Copy);
+    // A drawing element (not a group, not one kept verbatim) goes on as a copy of its own text.
+    const std::shared_ptr<const TSvgSourceDocument>& Text = Doc.Extras.Source;
+    if (Element && Text && Copy.Type != hstGroup && !Copy.Foreign && Element->End <= Text->Text.size() &&
+        Element->Begin < Element->End) {
+        Copy.CopyXml = std::make_shared<const std::string>(Text->Text.substr(Element->Begin, Element->End - Element->Begin));
+        Copy.CopyFrame = Compose(TAffine{1, 0, 0, -1, 0, Text->PageHeight}, Element->Matrix);
+        Copy.CopyBase = std::make_shared<const THostShape>(Copy);
+    }
     THostLayer& Target = Doc.RequireLayer(LayerID);
     Doc.BeginChange();
     Target.Shapes.push_back(std::move(Copy));

@@ -235,6 +235,7 @@ double NormalizeDegrees(double Degrees) {
 void TransformShape(THostShape& S, const TAffine& M, double TurnDegrees) {
     TransformCurve(S.Curve, M);
     S.Matrix = Compose(M, S.Matrix);
+    if (S.CopyXml) S.CopyFrame = Compose(M, S.CopyFrame);
     S.RotationAngle = NormalizeDegrees(S.RotationAngle + TurnDegrees);
     for (THostShape& Child : S.Children) TransformShape(Child, M, TurnDegrees);
 }

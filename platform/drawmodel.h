@@ -114,6 +114,13 @@ struct THostShape {
     std::vector<TStyleProperty> Data;
     // The element this shape was read from; empty for shapes the host created. A copy has none.
     std::shared_ptr<const TSvgElementSource> Source;
+    // A copy of a shape that was read keeps its element's text (CopyXml), so that it is written as a
+    // copy of that element with one transform: CopyFrame maps the element's content to page
+    // millimetres and follows every move of the copy. CopyBase is the copy as it was made; a copy
+    // that changed in any other way since is written from its outline instead.
+    std::shared_ptr<const std::string> CopyXml;
+    TAffine CopyFrame;
+    std::shared_ptr<const THostShape> CopyBase;
 };
 
 struct THostLayer {

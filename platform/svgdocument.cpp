@@ -1547,6 +1547,55 @@ std::string MatrixText(const TAffine& M) {
            Num(M.F) + ")";
 }
 
+// Copies of drawing elements: the copy is written as its source element's text with one transform
+// as long as nothing but moves changed it since it was made.
+bool NearValue(double A, double B) { return std::fabs(A - B) <= 1e-6 * (1.0 + std::fabs(A) + std::fabs(B)); }
+bool NearPoint(const TPointD& A, const TPointD& B) { return NearValue(A.X, B.X) && NearValue(A.Y, B.Y); }
+
+bool SameOutline(const THostCurve& A, const THostCurve& B) {
+    if (A.SubPaths.size() != B.SubPaths.size()) return false;
+    for (std::size_t I = 0; I < A.SubPaths.size(); ++I) {
+        const THostSubPath& P = A.SubPaths[I];
+        const THostSubPath& Q = B.SubPaths[I];
+        if (P.Closed != Q.Closed || P.Segments.size() != Q.Segments.size()) return false;
+        for (std::size_t K = 0; K < P.Segments.size(); ++K) {
+            const THostSegment& G = P.Segments[K];
+            const THostSegment& H = Q.Segments[K];
+            if (G.Type != H.Type || !NearPoint(G.P0, H.P0) || !NearPoint(G.P1, H.P1) || !NearPoint(G.P2, H.P2) ||
+                !NearPoint(G.P3, H.P3))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool MovedCopyOnly(const THostShape& S) {
+    if (!S.CopyXml || !S.CopyBase || !S.Children.empty() || S.Foreign) return false;
+    const THostShape& Base = *S.CopyBase;
+    if (S.Type != Base.Type || S.Name != Base.Name || S.Style != Base.Style || S.WindingFill != Base.WindingFill ||
+        S.EffectCount != Base.EffectCount || !Base.Children.empty())
+        return false;
+    try {
+        const TAffine Delta = Compose(S.CopyFrame, Invert(Base.CopyFrame));
+        if (!Delta.IsFinite()) return false;
+        THostShape Expected = Base;
+        Expected.CopyXml.reset();
+        TransformShape(Expected, Delta);
+        const TAffine& M = Expected.Matrix;
+        return SameOutline(Expected.Curve, S.Curve) && NearValue(M.A, S.Matrix.A) && NearValue(M.B, S.Matrix.B) &&
+               NearValue(M.C, S.Matrix.C) && NearValue(M.D, S.Matrix.D) && NearValue(M.E, S.Matrix.E) &&
+               NearValue(M.F, S.Matrix.F);
+    } catch (const EGeometryError&) {
+        return false;
+    }
+}
+
+void SetAttribute(pugi::xml_node& E, const char* Name, const std::string& Value) {
+    pugi::xml_attribute A = E.attribute(Name);
+    if (!A) A = E.append_attribute(Name);
+    A = Value.c_str();
+}
+
 class TSvgWriter {
 public:
     // Frame maps page millimetres (y up) to the user units of the element written into.
@@ -1612,7 +1661,37 @@ public:
         if (!Name.empty() && Name != SvgId) E.append_attribute("inkscape:label") = Name.c_str();
     }
 
+    // The copy as its source element: the same markup (curves, arcs, attributes of any namespace),
+    // one transform that puts it where the copy is, its own id and none below it (they would repeat
+    // the source's), the source's label or id as its label, and the style it had where it was read.
+    bool WriteElementCopy(pugi::xml_node Parent, const THostShape& S) const {
+        pugi::xml_document Source;
+        if (!Source.load_buffer(S.CopyXml->data(), S.CopyXml->size(), pugi::parse_default)) return false;
+        pugi::xml_node Element = Source.first_child();
+        while (Element && Element.type() != pugi::node_element) Element = Element.next_sibling();
+        if (!Element) return false;
+        const TAffine M = Compose(FFlip, S.CopyFrame);
+        if (!M.IsFinite()) return false;
+        pugi::xml_node E = Parent.append_copy(Element);
+        for (pugi::xml_node N = E.first_child(); N; N = N.next_sibling())
+            if (N.type() == pugi::node_element) {
+                for (pugi::xpath_node D : N.select_nodes("descendant-or-self::*[@id]")) D.node().remove_attribute("id");
+            }
+        if (S.SvgId.empty()) E.remove_attribute("id");
+        else SetAttribute(E, "id", S.SvgId);
+        if (!E.attribute("inkscape:label") && !S.Name.empty() && S.Name != S.SvgId)
+            E.append_attribute("inkscape:label") = S.Name.c_str();
+        std::string Style;
+        for (const TStyleProperty& P : S.Style)
+            if (P.first != "class" && P.first != "fill-rule") Style += (Style.empty() ? "" : ";") + P.first + ":" + P.second;
+        Style += std::string(Style.empty() ? "" : ";") + "fill-rule:" + (S.WindingFill ? "nonzero" : "evenodd");
+        SetAttribute(E, "style", Style);
+        SetAttribute(E, "transform", MatrixText(M));
+        return true;
+    }
+
     void WriteShape(pugi::xml_node Parent, const THostShape& S) const {
+        if (MovedCopyOnly(S) && WriteElementCopy(Parent, S)) return;
         if (S.Foreign) {
             // Kept verbatim, with the frame it now sits in put in front of its own transform.
             for (pugi::xml_node N : S.Foreign->children()) {

@@ -15,7 +15,10 @@
 // Writing a drawing that was read: the file's own text is written back, and only what changed is
 // serialised anew. Every element that no command changed keeps its bytes (attributes and their order,
 // namespaces, comments, unknown elements, editor data, number spelling); a changed shape is written in
-// the coordinate frame of the element that holds it; new layers go before the root's end tag.
+// the coordinate frame of the element that holds it; new layers go before the root's end tag. A copy
+// of a drawing element that was only moved since it was made is written as that element's markup with
+// one transform, an id of its own (none below it), a label and its resolved style; groups and copies
+// changed otherwise are written from their outlines.
 //
 // Every input is bounded: file size, element count, nesting depth, node count and coordinate range,
 // and numbers must be finite; a drawing beyond a limit is refused with ESvgError, never half read.

@@ -1,0 +1,69 @@
+// Tessarant as an Inkscape effect: Inkscape runs the executable as
+//
+//   tessarant --inkscape-effect=true --id=ID ... --NAME=VALUE ... DOCUMENT
+//
+// with one --id per selected object (selection order), one --NAME=VALUE per dialog setting and the path
+// of a temporary copy of the document last (it need not end in .svg). The run opens that copy in the
+// built-in drawing host, selects the objects by their ids, imports them, nests them, exports the result
+// into the drawing as the host does (a layer "YERLESTIRME_...", one frame "LEVHA_k" per sheet to the right
+// of the drawing, one copy per placement) and writes the whole new document to standard output. The
+// document's own markup comes back unchanged around the new layer.
+//
+// Inkscape shows whatever the effect writes to standard error in a message box, even after a success,
+// and keeps its document when standard output is empty. So: a refusal writes one Turkish message to
+// standard error, nothing to standard output, and exits with EffectExitRefused; a success writes to
+// standard error only what the user must read (parts left unplaced, selected ids that are not drawn
+// objects) and exits with 0. No progress is written; Inkscape shows its own "working" window.
+//
+// Settings: the dialog's names are the headless nest's (gap, border, rotation, search, time, tolerance,
+// holes, improve), except that the sheet comes as sheet_width and sheet_height. Each at most once,
+// starting from the window's defaults.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "corel/uHeadlessNest.h"
+
+namespace tess {
+
+// The switch Inkscape passes (a hidden parameter of the .inx), as --inkscape-effect=true.
+inline constexpr const char* InkscapeEffectSwitch = "--inkscape-effect";
+
+inline constexpr int EffectExitDone = 0;
+inline constexpr int EffectExitRefused = 1;
+
+inline constexpr const char* EffectMessagePrefix = "Tessarant: ";
+inline constexpr const char* EffectNoSelectionMessage =
+    "Seçili nesne yok. Inkscape’te yerleştirilecek nesneleri seçip efekti yeniden çalıştırın.";
+inline constexpr const char* EffectNoDocumentMessage =
+    "Inkscape belgenin yolunu vermedi; efekt Inkscape’in Uzantılar menüsünden çalıştırılmalıdır.";
+inline constexpr const char* EffectNothingDrawnFormat =
+    "Seçili nesnelerin hiçbiri çizimde görünen bir nesne değil (gizli, katman ya da tanım): %s.";
+inline constexpr const char* EffectSkippedFormat =
+    "Görünen bir nesne olmadığı için atlanan seçim (%d): %s.";
+inline constexpr const char* EffectNothingFitsMessage =
+    "Hiçbir parça levhaya sığmadı. Levhayı büyütün ya da aralığı ve kenar boşluğunu küçültün.";
+inline constexpr const char* EffectUnplacedNote = "Sonuç çizime eklendi; bazı parçalar levhalara yerleşmedi.";
+inline constexpr const char* EffectOutputFailedMessage = "Yeni belge Inkscape’e yazılamadı.";
+
+// True when the parameters are an Inkscape effect call (one of them is --inkscape-effect=...).
+bool IsInkscapeEffectRequest(const std::vector<std::string>& Params);
+
+struct TInkscapeEffectOptions {
+    std::string DocumentPath;
+    std::vector<std::string> Ids;  // in selection order, each once
+    TNestSettings Settings = THeadlessNestOptions::ProductSettings();
+};
+
+// Reads and validates the parameters (without the executable). Raises EHeadlessNestError for a
+// malformed call or an unknown or repeated setting, EGeometryError for a value out of range.
+TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::string>& Params);
+
+// The whole effect on the given parameters; the new document goes to Out, messages to Err.
+int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err);
+// The same with standard output and standard error.
+int RunInkscapeEffect(const std::vector<std::string>& Params);
+
+}  // namespace tess
