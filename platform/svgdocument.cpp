@@ -1663,7 +1663,8 @@ public:
 
     // The copy as its source element: the same markup (curves, arcs, attributes of any namespace),
     // one transform that puts it where the copy is, its own id and none below it (they would repeat
-    // the source's), the source's label or id as its label, and the style it had where it was read.
+    // the source's), no data-* attributes (the object data stays with the source), the source's
+    // label or id as its label, and the style it had where it was read.
     bool WriteElementCopy(pugi::xml_node Parent, const THostShape& S) const {
         pugi::xml_document Source;
         if (!Source.load_buffer(S.CopyXml->data(), S.CopyXml->size(), pugi::parse_default)) return false;
@@ -1679,6 +1680,12 @@ public:
             }
         if (S.SvgId.empty()) E.remove_attribute("id");
         else SetAttribute(E, "id", S.SvgId);
+        // A copy has no object data of its own (a data-copies on it would multiply the next nest).
+        for (pugi::xml_attribute A = E.first_attribute(); A;) {
+            const pugi::xml_attribute Next = A.next_attribute();
+            if (std::strncmp(A.name(), "data-", 5) == 0) E.remove_attribute(A);
+            A = Next;
+        }
         if (!E.attribute("inkscape:label") && !S.Name.empty() && S.Name != S.SvgId)
             E.append_attribute("inkscape:label") = S.Name.c_str();
         std::string Style;
