@@ -9,7 +9,8 @@
 // it before nesting.
 //
 // A key names a part when it equals one of the names the part answers to: its name (an SVG shape's
-// label, else its id) and its SVG id. A key that names several parts (a label shared by several shapes)
+// label, else its id) and its SVG id; a DXF part answers to its block name (when it comes from one
+// block) and its layer name. A key that names several parts (a label shared by several shapes)
 // sets them all; two keys that name one part must agree. Keys are compared exactly, letter case
 // included, as ids are.
 //

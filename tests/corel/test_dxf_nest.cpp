@@ -327,3 +327,36 @@ TEST_F(DxfNestTest, SettingsOfTheDxfNestAreChecked) {
     EXPECT_THROW(ApplyNestArgument("per-sheet=belki", O), EHeadlessNestError);
     EXPECT_EQ(PerSheetPath("a/b/out.dxf", 1), "a/b/out-2.dxf");
 }
+
+TEST_F(DxfNestTest, CopiesByLayerOrForEveryPartAndRefusedKeys) {
+    std::vector<TDxfEntity> E;
+    AddLooseRect(E, "KARE", 0, 0, 40, 40);
+    E.push_back(Circle("DAIRE", 100, 20, 15));
+    const std::string In = Write("in.dxf", 4, E);
+    const auto Count = [](const TDxfDrawing& D, const std::string& Layer, TDxfEntityKind Kind) {
+        return std::count_if(D.Entities.begin(), D.Entities.end(),
+                             [&](const TDxfEntity& X) { return X.Layer == Layer && X.Kind == Kind; });
+    };
+    struct TCase {
+        std::string Copies;
+        long Squares, Circles;
+    };
+    // Four squares fill a 100 mm sheet, so five spill onto a second one.
+    for (const TCase& C : {TCase{"copies=KARE:5", 5, 1}, TCase{"copies=3", 3, 3}}) {
+        SCOPED_TRACE(C.Copies);
+        ASSERT_EQ(Run({"-nest", In, Path("out.dxf"), "sheet=100x100", "gap=1", "border=1", "time=1", "improve=no",
+                       C.Copies}),
+                  NestExitAllPlaced)
+            << Err.str();
+        const TDxfDrawing D = ReadDxfFile(Path("out.dxf"));
+        EXPECT_EQ(Count(D, "KARE", dkLine), 4 * C.Squares);
+        EXPECT_EQ(Count(D, "DAIRE", dkCircle), C.Circles);
+    }
+    fs::remove(Path("out.dxf"));
+    for (const std::string Bad : {"copies=YOK:2", "copies=KARE:0", "copies=2.5"}) {
+        SCOPED_TRACE(Bad);
+        EXPECT_EQ(Run({"-nest", In, Path("out.dxf"), "sheet=100x100", "time=1", "improve=no", Bad}), NestExitRefused);
+        EXPECT_NE(Err.str().find("Hata: "), std::string::npos) << Err.str();
+        EXPECT_EQ(Files(), std::vector<std::string>{"in.dxf"});
+    }
+}
