@@ -44,6 +44,22 @@ constexpr double AreaSlack = 1e-6;
 
 double Since(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
 
+// The shortest used length that the parts of Which could have on the sheet: their area over the
+// usable width, or the largest of their smallest extents along the length.
+double LowerBound(const std::vector<TNestPart>& Parts, const std::vector<int>& Which, const TNestSettings& Settings,
+                  const TNestShapeCache& Shapes, int Axis) {
+    double Area = 0.0;
+    double Extent = 0.0;
+    double Border = std::numeric_limits<double>::max();
+    for (int P : Which) {
+        Area += Shapes.Area(P);
+        Extent = std::max(Extent, Shapes.MinExtent(P, Axis));
+        Border = std::min(Border, RequiredBorderDistance(Settings, Parts[static_cast<std::size_t>(P)]));
+    }
+    const double Width = (Axis == 0 ? Settings.SheetHeight : Settings.SheetWidth) - 2 * Border;
+    return Border + std::max(Width > 0 ? Area / Width : 0.0, Extent);
+}
+
 // The best audited layout, shared by the search threads.
 struct TIncumbent {
     std::mutex Lock;
@@ -68,7 +84,7 @@ struct TImproveControl {
     std::atomic<bool> Stop{false};
     TClock::time_point Start = TClock::now();
     double Budget = 0.0;
-    double LowerBound = 0.0;
+    double LowerBound = 0.0;  // of every part of the sheet, placed or not
     std::int64_t MoveBudget = 0;
 };
 
@@ -86,7 +102,7 @@ public:
         const double FillUntil = FillShare * FControl.Budget;
         while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil)
             if (!FillStep()) break;
-        FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - FControl.LowerBound) / FLength / 3));
+        FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - StripBound()) / FLength / 3));
         while (!FStop())
             if (!StripStep()) break;
     }
@@ -166,6 +182,15 @@ private:
         return true;
     }
 
+    // The lower bound of the length of what this search's best holds. Parts left over (that fit no
+    // more) do not count: the placed ones are shortened all the same.
+    double StripBound() const {
+        if (FUnplaced.empty()) return FControl.LowerBound;
+        std::vector<int> Which;
+        for (const TLayoutItem& I : FItems) Which.push_back(I.Part);
+        return LowerBound(FParts, Which, FWork.Settings(), FWork.Shapes(), FWork.Axis());
+    }
+
     void LoadBest(double Limit) {
         FWork.SetLimit(Limit);
         while (FWork.Count() > 0) FWork.RemoveLast();
@@ -197,8 +222,9 @@ private:
     bool StripStep() {
         Adopt();
         if (FItems.empty()) return false;
-        if (FLength <= FControl.LowerBound * (1 + LowerBoundShare)) return false;
-        const double Target = std::max(FControl.LowerBound, FLength * (1 - FShrink));
+        const double Bound = StripBound();
+        if (FLength <= Bound * (1 + LowerBoundShare)) return false;
+        const double Target = std::max(Bound, FLength * (1 - FShrink));
         LoadBest(Target);
         ShrinkTo(Target);
         ++FFigures.Separations;
@@ -277,20 +303,6 @@ struct TJoinGuard {
             if (T.joinable()) T.join();
     }
 };
-
-double LowerBound(const std::vector<TNestPart>& Parts, const std::vector<int>& Which, const TNestSettings& Settings,
-                  const TNestShapeCache& Shapes, int Axis) {
-    double Area = 0.0;
-    double Extent = 0.0;
-    double Border = std::numeric_limits<double>::max();
-    for (int P : Which) {
-        Area += Shapes.Area(P);
-        Extent = std::max(Extent, Shapes.MinExtent(P, Axis));
-        Border = std::min(Border, RequiredBorderDistance(Settings, Parts[static_cast<std::size_t>(P)]));
-    }
-    const double Width = (Axis == 0 ? Settings.SheetHeight : Settings.SheetWidth) - 2 * Border;
-    return Border + std::max(Width > 0 ? Area / Width : 0.0, Extent);
-}
 
 }  // namespace
 

@@ -145,6 +145,41 @@ TEST(NestImprove, FillsInAPartThePassesLeftOut) {
     EXPECT_GT(Filled.Placements.size(), Plain.Placements.size());
 }
 
+// A part that fits the sheet in no turn stays left over; the parts that are placed are still
+// shortened to what they need, not to a bound that counts the part left over.
+TEST(NestImprove, PartsThatFitAreShortenedBesideAPartThatNeverFits) {
+    std::vector<TNestPart> Parts = {Rect(20, 20), Rect(20, 20), Rect(20, 20), Rect(20, 20), Rect(400, 10)};
+    TNestSettings S;
+    S.SheetWidth = 300;
+    S.SheetHeight = 100;
+    S.Clearance = 0;
+    S.BorderGap = 0;
+    S.RotationStep = 90;
+    S.SearchStep = 0;
+    S.TimeLimitSeconds = 30;
+    S.Improve = true;
+    // The squares spread over the sheet's length, as a pass that places parts one by one may leave them.
+    TNestResult Sheet;
+    Sheet.Settings = S;
+    Sheet.TotalCount = 5;
+    Sheet.SheetCount = 1;
+    for (int K = 0; K < 4; ++K) {
+        TNestPlacement P;
+        P.PartIndex = K;
+        P.Translation = PointD(90.0 * K, 10.0 * K);
+        P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(K)].Geometry, 0.0, P.Translation);
+        P.CollisionGeometry = P.Geometry;
+        Sheet.Placements.push_back(P);
+    }
+    Sheet.Unplaced = {4};
+    ASSERT_NO_THROW(ValidateNestResult(Parts, Sheet));
+    ImproveNestSheet(Sheet, Parts, S, {}, {}, 0.0, Budgeted(20000));
+    EXPECT_NO_THROW(ValidateNestResult(Parts, Sheet));
+    EXPECT_EQ(Sheet.Placements.size(), 4u);
+    // The bound with the bar counted is (4 * 400 + 4000) / 100 = 56; the squares need 20 to 40.
+    EXPECT_LT(LengthOf(Sheet, 0), 45.0);
+}
+
 TEST(NestImprove, EveryResultOfAMultiSheetJobPassesTheAudit) {
     // More parts than one sheet holds, with clearance and curves' margins in play.
     std::vector<TNestPart> Parts;
