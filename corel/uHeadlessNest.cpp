@@ -467,6 +467,9 @@ std::string UsageText() {
     T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
     T += "  tessarant -job-test LOG İŞ             kayıtlı bir işi yeniden yerleştirir\n";
     T += "  tessarant -corel-test [LOG] [...]      çizim programıyla tümleşik sınama\n";
+    T += "  tessarant --inkscape-effect=true --id=KİMLİK ... [--ad=değer ...] ÇİZİM\n";
+    T += "                                         Inkscape eklentisi: seçili nesneleri yerleştirir, yeni\n";
+    T += "                                         çizimi standart çıktıya yazar (Inkscape çağırır)\n";
     T += "  tessarant --help | -h                  bu metin\n\n";
     T += "-nest ayarları (birim; varsayılan; geçerli aralık):\n";
     T += FormatText("  sheet=ENxBOY    levha ölçüsü (mm); %gx%g; her kenar 0 < x <= %g\n", D.SheetWidth, D.SheetHeight,

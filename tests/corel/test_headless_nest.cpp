@@ -485,7 +485,8 @@ TEST_F(HeadlessNestTest, AFolderAsInputAndTheUsageAreReportedPlainly) {
         for (const char* Piece : {"Kullanım:", "tessarant -nest GİRİŞ.svg ÇIKIŞ.svg", "sheet=ENxBOY", "1000x2000",
                                   "gap=", "0..10000", "rotation=", "1..360", "time=", "1..3600", "tolerance=",
                                   "0.005..0.25", "holes=yes|no", "improve=yes|no", "layer=KATMAN", "copies=ADET",
-                                  "copies=KİMLİK:ADET", "data-copies", "Çıkış kodları"})
+                                  "copies=KİMLİK:ADET", "data-copies", "join=", "per-sheet=yes|no",
+                                  "--inkscape-effect=true", "Çıkış kodları"})
             EXPECT_NE(U.find(Piece), std::string::npos) << Switch << ": " << Piece;
         EXPECT_EQ(Err.str(), "") << Switch;
     }
