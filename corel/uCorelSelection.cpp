@@ -8,7 +8,9 @@
 
 #include "corel/uCorelGeometry.h"
 #include "corel/uPartQuantities.h"
+#include "geometry/uOutlineChaining.h"
 #include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 
 namespace tess {
@@ -96,6 +98,7 @@ void TCorelSelection::Clear() {
     FInfo = TCorelSelectionInfo();
     FParts.clear();
     FCopies.clear();
+    FHoleShapes.clear();
 }
 
 void TCorelSelection::SetCopies(std::vector<std::int32_t> Copies) {
@@ -215,31 +218,74 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
 
     const std::vector<std::int32_t> Copies = this->Copies();
     CheckJobCopies(Copies);
-    std::vector<TNestPart> Parts(FInfo.Shapes.size());
-    for (std::size_t I = 0; I < Parts.size(); ++I) {
+    const std::size_t N = FInfo.Shapes.size();
+    std::vector<TPolygonRegion> Regions(N);
+    std::vector<bool> Linear(N, false);
+    for (std::size_t I = 0; I < N; ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
-        TNestPart& Part = Parts[I];
-        TPolygonRegion Region;
         try {
             const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
-            Region = ReadShapeRegion(Shape, App, Scale, Tolerance, Part.LinearContours, Cancel, 0);
+            bool L = false;
+            Regions[I] = ReadShapeRegion(Shape, App, Scale, Tolerance, L, Cancel, 0);
+            Linear[I] = L;
         } catch (const std::exception& E) {
             // The position and id tell the user which shape to mend; the cause keeps its text only.
             throw ECorelError(FormatShapeImport(static_cast<int>(I) + 1, Info.StaticID, E.what()));
         }
-        const TBoundsD B = RegionBounds(Region);
-        if (!B.Valid) throw ECorelError(EmptyShapeGeometryMessage);
+        if (!RegionBounds(Regions[I]).Valid) throw ECorelError(EmptyShapeGeometryMessage);
+    }
+
+    // Shapes drawn over a part become its holes: the part's region gains their outlines, one at a
+    // time, so that a hole that touches the part's edge or another hole is named.
+    std::vector<std::vector<std::int32_t>> HoleShapes(N);
+    if (FHolesFromShapes) {
+        const std::vector<int> Owner = HoleShapeOwners(Regions);
+        for (std::size_t J = 0; J < N; ++J)
+            if (Owner[J] >= 0) HoleShapes[static_cast<std::size_t>(Owner[J])].push_back(static_cast<std::int32_t>(J));
+        for (std::size_t I = 0; I < N; ++I) {
+            if (HoleShapes[I].empty()) continue;
+            TPolygonArray Contours = RegionToPolygons(Regions[I]);
+            for (const std::int32_t J : HoleShapes[I]) {
+                const std::size_t H = static_cast<std::size_t>(J);
+                for (const TPolygonContour& C : Regions[H].Contours)
+                    if (C.Depth == 0) Contours.push_back(C.Polygon);
+                try {
+                    Regions[I] = BuildRegion(Contours);
+                } catch (const std::exception& E) {
+                    throw ECorelError(FormatShapeImport(
+                        J + 1, FInfo.Shapes[H].StaticID,
+                        FormatInt(HoleShapeTouchesFormat, static_cast<int>(I) + 1) + E.what()));
+                }
+                Linear[I] = Linear[I] && Linear[H];
+            }
+        }
+    }
+
+    std::vector<TNestPart> Parts;
+    std::vector<std::int32_t> PartCopies;
+    for (std::size_t I = 0; I < N; ++I) {
+        if (FHolesFromShapes && std::any_of(HoleShapes.begin(), HoleShapes.end(), [&](const auto& List) {
+                return std::find(List.begin(), List.end(), static_cast<std::int32_t>(I)) != List.end();
+            }))
+            continue;
+        const TCorelShapeInfo& Info = FInfo.Shapes[I];
+        TNestPart Part;
+        const TBoundsD B = RegionBounds(Regions[I]);
         Part.SourceIndex = static_cast<std::int32_t>(I);
         Part.SourceShapeID = Info.StaticID;
         Part.Name = Info.Name;
         Part.OriginMM = TPointD{B.MinX, B.MinY};
-        Part.Geometry = TransformRegion(Region, 0.0, TPointD{-B.MinX, -B.MinY});
+        Part.Geometry = TransformRegion(Regions[I], 0.0, TPointD{-B.MinX, -B.MinY});
+        Part.LinearContours = Linear[I];
         Part.ContourTolerance = Tolerance;
+        Parts.push_back(std::move(Part));
+        PartCopies.push_back(Copies[I]);
     }
     // Each wanted copy is a part of its own that points back to its source shape.
-    Parts = ExpandCopies(Parts, Copies);
+    Parts = ExpandCopies(Parts, PartCopies);
     FParts = Parts;
+    FHoleShapes = std::move(HoleShapes);
     FTolerance = Tolerance;
     return Parts;
 }
@@ -387,24 +433,31 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
         const double PositionTolerance = ExportPositionToleranceMM * S;
         for (const TNestPlacement& Placement : R.Placements) {
             const TNestPart& Part = Parts[static_cast<std::size_t>(Placement.PartIndex)];
-            const TVariant Source = FRange.Get("Item", {TVariant(Part.SourceIndex + 1)});
-            const TVariant Copy = Source.Call("CopyToLayer", {Layer});
-            // Turning about the point that became the part's local origin, then moving the box by the
-            // same amount as the origin, puts every point q of the part at R(Angle) q + Translation.
-            InvokeMethod(Copy, "RotateEx",
-                         {TVariant(Placement.Angle), TVariant(Part.OriginMM.X * S), TVariant(Part.OriginMM.Y * S)});
-            const double DX = OriginX + Placement.SheetIndex * Pitch + (Placement.Translation.X - Part.OriginMM.X) * S;
-            const double DY = BaseY + (Placement.Translation.Y - Part.OriginMM.Y) * S;
-            const double TX = Copy.Get("LeftX").AsDouble() + DX;
-            const double TY = Copy.Get("BottomY").AsDouble() + DY;
-            InvokeMethod(Copy, "SetPositionEx", {TVariant(ReferenceBottomLeft), TVariant(TX), TVariant(TY)});
-            const double LX = Copy.Get("LeftX").AsDouble();
-            const double LY = Copy.Get("BottomY").AsDouble();
-            if (!(std::fabs(LX - TX) <= PositionTolerance) || !(std::fabs(LY - TY) <= PositionTolerance))
-                throw ECorelError(
-                    FormatPosition(TX, TY, Copy.Get("LeftX").AsDouble(), Copy.Get("BottomY").AsDouble()));
-            Copies.Call("Add", {Copy});
-            ++Count;
+            // The part's own shape, then the shapes drawn as its holes, all under the same motion.
+            std::vector<std::int32_t> Sources{Part.SourceIndex};
+            const std::size_t Own = static_cast<std::size_t>(Part.SourceIndex);
+            if (Own < FHoleShapes.size()) Sources.insert(Sources.end(), FHoleShapes[Own].begin(), FHoleShapes[Own].end());
+            for (const std::int32_t SourceIndex : Sources) {
+                const TVariant Source = FRange.Get("Item", {TVariant(SourceIndex + 1)});
+                const TVariant Copy = Source.Call("CopyToLayer", {Layer});
+                // Turning about the point that became the part's local origin, then moving the box by
+                // the same amount as the origin, puts every point q of the part at
+                // R(Angle) q + Translation.
+                InvokeMethod(Copy, "RotateEx",
+                             {TVariant(Placement.Angle), TVariant(Part.OriginMM.X * S), TVariant(Part.OriginMM.Y * S)});
+                const double DX =
+                    OriginX + Placement.SheetIndex * Pitch + (Placement.Translation.X - Part.OriginMM.X) * S;
+                const double DY = BaseY + (Placement.Translation.Y - Part.OriginMM.Y) * S;
+                const double TX = Copy.Get("LeftX").AsDouble() + DX;
+                const double TY = Copy.Get("BottomY").AsDouble() + DY;
+                InvokeMethod(Copy, "SetPositionEx", {TVariant(ReferenceBottomLeft), TVariant(TX), TVariant(TY)});
+                const double LX = Copy.Get("LeftX").AsDouble();
+                const double LY = Copy.Get("BottomY").AsDouble();
+                if (!(std::fabs(LX - TX) <= PositionTolerance) || !(std::fabs(LY - TY) <= PositionTolerance))
+                    throw ECorelError(FormatPosition(TX, TY, LX, LY));
+                Copies.Call("Add", {Copy});
+                ++Count;
+            }
         }
         Copies.Call("CreateSelection");
     } catch (const std::exception& E) {

@@ -44,6 +44,8 @@ inline constexpr const char* ShapePropertiesChangedMessage =
     "Okunan nesnelerin özellikleri değişti. Seçimi yeniden okuyun.";
 inline constexpr const char* ShapeImportFormat = "Nesne %d (ID %d): %s";
 inline constexpr const char* EmptyShapeGeometryMessage = "Boş nesne geometrisi.";
+inline constexpr const char* HoleShapeTouchesFormat =
+    "Delik olarak çizilen nesne, parçanın (nesne %d) sınırına veya başka bir deliğe değiyor: ";
 inline constexpr const char* CopyCountMessage = "Kopyalanan nesne sayısı kaynak seçimle eşleşmiyor.";
 inline constexpr const char* CopyCleanupFailedText = " Yeni katman temizlenemedi: ";
 inline constexpr const char* NothingToExportMessage = "Aktarılabilir nesting sonucu yok.";
@@ -78,7 +80,12 @@ public:
     TCorelSelectionInfo ReadSelection();
     // Checks the snapshot and imports every shape as a part whose geometry's box starts at (0, 0),
     // as many times as Copies() says: the copies of a shape follow each other and share its SourceIndex.
+    // With holes drawn as shapes, a shape lying in another's material is that part's hole instead
+    // (HoleShapeOwners); the part's SourceIndex is its outer shape, whose quantity counts.
     std::vector<TNestPart> ImportParts(double Tolerance, const TNestCancel& Cancel);
+    // When set, ImportParts takes shapes drawn over a part as its holes, and ExportNest copies them
+    // with the part. Off by default: every shape is a part.
+    void SetHolesFromShapes(bool On) { FHolesFromShapes = On; }
     // The copies of each snapshot shape that ImportParts makes; empty: the drawing's own quantities
     // (TCorelShapeInfo::Copies). Raises EQuantityError when the count of entries does not match the
     // snapshot or a quantity or the total is out of range. A new snapshot forgets them.
@@ -114,7 +121,10 @@ private:
     TCorelSelectionInfo FInfo;
     std::vector<TNestPart> FParts;
     std::vector<std::int32_t> FCopies;
+    // Per snapshot shape, the shapes that the last import took as its holes.
+    std::vector<std::vector<std::int32_t>> FHoleShapes;
     double FTolerance = 0.0;
+    bool FHolesFromShapes = false;
     bool FResultBesideDrawing = false;
 };
 

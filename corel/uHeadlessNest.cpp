@@ -205,6 +205,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     TCorelConnection Connection(Runtime);
     Connection.Connect(false);
     TCorelSelection Selection(Connection);
+    Selection.SetHolesFromShapes(O.HolesFromShapes);
     const TCorelSelectionInfo Info = Selection.ReadSelection();
     Progress.Line(FormatText(SelectionReadFormat, static_cast<int>(Info.Shapes.size())));
     Selection.SetCopies(ResolveQuantities(O.Copies, QuantitySubjects(Info)));
@@ -371,8 +372,12 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "tolerance") {
         S.FlattenTolerance = ParseSettingNumber(Value, FlattenToleranceFieldLabel);
     } else if (Name == "holes") {
-        if (!ParseYesNo(Value, S.AllowInsideHoles))
-            throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes veya no girin.");
+        // auto: parts go into holes, and shapes drawn over a part are its holes.
+        Options.HolesFromShapes = LowerAscii(Trim(Value)) == "auto";
+        if (Options.HolesFromShapes)
+            S.AllowInsideHoles = true;
+        else if (!ParseYesNo(Value, S.AllowInsideHoles))
+            throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes, no veya auto girin.");
     } else if (Name == "improve") {
         if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + ": yes veya no girin.");
     } else if (Name == "join") {
@@ -414,6 +419,9 @@ THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>
     }
     O.Settings.Validate();
     if (SameFilePath(O.InputPath, O.OutputPath)) throw EHeadlessNestError(SameOutputMessage);
+    // One file per sheet exists only for DXF; an SVG result is one drawing, and a user who asked for
+    // separate files must not find one file and think the others went missing.
+    if (O.PerSheet && !IsDxfPath(O.OutputPath)) throw EHeadlessNestError(PerSheetSvgMessage);
     return O;
 }
 
@@ -485,7 +493,8 @@ std::string UsageText() {
                     MinTimeLimitSeconds, MaxTimeLimitSeconds);
     T += FormatText("  tolerance=      eğri toleransı (mm); %g; 0 (otomatik) ya da %g..%g\n", D.FlattenTolerance,
                     MinFlattenToleranceMM, MaxFlattenToleranceMM);
-    T += FormatText("  holes=yes|no    parçaları deliklerin içine yerleştir; %s\n", D.AllowInsideHoles ? "yes" : "no");
+    T += FormatText("  holes=yes|no|auto parçaları deliklerin içine yerleştir (auto: bir parçanın üzerine çizilen\n"
+                    "                  nesneler onun deliğidir); %s\n", D.AllowInsideHoles ? "yes" : "no");
     T += FormatText("  improve=yes|no  levha süresinin kalanını daha sıkı bir yerleşime harca; %s\n",
                     THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
     T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";

@@ -51,6 +51,8 @@ inline constexpr const char* SearchStepFieldLabel = "Arama adımı (mm)";
 inline constexpr const char* TimeLimitFieldLabel = "Levha süresi (sn)";
 inline constexpr const char* FlattenToleranceFieldLabel = "Eğri toleransı (mm)";
 inline constexpr const char* AllowInsideHolesLabel = "Delik içine yerleştir";
+inline constexpr const char* PerSheetSvgMessage =
+    "per-sheet=yes yalnız DXF çıktısı için geçerlidir; SVG sonucu tüm levhaları tek çizimde tutar.";
 // Appended to a field's label when its text is not a number.
 inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
 
@@ -80,6 +82,7 @@ struct THeadlessNestOptions {
     TQuantityRequest Copies;  // empty: the drawing's own quantities (data-copies), else one each
     double JoinTolerance = 0.01;  // mm: DXF ends this close meet (join=)
     bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
+    bool HolesFromShapes = false; // SVG: shapes drawn over a part are its holes (holes=auto)
     TNestSettings Settings = ProductSettings();
     // The product spends each sheet's whole time limit on the layout (improve=yes|no).
     static TNestSettings ProductSettings() {

@@ -131,7 +131,7 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
     THeadlessNestOptions Nest;
     std::set<std::string> Given, Ids;
     std::string Width, Height;
-    bool HaveWidth = false, HaveHeight = false;
+    bool HaveWidth = false, HaveHeight = false, DrawnHoles = false;
     const std::string Switch = InkscapeEffectSwitch;
     for (std::size_t I = 0; I < Params.size(); ++I) {
         const std::string& P = Params[I];
@@ -154,6 +154,12 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
             } else if (Name == "sheet_height") {
                 Height = Value;
                 HaveHeight = true;
+            } else if (Name == "drawn_holes") {
+                // The dialog's own switch for holes=auto's reading of shapes drawn over a part; it
+                // leaves the placing inside holes to the holes switch.
+                if (Value != "true" && Value != "false")
+                    throw EHeadlessNestError("drawn_holes: true veya false girin.");
+                DrawnHoles = Value == "true";
             } else if (Name == "layer" || Name == "sheet") {
                 // The effect works on the selection, and the sheet comes as two fields.
                 throw EHeadlessNestError("Bilinmeyen ayar: " + Name + ".");
@@ -171,6 +177,7 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
     if (O.DocumentPath.empty()) throw EHeadlessNestError(EffectNoDocumentMessage);
     Nest.Settings.Validate();
     O.Settings = Nest.Settings;
+    O.HolesFromShapes = Nest.HolesFromShapes || DrawnHoles;
     return O;
 }
 
@@ -226,6 +233,7 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
     TCorelConnection Connection(Runtime);
     Connection.Connect(false);
     TCorelSelection Selection(Connection);
+    Selection.SetHolesFromShapes(O.HolesFromShapes);
     const TCorelSelectionInfo Info = Selection.ReadSelection();
     const double Tolerance = O.Settings.EffectiveFlattenTolerance();
     std::vector<TNestPart> Parts;

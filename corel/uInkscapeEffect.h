@@ -55,6 +55,7 @@ struct TInkscapeEffectOptions {
     std::string DocumentPath;
     std::vector<std::string> Ids;  // in selection order, each once
     TNestSettings Settings = THeadlessNestOptions::ProductSettings();
+    bool HolesFromShapes = false;  // holes=auto
 };
 
 // Reads and validates the parameters (without the executable). Raises EHeadlessNestError for a

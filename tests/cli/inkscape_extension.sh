@@ -22,7 +22,7 @@ names=$(xmllint --xpath "//*[local-name()='param']/@name" "$inx" | sed 's/ name=
 
 # Every setting of the headless nest is in the dialog, with the window's default; the hidden switch too.
 for pair in "sheet_width:1000" "sheet_height:2000" "gap:9" "border:9" "rotation:90" "search:10" "time:30" \
-            "tolerance:0.1" "holes:true" "improve:true" "inkscape-effect:true"; do
+            "tolerance:0.1" "holes:true" "drawn_holes:false" "improve:true" "inkscape-effect:true"; do
     name=${pair%%:*}; value=${pair#*:}
     [ "$(param "$name")" = "$value" ] || fail "the .inx lacks $name with the default $value"
 done
@@ -32,7 +32,7 @@ grep -q 'gui-text="Kalan süreyle yerleşimi iyileştir"' "$inx" || fail "the im
 # .inx, as Inkscape passes it, on a drawing with one small part.
 args=()
 for name in $names; do args+=("--$name=$(param "$name")"); done
-[ ${#args[@]} -eq 11 ] || fail "expected 11 parameters in the .inx, found ${#args[@]}: ${args[*]}"
+[ ${#args[@]} -eq 12 ] || fail "expected 12 parameters in the .inx, found ${#args[@]}: ${args[*]}"
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100"><rect id="r" width="10" height="10"/></svg>' > "$work/ink_ext_doc"
 # One second per sheet instead of the default thirty keeps the run short.
 args=("${args[@]/--time=30/--time=1}")

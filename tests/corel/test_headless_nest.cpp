@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,8 +181,9 @@ TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
         // Names, forms and the command line itself.
         {{"sheet=1000"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},
         {{"sheet=1x2x3"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},
-        {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes veya no girin."},
+        {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes, no veya auto girin."},
         {{"layer="}, "EHeadlessNestError: layer için bir katman adı gerekiyor."},
+        {{"per-sheet=yes"}, std::string("EHeadlessNestError: ") + PerSheetSvgMessage},
         {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet."},
         {{"gap=1", "GAP=2"}, "EHeadlessNestError: Ayar iki kez verildi: gap."},
         {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet."},
@@ -484,7 +487,7 @@ TEST_F(HeadlessNestTest, AFolderAsInputAndTheUsageAreReportedPlainly) {
         const std::string U = Out.str();
         for (const char* Piece : {"Kullanım:", "tessarant -nest GİRİŞ.svg ÇIKIŞ.svg", "sheet=ENxBOY", "1000x2000",
                                   "gap=", "0..10000", "rotation=", "1..360", "time=", "1..3600", "tolerance=",
-                                  "0.005..0.25", "holes=yes|no", "improve=yes|no", "layer=KATMAN", "copies=ADET",
+                                  "0.005..0.25", "holes=yes|no|auto", "improve=yes|no", "layer=KATMAN", "copies=ADET",
                                   "copies=KİMLİK:ADET", "data-copies", "join=", "per-sheet=yes|no",
                                   "--inkscape-effect=true", "Çıkış kodları"})
             EXPECT_NE(U.find(Piece), std::string::npos) << Switch << ": " << Piece;
@@ -622,4 +625,59 @@ TEST_F(HeadlessNestTest, AFullDiskFailsTheRunAndKeepsTheEarlierOutput) {
         << Last;
     EXPECT_EQ(ReadFile((Disk / "out.svg").string()), "earlier");
     EXPECT_EQ(Snapshot(Disk), Before);
+}
+
+TEST_F(HeadlessNestTest, WithHolesAutoShapesDrawnOverAPartTravelAsItsHoles) {
+    const std::string In = Path("in.svg"), OutPath = Path("out.svg");
+    // A plate wanted twice with a circle drawn over it, a key inside the circle, a tab beside it.
+    WriteFile(In, Page("<g id=\"Cut\" inkscape:groupmode=\"layer\">"
+                       "<rect id=\"plate\" data-copies=\"2\" width=\"100\" height=\"60\"/>"
+                       "<circle id=\"hole\" cx=\"30\" cy=\"30\" r=\"20\"/>"
+                       "<rect id=\"key\" x=\"25\" y=\"25\" width=\"10\" height=\"10\"/>"
+                       "<rect id=\"tab\" x=\"120\" width=\"20\" height=\"20\"/></g>"));
+    const std::vector<std::string> Settings = {"sheet=300x200", "time=1", "improve=no"};
+    auto Nest = [&](const std::string& Source, const std::string& Target, std::vector<std::string> Extra) {
+        std::vector<std::string> P = {"-nest", Source, Target};
+        P.insert(P.end(), Settings.begin(), Settings.end());
+        P.insert(P.end(), Extra.begin(), Extra.end());
+        return Run(P);
+    };
+
+    // Without auto the circle is a part of its own.
+    ASSERT_EQ(Nest(In, Path("yes.svg"), {"holes=yes"}), NestExitAllPlaced) << Err.str();
+    EXPECT_EQ(Out.str().rfind("5 / 5 parça", 0), 0u) << Out.str();
+
+    ASSERT_EQ(Nest(In, OutPath, {"holes=auto"}), NestExitAllPlaced) << Err.str();
+    const std::vector<std::string> L = Lines(Out.str());
+    ASSERT_GE(L.size(), 2u) << Out.str();
+    EXPECT_EQ(L[0].rfind("4 / 4 parça", 0), 0u) << L[0];
+    // Two plates with a circle each, the key and the tab.
+    EXPECT_EQ(L[1].rfind("6 vektör kopyası", 0), 0u) << L[1];
+    // Each copied circle moved exactly as one plate copy did: the same transform, a plate each.
+    pugi::xml_document Result;
+    ASSERT_TRUE(Result.load_file(OutPath.c_str()));
+    const pugi::xml_node Layer =
+        Result.select_node("//g[starts-with(@inkscape:label,'YERLESTIRME_')]").node();
+    ASSERT_TRUE(Layer);
+    std::multiset<std::string> Plates, Circles;
+    for (pugi::xpath_node X : Layer.select_nodes("rect[@inkscape:label='plate']"))
+        Plates.insert(X.node().attribute("transform").value());
+    for (pugi::xpath_node X : Layer.select_nodes("circle"))
+        Circles.insert(X.node().attribute("transform").value());
+    EXPECT_EQ(Plates.size(), 2u);
+    EXPECT_EQ(Circles, Plates) << "a drawn hole is copied as its own element with its plate's motion";
+
+    // The plate's quantity counts; the circle has none of its own.
+    ASSERT_EQ(Nest(In, Path("three.svg"), {"holes=auto", "copies=plate:3"}), NestExitAllPlaced) << Err.str();
+    EXPECT_EQ(Out.str().rfind("5 / 5 parça", 0), 0u) << Out.str();
+
+    // A circle that touches the plate's edge cannot be cut as its hole: refused, nothing written.
+    const std::string Touching = Path("touching.svg");
+    WriteFile(Touching, Page("<rect id=\"plate\" width=\"100\" height=\"60\"/><circle id=\"edge\" cx=\"20\" cy=\"30\" r=\"20\"/>"));
+    EXPECT_EQ(Nest(Touching, Path("touching-out.svg"), {"holes=auto"}), NestExitRefused);
+    EXPECT_NE(Err.str().find("Nesne 2 (ID "), std::string::npos) << Err.str();
+    EXPECT_NE(Err.str().find("Delik olarak çizilen nesne, parçanın (nesne 1) sınırına"), std::string::npos) << Err.str();
+    EXPECT_FALSE(fs::exists(Path("touching-out.svg")));
+    // Without auto the same drawing nests as two parts.
+    EXPECT_EQ(Nest(Touching, Path("touching-yes.svg"), {}), NestExitAllPlaced) << Err.str();
 }

@@ -160,6 +160,7 @@ TEST_F(InkscapeEffectTest, EveryRefusalIsOneTurkishMessageAndNoDocument) {
         {"border eats the sheet", {"tab"}, {"--sheet_width=100", "--border=50"}, "", {GapMessage}},
         {"unknown setting", {"tab"}, {"--speed=3"}, "", {"Bilinmeyen ayar: speed"}},
         {"setting twice", {"tab"}, {"--gap=1", "--gap=2"}, "", {"Ayar iki kez verildi: gap."}},
+        {"drawn holes not a switch", {"tab"}, {"--drawn_holes=yes"}, "", {"drawn_holes: true veya false girin."}},
         {"no document", {"tab"}, {}, "-", {EffectNoDocumentMessage}},
         {"document is not SVG", {"tab"}, {}, "PNG\x89 not a drawing", {"SVG"}},
         {"empty document", {"tab"}, {}, " ", {"SVG"}},
@@ -227,6 +228,40 @@ TEST_F(InkscapeEffectTest, ADrawingWithoutLayersGetsALayer) {
     EXPECT_STREQ(Layer.attribute("inkscape:groupmode").value(), "layer");
     EXPECT_STREQ(Layer.attribute("xmlns:inkscape").value(), "http://www.inkscape.org/namespaces/inkscape");
     EXPECT_EQ(Layer.select_nodes("*").size(), 3u) << R.Out;
+}
+
+// With the dialog's "drawn holes" switch, a circle drawn over a plate is the plate's hole: both fit one
+// sheet that holds the plate alone, and the circle's copy is written with the plate's.
+TEST_F(InkscapeEffectTest, DrawnHolesTravelWithTheirPlate) {
+    WriteFile(Document,
+              "<svg xmlns='http://www.w3.org/2000/svg' width='200mm' height='200mm' viewBox='0 0 200 200'>"
+              "<g id='l'><rect id='plate' width='100' height='60'/><circle id='hole' cx='30' cy='30' r='20'/>"
+              "</g></svg>");
+    const std::vector<std::string> Settings{"--sheet_width=104", "--sheet_height=64", "--border=1", "--gap=1",
+                                            "--time=1", "--improve=false"};
+    std::vector<std::string> Drawn = Settings;
+    Drawn.push_back("--drawn_holes=true");
+    const TRun R = Effect({"plate", "hole"}, Drawn, Document);
+    ASSERT_EQ(R.Code, EffectExitDone) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    pugi::xml_document Whole;
+    ASSERT_TRUE(Whole.load_string(R.Out.c_str())) << R.Out;
+    const pugi::xml_node Layer = Whole.select_node("/svg/g[starts-with(@inkscape:label,'YERLESTIRME_')]").node();
+    ASSERT_TRUE(Layer) << R.Out;
+    EXPECT_EQ(Layer.select_nodes(".//circle").size(), 1u) << R.Out;
+    EXPECT_EQ(Layer.select_nodes(".//rect").size(), 2u) << R.Out;  // the frame and the plate
+
+    auto Sheets = [](const pugi::xml_document& D) {
+        return D.select_nodes("//rect[starts-with(@inkscape:label,'LEVHA_')]").size();
+    };
+    EXPECT_EQ(Sheets(Whole), 1u);
+
+    // Without it the circle is a part of its own that needs a second sheet.
+    const TRun Apart = Effect({"plate", "hole"}, Settings, Document);
+    ASSERT_EQ(Apart.Code, EffectExitDone) << Apart.Err;
+    pugi::xml_document Two;
+    ASSERT_TRUE(Two.load_string(Apart.Out.c_str())) << Apart.Out;
+    EXPECT_EQ(Sheets(Two), 2u) << Apart.Out;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "geometry/uOutlineChaining.h"
 #include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
 
 using namespace tess;
 
@@ -185,4 +186,39 @@ TEST(OutlineChaining, CrossingContoursAreReported) {
 TEST(OutlineChaining, RefusesABadTolerance) {
     EXPECT_THROW(ChainOutlines({}, -1.0), EGeometryError);
     EXPECT_THROW(ChainOutlines({}, NAN), EGeometryError);
+}
+
+// Shapes drawn on their own: which of them are holes of which part.
+TEST(OutlineChaining, ShapesDrawnOverAPartAreItsHoles) {
+    auto Shape = [](std::vector<TPolygonD> Contours) { return BuildRegion(Contours); };
+    const TPolygonD Plate = Square(0, 0, 100).Path;
+    struct TCase {
+        const char* Name;
+        std::vector<TPolygonRegion> Shapes;
+        std::vector<int> Owners;
+    };
+    const std::vector<TCase> Cases = {
+        {"a circle on a plate", {Shape({Plate}), Shape({Square(20, 20, 10).Path})}, {-1, 0}},
+        {"listed hole first", {Shape({Square(20, 20, 10).Path}), Shape({Plate})}, {1, -1}},
+        {"an island in the drawn hole is a part",
+         {Shape({Plate}), Shape({Square(20, 20, 40).Path}), Shape({Square(30, 30, 10).Path})},
+         {-1, 0, -1}},
+        {"a hole of the island is the island's",
+         {Shape({Plate}), Shape({Square(20, 20, 40).Path}), Shape({Square(30, 30, 20).Path}),
+          Shape({Square(35, 35, 5).Path})},
+         {-1, 0, -1, 2}},
+        {"a shape in the plate's own hole is a part",
+         {Shape({Plate, Square(10, 10, 50).Path}), Shape({Square(20, 20, 10).Path})},
+         {-1, -1}},
+        {"a shape over the plate's own hole is a part",
+         {Shape({Plate, Square(20, 20, 10).Path}), Shape({Square(10, 10, 40).Path})},
+         {-1, -1}},
+        {"a shape across the plate's edge is a part", {Shape({Plate}), Shape({Square(90, 40, 20).Path})}, {-1, -1}},
+        {"the same outline twice is two parts", {Shape({Plate}), Shape({Plate})}, {-1, -1}},
+        {"each plate keeps its own holes",
+         {Shape({Plate}), Shape({Square(200, 0, 50).Path}), Shape({Square(210, 10, 5).Path}),
+          Shape({Square(5, 5, 5).Path})},
+         {-1, -1, 1, 0}},
+    };
+    for (const TCase& C : Cases) EXPECT_EQ(HoleShapeOwners(C.Shapes), C.Owners) << C.Name;
 }
