@@ -41,7 +41,8 @@ constexpr int SampleSearchLevels = 3;
 // Switches of the program; a parameter "/" + one of these is a switch, not an absolute path.
 constexpr const char* KnownSwitches[] = {"corel-test",    "job-test",        "self-test",
                                          "nest",          "benchmark-selection", "hole-fixtures",
-                                         "multi-sheet-fixtures", "rotate-fixtures", "diagonal-fixtures"};
+                                         "multi-sheet-fixtures", "rotate-fixtures", "diagonal-fixtures",
+                                         "improve"};
 
 // ---------------------------------------------------------------- log lines
 

@@ -473,7 +473,8 @@ std::string UsageText() {
     T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]   (ya da GİRİŞ.dxf ÇIKIŞ.dxf)\n";
     T += "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n";
     T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
-    T += "  tessarant -job-test LOG İŞ             kayıtlı bir işi yeniden yerleştirir\n";
+    T += "  tessarant -job-test LOG İŞ [-improve]  kayıtlı bir işi yeniden yerleştirir (-improve: süre\n"
+         "                                         sınırının kalanıyla iyileştirerek)\n";
     T += "  tessarant -corel-test [LOG] [...]      çizim programıyla tümleşik sınama\n";
     T += "  tessarant --inkscape-effect=true --id=KİMLİK ... [--ad=değer ...] ÇİZİM\n";
     T += "                                         Inkscape eklentisi: seçili nesneleri yerleştirir, yeni\n";

@@ -639,6 +639,9 @@ void RunJobTest() {
     TNestSettings Settings;
     LoadDiagnosticJob(ParamStr(3), Parts, Settings);
     WriteLine("Saved job parts: " + std::to_string(Parts.size()));
+    // The job file has no field for it: the replay improves only when asked on the command line.
+    Settings.Improve = FindCmdLineSwitch("improve");
+    if (Settings.Improve) WriteLine("Improvement: on");
     FlushTextOutput();
 
     TNestResult Result;

@@ -24,6 +24,18 @@ done
 tail -n 1 "$work/small.txt" | grep -Eq "^Used bounds: $num x $num\$" || fail "small job: report does not end with the bounds"
 grep -q 'Unplaced' "$work/small.txt" && fail "small job: an unplaced line although all fit"
 
+# The same job improved: the switch is announced, every part stays placed, and the used length along
+# the sheet's longer side (x: the job's sheet is 200 x 100) is no longer than the passes left it.
+"$exe" -job-test "$work/improved.log" "$jobs/small.job" -improve >/dev/null; rc=$?
+[ $rc -eq 0 ] || fail "improved job: exit code $rc"
+tr -d '\r' < "$work/improved.log" > "$work/improved.txt"
+[ "$(sed -n 2p "$work/improved.txt")" = "Improvement: on" ] || fail "improved job: no switch line"
+grep -qx 'Placed: 3/3' "$work/improved.txt" || fail "improved job: not all placed"
+grep -q 'Improvement' "$work/small.txt" && fail "plain job: improvement announced without the switch"
+used_x() { tail -n 1 "$1" | sed -E 's/^Used bounds: ([0-9]+)[.,]([0-9]+) x .*$/\1.\2/'; }
+awk -v a="$(used_x "$work/improved.txt")" -v b="$(used_x "$work/small.txt")" 'BEGIN { exit !(a + 0 <= b + 1e-6) }' ||
+  fail "improved job: used length $(used_x "$work/improved.txt") beyond the plain $(used_x "$work/small.txt")"
+
 # A first-version job with a part too long for the sheet; the switch in another case and position.
 "$exe" "/JOB-TEST" "$work/over.log" "$jobs/oversized.job" >/dev/null; rc=$?
 [ $rc -eq 0 ] || fail "oversized job: exit code $rc"
