@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "nesting/uNestAudit.h"
+#include "nesting/uNestCompaction.h"
 #include "nesting/uNestLayout.h"
 #include "nesting/uNestSeparator.h"
 
@@ -102,6 +103,7 @@ public:
         const double FillUntil = FillShare * FControl.Budget;
         while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil)
             if (!FillStep()) break;
+        if (!FStop()) CompactBest();
         FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - StripBound()) / FLength / 3));
         while (!FStop())
             if (!StripStep()) break;
@@ -219,6 +221,13 @@ private:
         }
     }
 
+    // Slides the best layout together; a shorter one that passes the audit is the new best.
+    void CompactBest() {
+        if (FItems.empty()) return;
+        LoadBest(FLength);
+        if (CompactLayout(FWork, FStop) && FWork.UsedLength() < FLength - LengthSlackMM) Accept(FUnplaced);
+    }
+
     bool StripStep() {
         Adopt();
         if (FItems.empty()) return false;
@@ -233,6 +242,7 @@ private:
             ++FFigures.SeparationsWon;
             FShrink = std::min(ShrinkMax, FShrink * ShrinkGrow);
             FFailures = 0;
+            CompactBest();
         } else if (++FFailures >= FailuresBeforeHalving) {
             FShrink = std::max(ShrinkMin, FShrink / 2);
             FFailures = 0;

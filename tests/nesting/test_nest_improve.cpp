@@ -15,6 +15,7 @@
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
+#include "nesting/uNestCompaction.h"
 #include "nesting/uNestLayout.h"
 #include "nesting/uNestRandom.h"
 
@@ -345,5 +346,45 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
         }
         EXPECT_GT(Collisions, 100);
         EXPECT_GT(Clear, 100);
+    }
+}
+
+// Compaction closes the gaps of a layout without overlaps: a turned triangle drops onto its twin
+// into an exact contact along the slope, the rectangles settle into the space left, and the layout
+// still passes the audit, at spacing 0 and with a clearance.
+TEST(NestCompaction, SlidesItemsIntoContactAndKeepsTheLayoutClear) {
+    const std::vector<TNestPart> Parts = {Triangle(30, 24), Triangle(30, 24), Rect(13, 7), Rect(13, 7), Rect(13, 7),
+                                          LShape(12, 9, 3)};
+    for (double Clearance : {0.0, 2.0}) {
+        SCOPED_TRACE(Clearance);
+        TNestSettings S = StripSettings();
+        S.Clearance = Clearance;
+        const TNestShapeCache Shapes(Parts, {0, 1, 2, 3, 4, 5}, S);
+        TNestLayout Layout(Parts, S, Shapes, 1);
+        Layout.SetLimit(S.SheetHeight);
+        const std::vector<std::pair<int, TPointD>> Spots = {{0, PointD(0, 0)},    {2, PointD(0, 60)},
+                                                            {0, PointD(40, 100)}, {1, PointD(5, 140)},
+                                                            {0, PointD(30, 180)}, {3, PointD(20, 220)}};
+        for (std::size_t I = 0; I < Parts.size(); ++I)
+            Layout.Add(Layout.MakeItem(static_cast<int>(I), Spots[I].first, Spots[I].second));
+        TPolygonRegion Scratch;
+        auto Clear = [&] {
+            for (int A = 0; A < Layout.Count(); ++A)
+                for (int B = A + 1; B < Layout.Count(); ++B)
+                    if (Layout.Collide(Layout.Item(A), Layout.Item(B), Scratch)) return false;
+            return true;
+        };
+        ASSERT_TRUE(Clear());
+        const double Before = Layout.UsedLength();
+
+        EXPECT_TRUE(CompactLayout(Layout, TSearchStop()));
+        EXPECT_LT(Layout.UsedLength(), Before - 100);
+        EXPECT_TRUE(Clear());
+        for (const TLayoutItem& Item : Layout.Items()) EXPECT_TRUE(Layout.Inside(Item));
+        EXPECT_NO_THROW(ValidateNestResult(Parts, Layout.ToResult({})));
+        if (Clearance == 0.0) {
+            // The two triangles make one 30 x 24 rectangle.
+            EXPECT_NEAR(Layout.Item(1).Box.MinY, 0.0, 1e-9);
+        }
     }
 }
