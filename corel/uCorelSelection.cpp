@@ -239,10 +239,14 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     // Shapes drawn over a part become its holes: the part's region gains their outlines, one at a
     // time, so that a hole that touches the part's edge or another hole is named.
     std::vector<std::vector<std::int32_t>> HoleShapes(N);
+    std::vector<bool> IsHole(N, false);
     if (FHolesFromShapes) {
         const std::vector<int> Owner = HoleShapeOwners(Regions);
         for (std::size_t J = 0; J < N; ++J)
-            if (Owner[J] >= 0) HoleShapes[static_cast<std::size_t>(Owner[J])].push_back(static_cast<std::int32_t>(J));
+            if (Owner[J] >= 0) {
+                HoleShapes[static_cast<std::size_t>(Owner[J])].push_back(static_cast<std::int32_t>(J));
+                IsHole[J] = true;
+            }
         for (std::size_t I = 0; I < N; ++I) {
             if (HoleShapes[I].empty()) continue;
             TPolygonArray Contours = RegionToPolygons(Regions[I]);
@@ -265,10 +269,7 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     std::vector<TNestPart> Parts;
     std::vector<std::int32_t> PartCopies;
     for (std::size_t I = 0; I < N; ++I) {
-        if (FHolesFromShapes && std::any_of(HoleShapes.begin(), HoleShapes.end(), [&](const auto& List) {
-                return std::find(List.begin(), List.end(), static_cast<std::int32_t>(I)) != List.end();
-            }))
-            continue;
+        if (IsHole[I]) continue;
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
         TNestPart Part;
         const TBoundsD B = RegionBounds(Regions[I]);
