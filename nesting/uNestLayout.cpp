@@ -15,6 +15,8 @@ namespace {
 // and still points the way out.
 constexpr double ProxyFloorShare = 0.01;
 constexpr double ProxyDecayCutoff = 30.0;
+// Relative margin on the distance beyond which a circle pair's term is certainly 0.
+constexpr double CutoffMargin = 1.0 + 1e-6;
 // Two circles prove an overlap of positive area once they overlap by more than this (mm).
 constexpr double CircleProofMarginMM = GeometryEpsilon;
 // Remembered contact verdicts per layout before the memory is cleared.
@@ -171,8 +173,14 @@ double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) con
         for (const TCircle& CB : SB.Circles) {
             const double DX = CA.C.X + TAX - CB.C.X - TBX;
             const double DY = CA.C.Y + TAY - CB.C.Y - TBY;
-            const double D = std::sqrt(DX * DX + DY * DY);
-            Sum += CirclePairTerm(CA.R + CB.R + Space - D, std::min(CA.R, CB.R));
+            const double D2 = DX * DX + DY * DY;
+            const double Smaller = std::min(CA.R, CB.R);
+            // Most pairs of circles lie well beyond the distance at which their term decays to 0;
+            // they are passed over without the root. The margin keeps the test on the safe side of
+            // rounding, so the sum is the same to the last bit.
+            const double Cutoff = (CA.R + CB.R + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
+            if (D2 > Cutoff * Cutoff) continue;
+            Sum += CirclePairTerm(CA.R + CB.R + Space - std::sqrt(D2), Smaller);
         }
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
     // that barely touches would look free and never be pushed apart.
