@@ -141,14 +141,18 @@ bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) con
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     const double DX = (A.Position.X - SA.Box.MinX) - (B.Position.X - SB.Box.MinX);
     const double DY = (A.Position.Y - SA.Box.MinY) - (B.Position.Y - SB.Box.MinY);
-    for (const TCircle& CA : SA.Circles)
-        for (const TCircle& CB : SB.Circles)
-            {
-                const double EX = CA.C.X + DX - CB.C.X;
-                const double EY = CA.C.Y + DY - CB.C.Y;
-                const double Reach = CA.R + CB.R - CircleProofMarginMM;
-                if (Reach > 0 && EX * EX + EY * EY < Reach * Reach) return true;
-            }
+    for (const TCircle& CA : SA.Circles) {
+        // A circle of A beyond the reach of all of B's circles overlaps none of them.
+        const double RX = CA.C.X + DX - SB.CirclesCenter.X, RY = CA.C.Y + DY - SB.CirclesCenter.Y;
+        const double RowReach = (CA.R + SB.CirclesReach) * CutoffMargin;
+        if (RX * RX + RY * RY > RowReach * RowReach) continue;
+        for (const TCircle& CB : SB.Circles) {
+            const double EX = CA.C.X + DX - CB.C.X;
+            const double EY = CA.C.Y + DY - CB.C.Y;
+            const double Reach = CA.R + CB.R - CircleProofMarginMM;
+            if (Reach > 0 && EX * EX + EY * EY < Reach * Reach) return true;
+        }
+    }
     return false;
 }
 
@@ -168,8 +172,14 @@ double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) con
     const double TAX = A.Position.X - SA.Box.MinX, TAY = A.Position.Y - SA.Box.MinY;
     const double TBX = B.Position.X - SB.Box.MinX, TBY = B.Position.Y - SB.Box.MinY;
     const double Space = Spacing(A.Part, B.Part);
+    // B's circles seen from A's frame: a circle of A that keeps beyond all of them by its decay
+    // distance adds nothing, and its row is passed over.
+    const double GX = SB.CirclesCenter.X + TBX - TAX, GY = SB.CirclesCenter.Y + TBY - TAY;
     double Sum = 0.0;
-    for (const TCircle& CA : SA.Circles)
+    for (const TCircle& CA : SA.Circles) {
+        const double RX = CA.C.X - GX, RY = CA.C.Y - GY;
+        const double RowCutoff = (CA.R * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
+        if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
         for (const TCircle& CB : SB.Circles) {
             const double DX = CA.C.X + TAX - CB.C.X - TBX;
             const double DY = CA.C.Y + TAY - CB.C.Y - TBY;
@@ -182,6 +192,7 @@ double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) con
             if (D2 > Cutoff * Cutoff) continue;
             Sum += CirclePairTerm(CA.R + CB.R + Space - std::sqrt(D2), Smaller);
         }
+    }
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
     // that barely touches would look free and never be pushed apart.
     const double Floor = SA.Circles.empty() || SB.Circles.empty()

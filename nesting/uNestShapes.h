@@ -19,6 +19,10 @@ struct TNestShape {
     TPolygonRegion Collision;  // what collides: Geometry, or its solid outline when holes are closed
     TBoundsD Box;              // of Collision
     std::vector<TCircle> Circles;
+    // A circle around all of Circles (local frame): a circle farther than their reach from
+    // CirclesCenter meets none of them.
+    TPointD CirclesCenter;
+    double CirclesReach = 0.0;
     std::shared_ptr<const TRegionCollisionIndex> Index;  // over Collision, in this local frame
     int EdgeCount = 0;
 };
