@@ -19,6 +19,9 @@ constexpr double ProxyDecayCutoff = 30.0;
 constexpr double CutoffMargin = 1.0 + 1e-6;
 // Two circles prove an overlap of positive area once they overlap by more than this (mm).
 constexpr double CircleProofMarginMM = GeometryEpsilon;
+// A vertex this far inside the other outline's material proves an overlap of positive area that
+// the area test, working to 1e-8 mm, finds as well (mm).
+constexpr double VertexProofDepthMM = 1e-4;
 // Remembered contact verdicts per layout before the memory is cleared.
 constexpr std::size_t MaxRememberedContacts = 200000;
 constexpr double ContactKeyStepMM = 1e-9;
@@ -52,7 +55,7 @@ void ShiftInto(const TPolygonRegion& Source, const TPointD& Shift, TPolygonRegio
 
 TNestLayout::TNestLayout(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                          const TNestShapeCache& Shapes, int Axis)
-    : FParts(Parts), FSettings(Settings), FShapes(Shapes), FAxis(Axis) {
+    : FParts(Parts), FSettings(Settings), FShapes(Shapes), FAxis(Axis), FContacts(MaxRememberedContacts) {
     FMargin.resize(Parts.size());
     FBorder.resize(Parts.size());
     for (std::size_t I = 0; I < Parts.size(); ++I) {
@@ -60,6 +63,28 @@ TNestLayout::TNestLayout(const std::vector<TNestPart>& Parts, const TNestSetting
         FBorder[I] = RequiredBorderDistance(Settings, Parts[I]);
     }
     FLimit = Axis == 0 ? Settings.SheetWidth : Settings.SheetHeight;
+    double MaxMargin = 0.0;
+    for (double M : FMargin) MaxMargin = std::max(MaxMargin, M);
+    const double S = Settings.Clearance + MaxMargin + MaxMargin;
+    FMaxSpacing = S > 0 ? S + PlacementGapSlackMM : 0.0;
+    FGrid.Setup(Settings.SheetWidth, Settings.SheetHeight, Shapes.TypicalSide());
+}
+
+void TNestLayout::Add(const TLayoutItem& Item) {
+    FItems.push_back(Item);
+    FGrid.Insert(Count() - 1, Item.Box);
+}
+
+void TNestLayout::Set(int I, const TLayoutItem& Item) {
+    TLayoutItem& Old = FItems[static_cast<std::size_t>(I)];
+    FGrid.Remove(I, Old.Box);
+    Old = Item;
+    FGrid.Insert(I, Item.Box);
+}
+
+void TNestLayout::RemoveLast() {
+    FGrid.Remove(Count() - 1, FItems.back().Box);
+    FItems.pop_back();
 }
 
 TLayoutItem TNestLayout::MakeItem(int Part, int AngleIndex, const TPointD& Position) const {
@@ -103,7 +128,15 @@ bool TNestLayout::Apart(const TLayoutItem& A, const TLayoutItem& B) const {
 }
 
 bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const {
-    if (Apart(A, B)) return false;
+    return Measure(A, B, Scratch, false) > 0;
+}
+
+double TNestLayout::Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const {
+    return Measure(A, B, Scratch, true);
+}
+
+double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy) const {
+    if (Apart(A, B)) return 0.0;
     const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     // The outline with fewer edges is the probe; the other answers through its index.
@@ -117,23 +150,33 @@ bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRe
                                  (PI.Position.Y - Probe.Box.MinY) - (FI.Position.Y - Fixed.Box.MinY));
     ShiftInto(Probe.Collision, Shift, Scratch);
     const double Space = Spacing(A.Part, B.Part);
-    if (!Fixed.Index->Collides(Scratch, Space, false)) return false;
-    if (Space > 0) return true;
+    if (!Fixed.Index->Collides(Scratch, Space, false)) return 0.0;
+    // Without the proxy any positive answer will do.
+    constexpr double Colliding = 1.0;
+    if (Space > 0) return WithProxy ? OverlapProxy(A, B) : Colliding;
     // At spacing 0 parts may touch; only an overlap of positive area collides. Circles that
-    // overlap prove one; otherwise the area test decides, remembered per relative position
-    // because the same touching pairs come back in every layout derived from an audited one.
-    if (CirclesOverlap(A, B)) return true;
-    // Keyed on the offset rounded to ContactKeyStepMM: layouts moved as a whole differ from their
-    // audited origin only in the last bits. A verdict taken over from such a neighbour only steers;
-    // the audit still judges every layout the search keeps.
-    const TContactKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex, std::round(Shift.X / ContactKeyStepMM),
-                          std::round(Shift.Y / ContactKeyStepMM)};
-    const auto Found = FContacts.find(Key);
-    if (Found != FContacts.end()) return Found->second;
-    const bool Overlap = RegionsOverlap(Fixed.Collision, Scratch);
-    if (FContacts.size() >= MaxRememberedContacts) FContacts.clear();
-    FContacts.emplace(Key, Overlap);
-    return Overlap;
+    // overlap prove one; the proxy's pass over the circle pairs looks for such a pair as well.
+    bool Proof = false;
+    const double Proxy = WithProxy ? CircleProxy(A, B, &Proof) : Colliding;
+    if (!WithProxy) Proof = CirclesOverlap(A, B);
+    if (Proof) return Proxy;
+    // A vertex of either outline well inside the other's material proves an overlap as the
+    // circles do, without the area test.
+    if (Fixed.Index->HasVertexDeepInside(Probe.Collision, Shift, VertexProofDepthMM) ||
+        Probe.Index->HasVertexDeepInside(Fixed.Collision, PointD(-Shift.X, -Shift.Y), VertexProofDepthMM))
+        return Proxy;
+    // Otherwise the area test decides, remembered per relative position because the same
+    // touching pairs come back in every layout derived from an audited one. Keyed on the offset
+    // rounded to ContactKeyStepMM: layouts moved as a whole differ from their audited origin only
+    // in the last bits. A verdict taken over from such a neighbour only steers; the audit still
+    // judges every layout the search keeps.
+    const TContactVerdicts::TKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex,
+                                     std::round(Shift.X / ContactKeyStepMM), std::round(Shift.Y / ContactKeyStepMM)};
+    const int Known = FContacts.Find(Key);
+    if (Known >= 0) return Known > 0 ? Proxy : 0.0;
+    const bool Overlaps = RegionsOverlap(Fixed.Collision, Scratch);
+    FContacts.Store(Key, Overlaps);
+    return Overlaps ? Proxy : 0.0;
 }
 
 bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const {
@@ -156,17 +199,11 @@ bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) con
     return false;
 }
 
-std::size_t TNestLayout::TContactKeyHash::operator()(const TContactKey& K) const {
-    std::size_t H = static_cast<std::size_t>(K.PartA) * 0x9E3779B97F4A7C15ull;
-    H ^= static_cast<std::size_t>(K.AngleA) + 0x7F4A7C15u + (H << 6) + (H >> 2);
-    H ^= static_cast<std::size_t>(K.PartB) + 0x9E3779B9u + (H << 6) + (H >> 2);
-    H ^= static_cast<std::size_t>(K.AngleB) + 0x85EBCA6Bu + (H << 6) + (H >> 2);
-    H ^= std::hash<double>()(K.DX) + (H << 6) + (H >> 2);
-    H ^= std::hash<double>()(K.DY) + (H << 6) + (H >> 2);
-    return H;
+double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) const {
+    return CircleProxy(A, B, nullptr);
 }
 
-double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) const {
+double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof) const {
     const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     const double TAX = A.Position.X - SA.Box.MinX, TAY = A.Position.Y - SA.Box.MinY;
@@ -190,6 +227,11 @@ double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) con
             // rounding, so the sum is the same to the last bit.
             const double Cutoff = (CA.R + CB.R + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
             if (D2 > Cutoff * Cutoff) continue;
+            // The same test as CirclesOverlap: a pair beyond the cut-off never passes it.
+            if (Proof && !*Proof) {
+                const double Reach = CA.R + CB.R - CircleProofMarginMM;
+                *Proof = Reach > 0 && D2 < Reach * Reach;
+            }
             Sum += CirclePairTerm(CA.R + CB.R + Space - std::sqrt(D2), Smaller);
         }
     }
@@ -239,12 +281,13 @@ TNestResult TNestLayout::ToResult(const std::vector<int>& Unplaced) const {
 
 bool TNestLayout::FromResult(const TNestResult& Result) {
     FItems.clear();
+    FGrid.Clear();
     for (const TNestPlacement& P : Result.Placements) {
         const double K = P.Angle / FSettings.RotationStep;
         const int AngleIndex = static_cast<int>(std::lround(K));
         if (std::fabs(K - AngleIndex) > 1e-9 || AngleIndex < 0 || AngleIndex >= FShapes.AngleCount()) return false;
         const TNestShape& S = FShapes.Shape(P.PartIndex, AngleIndex);
-        FItems.push_back(
+        Add(
             MakeItem(P.PartIndex, AngleIndex, PointD(P.Translation.X + S.Box.MinX, P.Translation.Y + S.Box.MinY)));
     }
     return true;

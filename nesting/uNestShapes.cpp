@@ -79,6 +79,10 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
             FShapes.push_back(std::move(S));
         }
     }
+    for (int O = 0; O < Outlines; ++O) {
+        const TBoundsD& B = FShapes[static_cast<std::size_t>(O * FAngleCount)].Box;
+        FTypicalSide += std::max(B.MaxX - B.MinX, B.MaxY - B.MinY) / Outlines;
+    }
 }
 
 double TNestShapeCache::MinExtent(int Part, int Axis) const {
