@@ -36,14 +36,14 @@ public:
         if ((FCount + 1) * 2 > FSlots.size()) Grow();
         std::size_t I = Hash(Key) & FMask;
         while (FSlots[I].State != Empty) I = (I + 1) & FMask;
-        FSlots[I] = TSlot{Key, Overlap ? Overlaps : Clear_};
+        FSlots[I] = TSlot{Key, Overlap ? Overlaps : NoOverlap};
         ++FCount;
     }
 
     std::size_t Size() const { return FCount; }
 
 private:
-    enum : std::uint8_t { Empty = 0, Clear_ = 1, Overlaps = 2 };
+    enum : std::uint8_t { Empty = 0, NoOverlap = 1, Overlaps = 2 };
     struct TSlot {
         TKey Key;
         std::uint8_t State = Empty;
