@@ -16,6 +16,10 @@
 //                           density and, in brackets, the worst (default 1)
 //     --no-peer             leave libnest2d out
 //     --svg DIR             write Tessarant's shown layout of every instance to DIR/NAME.svg
+//     --move-budget N       stop each improvement after N item moves instead of at the time limit
+//                           (one thread, reproducible: the same seed gives the same layout, so
+//                           two builds can be compared for the same work; the used length of
+//                           every run goes to stderr with all its digits)
 //     --cancel-latency      instead of the table: cancel improving runs at several moments and
 //                           print the time from the first "stop" answer to the exception
 #include <algorithm>
@@ -61,6 +65,7 @@ struct TOptions {
     int Threads = 0;
     std::uint64_t Seed = 1;
     int Seeds = 1;
+    std::int64_t MoveBudget = 0;
     bool RunPeer = true;
     std::string SvgDir;
     bool CancelLatency = false;
@@ -134,6 +139,8 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.Threads = static_cast<int>(NumberArg(Next(), Arg));
         else if (Arg == "--seed")
             Options.Seed = static_cast<std::uint64_t>(NumberArg(Next(), Arg));
+        else if (Arg == "--move-budget")
+            Options.MoveBudget = static_cast<std::int64_t>(NumberArg(Next(), Arg));
         else if (Arg == "--seeds")
             Options.Seeds = std::max(1, static_cast<int>(NumberArg(Next(), Arg)));
         else if (!Arg.empty() && Arg[0] == '-')
@@ -211,6 +218,7 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
             Improve.Threads = Options.Threads;
             Improve.Seed = Options.Seed + static_cast<std::uint64_t>(K);
             Improve.Figures = &Figures;
+            Improve.MoveBudget = Options.MoveBudget;
             const auto Start = std::chrono::steady_clock::now();
             TNestResult Result;
             CalculateNestSheet(Result, Parts, RunSettings, TNestCancel(), TNestProgress(), TNestStageNotify(), Improve);
@@ -241,6 +249,9 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
             Run.Seconds = Fixed(Seconds, 1);
             Run.Outlines = Outlines;
             Run.UsedLength = Check.UsedLength;
+            if (Options.MoveBudget > 0)
+                std::cerr << Instance.Name << " seed " << Improve.Seed << ": used length "
+                          << Fixed(Check.UsedLength, 12) << " in " << Fixed(Seconds, 2) << " s" << std::endl;
             Runs.push_back(Run);
         }
         std::vector<TRun> Sorted = Runs;

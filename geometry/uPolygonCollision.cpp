@@ -65,6 +65,41 @@ bool EdgesConflict(double Distance, double ClearanceMM) {
     return Distance <= GeometryEpsilon || ClearanceMM > Distance + GeometryEpsilon;
 }
 
+// Whether P lies within the conflict distance of segment AB: EdgesConflict (PointSegmentDistance
+// (P, A, B), ClearanceMM), with the root taken only when the squared distance is too close to the
+// threshold to tell. The same answer to the last bit.
+bool PointSegmentConflict(const TPointD& P, const TPointD& A, const TPointD& B, double ClearanceMM) {
+    const double DX = B.X - A.X;
+    const double DY = B.Y - A.Y;
+    const double L2 = DX * DX + DY * DY;
+    double T = L2 == 0.0 ? 0.0 : ((P.X - A.X) * DX + (P.Y - A.Y) * DY) / L2;
+    T = std::clamp(T, 0.0, 1.0);
+    const double EX = P.X - A.X - T * DX;
+    const double EY = P.Y - A.Y - T * DY;
+    const double D2 = EX * EX + EY * EY;
+    // EdgesConflict holds for distances below Limit and fails above it.
+    const double Limit = std::max(GeometryEpsilon, ClearanceMM - GeometryEpsilon);
+    const double L2Limit = Limit * Limit;
+    constexpr double Margin = 1e-6;
+    if (D2 > L2Limit * (1 + Margin)) return false;
+    if (D2 < L2Limit * (1 - Margin)) return true;
+    return EdgesConflict(PointSegmentDistance(P, A, B), ClearanceMM);
+}
+
+// EdgesConflict (SegmentDistance (A1, A2, B1, B2), ClearanceMM): the test holds for the smallest of
+// the four point-segment distances exactly when it holds for one of them.
+bool SegmentsConflict(const TPointD& A1, const TPointD& A2, const TPointD& B1, const TPointD& B2,
+                      double ClearanceMM) {
+    const double D1 = Cross(A1, A2, B1);
+    const double D2 = Cross(A1, A2, B2);
+    const double D3 = Cross(B1, B2, A1);
+    const double D4 = Cross(B1, B2, A2);
+    const auto Opposite = [](double U, double V) { return (U > 0 && V < 0) || (U < 0 && V > 0); };
+    if (Opposite(D1, D2) && Opposite(D3, D4)) return EdgesConflict(0.0, ClearanceMM);
+    return PointSegmentConflict(A1, B1, B2, ClearanceMM) || PointSegmentConflict(A2, B1, B2, ClearanceMM) ||
+           PointSegmentConflict(B1, A1, A2, ClearanceMM) || PointSegmentConflict(B2, A1, A2, ClearanceMM);
+}
+
 struct TFlatEdge {
     TPointD P, Q;
     TBoundsD Bounds;
@@ -194,7 +229,7 @@ bool TRegionCollisionIndex::QueryNode(int Node, const TPointD& A, const TPointD&
     for (int I = N.First; I < N.First + N.Count; ++I) {
         const TEdge& E = FEdges[I];
         if (BoxesDisjoint(ProbeBox, E.Bounds)) continue;
-        if (EdgesConflict(SegmentDistance(A, B, E.P, E.Q), Clearance)) return true;
+        if (SegmentsConflict(A, B, E.P, E.Q, Clearance)) return true;
     }
     return false;
 }
@@ -234,6 +269,53 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
         }
     }
     return Inside;
+}
+
+// True when some edge passes within Depth of P (or the tree is too deep to tell).
+bool TRegionCollisionIndex::EdgeWithin(const TPointD& P, double Depth) const {
+    const TBoundsD Near{P.X - Depth, P.Y - Depth, P.X + Depth, P.Y + Depth, true};
+    const double Depth2 = Depth * Depth;
+    constexpr int StackSize = 128;
+    int Stack[StackSize];
+    int Top = 0;
+    Stack[Top++] = 0;
+    while (Top > 0) {
+        const TNode& N = FNodes[Stack[--Top]];
+        if (BoxesDisjoint(Near, N.Bounds)) continue;
+        if (N.Left >= 0) {
+            if (Top + 2 > StackSize) return true;
+            Stack[Top++] = N.Right;
+            Stack[Top++] = N.Left;
+            continue;
+        }
+        for (int I = N.First; I < N.First + N.Count; ++I) {
+            const TEdge& E = FEdges[I];
+            if (BoxesDisjoint(Near, E.Bounds)) continue;
+            const double DX = E.Q.X - E.P.X, DY = E.Q.Y - E.P.Y;
+            const double L2 = DX * DX + DY * DY;
+            double T = L2 > 0 ? ((P.X - E.P.X) * DX + (P.Y - E.P.Y) * DY) / L2 : 0.0;
+            T = std::clamp(T, 0.0, 1.0);
+            const double EX = P.X - E.P.X - T * DX, EY = P.Y - E.P.Y - T * DY;
+            if (EX * EX + EY * EY <= Depth2) return true;
+        }
+    }
+    return false;
+}
+
+bool TRegionCollisionIndex::HasVertexDeepInside(const TPolygonRegion& Region, const TPointD& Shift,
+                                                double Depth) const {
+    if (FEdges.empty() || !(Depth > 0)) return false;
+    const TBoundsD& Root = FNodes[0].Bounds;
+    for (const auto& C : Region.Contours)
+        for (const TPointD& V : C.Polygon.Points) {
+            const TPointD P = PointD(V.X + Shift.X, V.Y + Shift.Y);
+            // Outside the material's box shrunk by Depth a point is never deep inside.
+            if (P.X <= Root.MinX + Depth || P.X >= Root.MaxX - Depth || P.Y <= Root.MinY + Depth ||
+                P.Y >= Root.MaxY - Depth)
+                continue;
+            if (!EdgeWithin(P, Depth) && PointInsideMaterial(P)) return true;
+        }
+    return false;
 }
 
 bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const {

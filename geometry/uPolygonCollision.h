@@ -46,6 +46,11 @@ public:
     // here; callers pass a value that already passed the settings or RegionsCollide checks.
     bool Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const;
 
+    // True when some vertex of Region, moved by Shift, lies inside the indexed material and
+    // farther than Depth (> 0) from every edge of it. Then the materials overlap with positive
+    // area: the piece of Region's material at that vertex lies inside. False says nothing.
+    bool HasVertexDeepInside(const TPolygonRegion& Region, const TPointD& Shift, double Depth) const;
+
     const TPolygonRegion& Region() const { return FRegion; }
     const std::vector<TEdge>& Edges() const { return FEdges; }
     // The node array in pre-order, root at 0, NodeCount() entries (capacity twice the edge count).
@@ -63,6 +68,7 @@ private:
     bool QueryNode(int Node, const TPointD& A, const TPointD& B, const TBoundsD& ProbeBox,
                    double Clearance) const;
     bool PointInsideMaterial(const TPointD& P) const;
+    bool EdgeWithin(const TPointD& P, double Depth) const;
 };
 
 // True when the materials of A and B overlap with positive area (shared edges and points do not

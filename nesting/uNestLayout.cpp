@@ -15,8 +15,13 @@ namespace {
 // and still points the way out.
 constexpr double ProxyFloorShare = 0.01;
 constexpr double ProxyDecayCutoff = 30.0;
+// Relative margin on the distance beyond which a circle pair's term is certainly 0.
+constexpr double CutoffMargin = 1.0 + 1e-6;
 // Two circles prove an overlap of positive area once they overlap by more than this (mm).
 constexpr double CircleProofMarginMM = GeometryEpsilon;
+// A vertex this far inside the other outline's material proves an overlap of positive area that
+// the area test, working to 1e-8 mm, finds as well (mm).
+constexpr double VertexProofDepthMM = 1e-4;
 // Remembered contact verdicts per layout before the memory is cleared.
 constexpr std::size_t MaxRememberedContacts = 200000;
 constexpr double ContactKeyStepMM = 1e-9;
@@ -50,7 +55,7 @@ void ShiftInto(const TPolygonRegion& Source, const TPointD& Shift, TPolygonRegio
 
 TNestLayout::TNestLayout(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                          const TNestShapeCache& Shapes, int Axis)
-    : FParts(Parts), FSettings(Settings), FShapes(Shapes), FAxis(Axis) {
+    : FParts(Parts), FSettings(Settings), FShapes(Shapes), FAxis(Axis), FContacts(MaxRememberedContacts) {
     FMargin.resize(Parts.size());
     FBorder.resize(Parts.size());
     for (std::size_t I = 0; I < Parts.size(); ++I) {
@@ -58,6 +63,28 @@ TNestLayout::TNestLayout(const std::vector<TNestPart>& Parts, const TNestSetting
         FBorder[I] = RequiredBorderDistance(Settings, Parts[I]);
     }
     FLimit = Axis == 0 ? Settings.SheetWidth : Settings.SheetHeight;
+    double MaxMargin = 0.0;
+    for (double M : FMargin) MaxMargin = std::max(MaxMargin, M);
+    const double S = Settings.Clearance + MaxMargin + MaxMargin;
+    FMaxSpacing = S > 0 ? S + PlacementGapSlackMM : 0.0;
+    FGrid.Setup(Settings.SheetWidth, Settings.SheetHeight, Shapes.TypicalSide());
+}
+
+void TNestLayout::Add(const TLayoutItem& Item) {
+    FItems.push_back(Item);
+    FGrid.Insert(Count() - 1, Item.Box);
+}
+
+void TNestLayout::Set(int I, const TLayoutItem& Item) {
+    TLayoutItem& Old = FItems[static_cast<std::size_t>(I)];
+    FGrid.Remove(I, Old.Box);
+    Old = Item;
+    FGrid.Insert(I, Item.Box);
+}
+
+void TNestLayout::RemoveLast() {
+    FGrid.Remove(Count() - 1, FItems.back().Box);
+    FItems.pop_back();
 }
 
 TLayoutItem TNestLayout::MakeItem(int Part, int AngleIndex, const TPointD& Position) const {
@@ -101,7 +128,15 @@ bool TNestLayout::Apart(const TLayoutItem& A, const TLayoutItem& B) const {
 }
 
 bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const {
-    if (Apart(A, B)) return false;
+    return Measure(A, B, Scratch, false) > 0;
+}
+
+double TNestLayout::Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const {
+    return Measure(A, B, Scratch, true);
+}
+
+double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy) const {
+    if (Apart(A, B)) return 0.0;
     const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     // The outline with fewer edges is the probe; the other answers through its index.
@@ -115,23 +150,33 @@ bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRe
                                  (PI.Position.Y - Probe.Box.MinY) - (FI.Position.Y - Fixed.Box.MinY));
     ShiftInto(Probe.Collision, Shift, Scratch);
     const double Space = Spacing(A.Part, B.Part);
-    if (!Fixed.Index->Collides(Scratch, Space, false)) return false;
-    if (Space > 0) return true;
+    if (!Fixed.Index->Collides(Scratch, Space, false)) return 0.0;
+    // Without the proxy any positive answer will do.
+    constexpr double Colliding = 1.0;
+    if (Space > 0) return WithProxy ? OverlapProxy(A, B) : Colliding;
     // At spacing 0 parts may touch; only an overlap of positive area collides. Circles that
-    // overlap prove one; otherwise the area test decides, remembered per relative position
-    // because the same touching pairs come back in every layout derived from an audited one.
-    if (CirclesOverlap(A, B)) return true;
-    // Keyed on the offset rounded to ContactKeyStepMM: layouts moved as a whole differ from their
-    // audited origin only in the last bits. A verdict taken over from such a neighbour only steers;
-    // the audit still judges every layout the search keeps.
-    const TContactKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex, std::round(Shift.X / ContactKeyStepMM),
-                          std::round(Shift.Y / ContactKeyStepMM)};
-    const auto Found = FContacts.find(Key);
-    if (Found != FContacts.end()) return Found->second;
-    const bool Overlap = RegionsOverlap(Fixed.Collision, Scratch);
-    if (FContacts.size() >= MaxRememberedContacts) FContacts.clear();
-    FContacts.emplace(Key, Overlap);
-    return Overlap;
+    // overlap prove one; the proxy's pass over the circle pairs looks for such a pair as well.
+    bool Proof = false;
+    const double Proxy = WithProxy ? CircleProxy(A, B, &Proof) : Colliding;
+    if (!WithProxy) Proof = CirclesOverlap(A, B);
+    if (Proof) return Proxy;
+    // A vertex of either outline well inside the other's material proves an overlap as the
+    // circles do, without the area test.
+    if (Fixed.Index->HasVertexDeepInside(Probe.Collision, Shift, VertexProofDepthMM) ||
+        Probe.Index->HasVertexDeepInside(Fixed.Collision, PointD(-Shift.X, -Shift.Y), VertexProofDepthMM))
+        return Proxy;
+    // Otherwise the area test decides, remembered per relative position because the same
+    // touching pairs come back in every layout derived from an audited one. Keyed on the offset
+    // rounded to ContactKeyStepMM: layouts moved as a whole differ from their audited origin only
+    // in the last bits. A verdict taken over from such a neighbour only steers; the audit still
+    // judges every layout the search keeps.
+    const TContactVerdicts::TKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex,
+                                     std::round(Shift.X / ContactKeyStepMM), std::round(Shift.Y / ContactKeyStepMM)};
+    const int Known = FContacts.Find(Key);
+    if (Known >= 0) return Known > 0 ? Proxy : 0.0;
+    const bool Overlaps = RegionsOverlap(Fixed.Collision, Scratch);
+    FContacts.Store(Key, Overlaps);
+    return Overlaps ? Proxy : 0.0;
 }
 
 bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const {
@@ -139,41 +184,57 @@ bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) con
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     const double DX = (A.Position.X - SA.Box.MinX) - (B.Position.X - SB.Box.MinX);
     const double DY = (A.Position.Y - SA.Box.MinY) - (B.Position.Y - SB.Box.MinY);
-    for (const TCircle& CA : SA.Circles)
-        for (const TCircle& CB : SB.Circles)
-            {
-                const double EX = CA.C.X + DX - CB.C.X;
-                const double EY = CA.C.Y + DY - CB.C.Y;
-                const double Reach = CA.R + CB.R - CircleProofMarginMM;
-                if (Reach > 0 && EX * EX + EY * EY < Reach * Reach) return true;
-            }
+    for (const TCircle& CA : SA.Circles) {
+        // A circle of A beyond the reach of all of B's circles overlaps none of them.
+        const double RX = CA.C.X + DX - SB.CirclesCenter.X, RY = CA.C.Y + DY - SB.CirclesCenter.Y;
+        const double RowReach = (CA.R + SB.CirclesReach) * CutoffMargin;
+        if (RX * RX + RY * RY > RowReach * RowReach) continue;
+        for (const TCircle& CB : SB.Circles) {
+            const double EX = CA.C.X + DX - CB.C.X;
+            const double EY = CA.C.Y + DY - CB.C.Y;
+            const double Reach = CA.R + CB.R - CircleProofMarginMM;
+            if (Reach > 0 && EX * EX + EY * EY < Reach * Reach) return true;
+        }
+    }
     return false;
 }
 
-std::size_t TNestLayout::TContactKeyHash::operator()(const TContactKey& K) const {
-    std::size_t H = static_cast<std::size_t>(K.PartA) * 0x9E3779B97F4A7C15ull;
-    H ^= static_cast<std::size_t>(K.AngleA) + 0x7F4A7C15u + (H << 6) + (H >> 2);
-    H ^= static_cast<std::size_t>(K.PartB) + 0x9E3779B9u + (H << 6) + (H >> 2);
-    H ^= static_cast<std::size_t>(K.AngleB) + 0x85EBCA6Bu + (H << 6) + (H >> 2);
-    H ^= std::hash<double>()(K.DX) + (H << 6) + (H >> 2);
-    H ^= std::hash<double>()(K.DY) + (H << 6) + (H >> 2);
-    return H;
+double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) const {
+    return CircleProxy(A, B, nullptr);
 }
 
-double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) const {
+double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof) const {
     const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     const double TAX = A.Position.X - SA.Box.MinX, TAY = A.Position.Y - SA.Box.MinY;
     const double TBX = B.Position.X - SB.Box.MinX, TBY = B.Position.Y - SB.Box.MinY;
     const double Space = Spacing(A.Part, B.Part);
+    // B's circles seen from A's frame: a circle of A that keeps beyond all of them by its decay
+    // distance adds nothing, and its row is passed over.
+    const double GX = SB.CirclesCenter.X + TBX - TAX, GY = SB.CirclesCenter.Y + TBY - TAY;
     double Sum = 0.0;
-    for (const TCircle& CA : SA.Circles)
+    for (const TCircle& CA : SA.Circles) {
+        const double RX = CA.C.X - GX, RY = CA.C.Y - GY;
+        const double RowCutoff = (CA.R * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
+        if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
         for (const TCircle& CB : SB.Circles) {
             const double DX = CA.C.X + TAX - CB.C.X - TBX;
             const double DY = CA.C.Y + TAY - CB.C.Y - TBY;
-            const double D = std::sqrt(DX * DX + DY * DY);
-            Sum += CirclePairTerm(CA.R + CB.R + Space - D, std::min(CA.R, CB.R));
+            const double D2 = DX * DX + DY * DY;
+            const double Smaller = std::min(CA.R, CB.R);
+            // Most pairs of circles lie well beyond the distance at which their term decays to 0;
+            // they are passed over without the root. The margin keeps the test on the safe side of
+            // rounding, so the sum is the same to the last bit.
+            const double Cutoff = (CA.R + CB.R + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
+            if (D2 > Cutoff * Cutoff) continue;
+            // The same test as CirclesOverlap: a pair beyond the cut-off never passes it.
+            if (Proof && !*Proof) {
+                const double Reach = CA.R + CB.R - CircleProofMarginMM;
+                *Proof = Reach > 0 && D2 < Reach * Reach;
+            }
+            Sum += CirclePairTerm(CA.R + CB.R + Space - std::sqrt(D2), Smaller);
         }
+    }
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
     // that barely touches would look free and never be pushed apart.
     const double Floor = SA.Circles.empty() || SB.Circles.empty()
@@ -220,12 +281,13 @@ TNestResult TNestLayout::ToResult(const std::vector<int>& Unplaced) const {
 
 bool TNestLayout::FromResult(const TNestResult& Result) {
     FItems.clear();
+    FGrid.Clear();
     for (const TNestPlacement& P : Result.Placements) {
         const double K = P.Angle / FSettings.RotationStep;
         const int AngleIndex = static_cast<int>(std::lround(K));
         if (std::fabs(K - AngleIndex) > 1e-9 || AngleIndex < 0 || AngleIndex >= FShapes.AngleCount()) return false;
         const TNestShape& S = FShapes.Shape(P.PartIndex, AngleIndex);
-        FItems.push_back(
+        Add(
             MakeItem(P.PartIndex, AngleIndex, PointD(P.Translation.X + S.Box.MinX, P.Translation.Y + S.Box.MinY)));
     }
     return true;

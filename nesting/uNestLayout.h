@@ -4,9 +4,10 @@
 // search runs; ToResult turns a layout into an engine result that the audit then judges.
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
+#include "nesting/uContactVerdicts.h"
+#include "nesting/uNestGrid.h"
 #include "nesting/uNestModels.h"
 #include "nesting/uNestShapes.h"
 
@@ -34,9 +35,18 @@ public:
 
     // Item of Part at AngleIndex with its box's lower-left corner at Position.
     TLayoutItem MakeItem(int Part, int AngleIndex, const TPointD& Position) const;
-    void Add(const TLayoutItem& Item) { FItems.push_back(Item); }
-    void Set(int I, const TLayoutItem& Item) { FItems[static_cast<std::size_t>(I)] = Item; }
-    void RemoveLast() { FItems.pop_back(); }
+    void Add(const TLayoutItem& Item);
+    void Set(int I, const TLayoutItem& Item);
+    void RemoveLast();
+
+    // Indexes of the items other than Self that an item with this box may collide with (every
+    // item not Apart from it, maybe a few more), ascending.
+    void Near(const TBoundsD& Box, int Self, std::vector<int>& Out) const { FGrid.Near(Box, FMaxSpacing, Self, Out); }
+    // Indexes of the items other than Self whose boxes come within Reach of Box (maybe a few
+    // more), ascending.
+    void Within(const TBoundsD& Box, double Reach, int Self, std::vector<int>& Out) const {
+        FGrid.Near(Box, Reach, Self, Out);
+    }
 
     // Range of lower-left corners that keep the item's box inside the usable area (below Limit
     // along the length axis); empty (Lo > Hi) when it does not fit.
@@ -46,6 +56,8 @@ public:
     // Exact test with the spacing the audit requires: above 0, with the pass's slack added and
     // touching counted as colliding; at 0, only an overlap of positive area collides.
     bool Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const;
+    // 0 when A and B do not Collide, otherwise their OverlapProxy: both answers in one go.
+    double Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const;
     // True when the boxes are too far apart to collide.
     bool Apart(const TLayoutItem& A, const TLayoutItem& B) const;
     double Spacing(int PartA, int PartB) const;
@@ -75,19 +87,17 @@ private:
     std::vector<double> FMargin;  // per part: its outline's margin on the clearance
     std::vector<double> FBorder;  // per part: required distance to the sheet edge
     std::vector<TLayoutItem> FItems;
+    TLayoutGrid FGrid;          // the items' boxes
+    double FMaxSpacing = 0.0;   // largest Spacing of any two parts
 
     // Verdicts of the area test for touching pairs at spacing 0, by relative position.
-    struct TContactKey {
-        int PartA, AngleA, PartB, AngleB;
-        double DX, DY;
-        bool operator==(const TContactKey&) const = default;
-    };
-    struct TContactKeyHash {
-        std::size_t operator()(const TContactKey& K) const;
-    };
-    mutable std::unordered_map<TContactKey, bool, TContactKeyHash> FContacts;
+    mutable TContactVerdicts FContacts;
 
     bool CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const;
+    // OverlapProxy; when Proof is given, also whether some pair of circles proves an overlap as
+    // CirclesOverlap does.
+    double CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof) const;
+    double Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy) const;
 };
 
 // Lower and upper ends of a box along an axis.

@@ -19,7 +19,7 @@ void TOverlapTracker::Resize(int Count, bool KeepWeights) {
 void TOverlapTracker::Measure(const TNestLayout& Layout, int I, int J, TPolygonRegion& Scratch) {
     const TLayoutItem& A = Layout.Item(I);
     const TLayoutItem& B = Layout.Item(J);
-    const double L = Layout.Collide(A, B, Scratch) ? Layout.OverlapProxy(A, B) : 0.0;
+    const double L = Layout.Overlap(A, B, Scratch);
     FLoss[Index(I, J)] = L;
     FLoss[Index(J, I)] = L;
 }

@@ -39,13 +39,12 @@ TNestSeparator::TNestSeparator(TNestLayout& Layout, TNestRandom& Random, const T
 double TNestSeparator::Evaluate(const TLayoutItem& Candidate, int Self, double Bound) {
     ++FEvaluations;
     double Sum = 0.0;
-    const int N = FLayout.Count();
-    for (int J = 0; J < N; ++J) {
-        if (J == Self) continue;
+    FLayout.Near(Candidate.Box, Self, FNear);
+    for (int J : FNear) {
         const TLayoutItem& Other = FLayout.Item(J);
-        if (FLayout.Apart(Candidate, Other)) continue;
-        if (!FLayout.Collide(Candidate, Other, FScratch)) continue;
-        Sum += FTracker.Weight(Self, J) * FLayout.OverlapProxy(Candidate, Other);
+        const double L = FLayout.Overlap(Candidate, Other, FScratch);
+        if (L == 0) continue;
+        Sum += FTracker.Weight(Self, J) * L;
         if (Sum >= Bound) return Sum;
     }
     return Sum;
@@ -89,8 +88,9 @@ void TNestSeparator::Snap(const TLayoutItem& Item, int Self, double Bound, const
     const double W = Item.Box.MaxX - Item.Box.MinX;
     const double H = Item.Box.MaxY - Item.Box.MinY;
     const double Reach = SnapReachShare * std::max(W, H);
-    for (int J = 0; J < FLayout.Count(); ++J) {
-        if (J == Self) continue;
+    // Evaluate below lists neighbours of its own, so the list of this loop is kept apart.
+    FLayout.Within(Item.Box, Reach, Self, FSnapNear);
+    for (int J : FSnapNear) {
         const TLayoutItem& O = FLayout.Item(J);
         if (O.Box.MinX > Item.Box.MaxX + Reach || Item.Box.MinX > O.Box.MaxX + Reach || O.Box.MinY > Item.Box.MaxY + Reach ||
             Item.Box.MinY > O.Box.MaxY + Reach)

@@ -48,6 +48,8 @@ private:
     const TSearchStop& FStop;
     TOverlapTracker FTracker;
     TPolygonRegion FScratch;
+    std::vector<int> FNear;      // Evaluate's neighbours
+    std::vector<int> FSnapNear;  // Snap's
     std::int64_t FEvaluations = 0;
     std::int64_t FMoves = 0;
 

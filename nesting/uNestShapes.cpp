@@ -1,5 +1,6 @@
 #include "nesting/uNestShapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -69,10 +70,18 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
             S.Collision = TransformRegion(Collision, S.Angle, PointD(0, 0));
             S.Box = RegionBounds(S.Collision);
             for (const TCircle& C : Circles) S.Circles.push_back(TCircle{Rotated(C.C, S.Angle), C.R});
+            S.CirclesCenter = PointD((S.Box.MinX + S.Box.MaxX) / 2, (S.Box.MinY + S.Box.MaxY) / 2);
+            for (const TCircle& C : S.Circles)
+                S.CirclesReach =
+                    std::max(S.CirclesReach, std::hypot(C.C.X - S.CirclesCenter.X, C.C.Y - S.CirclesCenter.Y) + C.R);
             S.Index = std::make_shared<const TRegionCollisionIndex>(S.Collision);
             for (const auto& C : S.Collision.Contours) S.EdgeCount += static_cast<int>(C.Polygon.Points.size());
             FShapes.push_back(std::move(S));
         }
+    }
+    for (int O = 0; O < Outlines; ++O) {
+        const TBoundsD& B = FShapes[static_cast<std::size_t>(O * FAngleCount)].Box;
+        FTypicalSide += std::max(B.MaxX - B.MinX, B.MaxY - B.MinY) / Outlines;
     }
 }
 

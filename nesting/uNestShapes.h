@@ -19,6 +19,10 @@ struct TNestShape {
     TPolygonRegion Collision;  // what collides: Geometry, or its solid outline when holes are closed
     TBoundsD Box;              // of Collision
     std::vector<TCircle> Circles;
+    // A circle around all of Circles (local frame): a circle farther than their reach from
+    // CirclesCenter meets none of them.
+    TPointD CirclesCenter;
+    double CirclesReach = 0.0;
     std::shared_ptr<const TRegionCollisionIndex> Index;  // over Collision, in this local frame
     int EdgeCount = 0;
 };
@@ -36,6 +40,9 @@ public:
     double Area(int Part) const { return FArea[static_cast<std::size_t>(Part)]; }
     // Smaller side of the part's box at angle 0: the scale of its moves.
     double MinSide(int Part) const { return FMinSide[static_cast<std::size_t>(Part)]; }
+    // Mean of the larger box side of the prepared outlines at angle 0: the scale of a layout's
+    // broad phase.
+    double TypicalSide() const { return FTypicalSide; }
     // Smallest extent of the part along the length axis over its allowed angles.
     double MinExtent(int Part, int Axis) const;
 
@@ -45,6 +52,7 @@ private:
     std::vector<TNestShape> FShapes;
     std::vector<double> FArea;
     std::vector<double> FMinSide;
+    double FTypicalSide = 0.0;
 };
 
 // Most circles kept per outline, and the smallest circle kept relative to the first.

@@ -512,5 +512,63 @@ TEST(RegionCollisionIndex, AnswersExactlyAsExhaustiveTest) {
     EXPECT_LT(ContactHits, ContactProbes * 9 / 10);
 }
 
+// The vertex proof of overlap: true only with a vertex well inside the other's material, never
+// for contacts, shallow overlaps, or parts in a hole.
+TEST(RegionCollisionIndex, VertexDeepInsideCases) {
+    struct TCase {
+        const char* Name;
+        TPolygonRegion Fixed, Probe;
+        TPointD Shift;
+        bool Expected;
+    };
+    const TCase Cases[] = {
+        {"corner deep inside", Square(0, 0, 10), Square(8, 8, 5), {0, 0}, true},
+        {"moved in by the shift", Square(0, 0, 10), Square(20, 20, 5), {-12, -12}, true},
+        {"sharing an edge", Square(0, 0, 10), Square(10, 0, 10), {0, 0}, false},
+        {"sharing a corner", Square(0, 0, 10), Square(10, 10, 10), {0, 0}, false},
+        {"overlap shallower than the depth", Square(0, 0, 10), Square(10 - 5e-5, 2, 3), {0, 0}, false},
+        {"overlap just deeper than the depth", Square(0, 0, 10), Square(10 - 3e-4, 2, 3), {0, 0}, true},
+        {"apart", Square(0, 0, 10), Square(11, 11, 2), {0, 0}, false},
+        {"in the cut-away quadrant of the L", LShape(), Square(5, 5, 4), {0, 0}, false},
+        {"in the hole of the frame", FrameWithIsland(), Square(3, 3, 3), {0, 0}, false},
+        {"on the island", FrameWithIsland(), Square(9, 9, 5), {0, 0}, true},
+        // Crossing without a vertex inside: the proof has nothing to show (the area test decides).
+        {"cross, no vertex inside", Region({Rect(0, 4, 12, 2)}), Region({Rect(5, 0, 2, 10)}), {0, 0}, false},
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(TRegionCollisionIndex(C.Fixed).HasVertexDeepInside(C.Probe, C.Shift, 1e-4), C.Expected) << C.Name;
+        if (C.Expected) {
+            TPolygonRegion Moved = C.Probe;
+            for (auto& Contour : Moved.Contours)
+                for (auto& P : Contour.Polygon.Points) P = PointD(P.X + C.Shift.X, P.Y + C.Shift.Y);
+            EXPECT_TRUE(RegionsOverlap(C.Fixed, Moved)) << C.Name;
+        }
+    }
+    EXPECT_FALSE(TRegionCollisionIndex(Square(0, 0, 10)).HasVertexDeepInside(Square(8, 8, 5), {0, 0}, 0.0));
+}
+
+// Wherever the proof says overlap, the area test agrees; and it finds most overlaps of random
+// pairs that are not mere contacts.
+TEST(RegionCollisionIndex, VertexDeepInsideAgreesWithAreaTest) {
+    TRandom R(20261215);
+    int Proven = 0, Overlaps = 0;
+    for (int SheetNo = 0; SheetNo < 40; ++SheetNo) {
+        const TSheet Generated = RandomSheet(R);
+        const TRegionCollisionIndex Index(Generated.Region);
+        for (int K = 0; K < 60; ++K) {
+            const TPolygonRegion Probe = RandomProbe(R, Generated);
+            const bool Overlap = RegionsOverlap(Generated.Region, Probe);
+            const bool Proof = Index.HasVertexDeepInside(Probe, {0, 0}, 1e-4);
+            const bool Reverse = TRegionCollisionIndex(Probe).HasVertexDeepInside(Generated.Region, {0, 0}, 1e-4);
+            if (Proof) ASSERT_TRUE(Overlap) << "sheet " << SheetNo << " probe " << K;
+            if (Reverse) ASSERT_TRUE(Overlap) << "reverse, sheet " << SheetNo << " probe " << K;
+            Overlaps += Overlap;
+            Proven += Proof || Reverse;
+        }
+    }
+    EXPECT_GT(Overlaps, 200);
+    EXPECT_GT(Proven, Overlaps / 2);
+}
+
 }  // namespace
 }  // namespace tess

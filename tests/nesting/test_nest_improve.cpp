@@ -343,6 +343,8 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
             if (Search) {
                 EXPECT_GT(Layout.OverlapProxy(A, B), 0.0);
             }
+            // The search's combined answer is the same: 0 when clear, the proxy when colliding.
+            EXPECT_EQ(Layout.Overlap(A, B, Scratch), Search ? Layout.OverlapProxy(A, B) : 0.0) << "case " << K;
         }
         EXPECT_GT(Collisions, 100);
         EXPECT_GT(Clear, 100);
