@@ -9,9 +9,10 @@ namespace tess {
 namespace {
 
 // True when item Self, standing at Candidate, collides with no other item.
-bool FreeAt(const TNestLayout& Layout, const TLayoutItem& Candidate, int Self, TPolygonRegion& Scratch) {
-    for (int J = 0; J < Layout.Count(); ++J) {
-        if (J == Self) continue;
+bool FreeAt(const TNestLayout& Layout, const TLayoutItem& Candidate, int Self, TPolygonRegion& Scratch,
+            std::vector<int>& Near) {
+    Layout.Near(Candidate.Box, Self, Near);
+    for (const int J : Near) {
         const TLayoutItem& Other = Layout.Item(J);
         if (Layout.Apart(Candidate, Other)) continue;
         if (Layout.Collide(Candidate, Other, Scratch)) return false;
@@ -21,7 +22,7 @@ bool FreeAt(const TNestLayout& Layout, const TLayoutItem& Candidate, int Self, T
 
 // Moves item I along Axis towards the lower end of its range, as far as bisection finds it free.
 // Returns true when it moved.
-bool Slide(TNestLayout& Layout, int I, int Axis, TPolygonRegion& Scratch) {
+bool Slide(TNestLayout& Layout, int I, int Axis, TPolygonRegion& Scratch, std::vector<int>& Near) {
     const TLayoutItem Item = Layout.Item(I);
     const TBoundsD Range = Layout.PositionRange(Item.Part, Item.AngleIndex);
     const double Lo = Axis == 0 ? Range.MinX : Range.MinY;
@@ -35,14 +36,14 @@ bool Slide(TNestLayout& Layout, int I, int Axis, TPolygonRegion& Scratch) {
     };
     double Blocked = Lo;
     TLayoutItem Best = At(Lo);
-    if (FreeAt(Layout, Best, I, Scratch)) {
+    if (FreeAt(Layout, Best, I, Scratch, Near)) {
         Layout.Set(I, Best);
         return true;
     }
     for (int K = 0; K < CompactionBisections; ++K) {
         const double Mid = 0.5 * (Free + Blocked);
         const TLayoutItem C = At(Mid);
-        if (FreeAt(Layout, C, I, Scratch)) {
+        if (FreeAt(Layout, C, I, Scratch, Near)) {
             Free = Mid;
             Best = C;
         } else {
@@ -62,6 +63,7 @@ bool CompactLayout(TNestLayout& Layout, const TSearchStop& Stop) {
     const int Axis = Layout.Axis();
     const double Start = Layout.UsedLength();
     TPolygonRegion Scratch;
+    std::vector<int> Near;
     std::vector<int> Order(static_cast<std::size_t>(Layout.Count()));
     double Before = Start;
     for (int Round = 0; Round < CompactionRounds; ++Round) {
@@ -72,7 +74,7 @@ bool CompactLayout(TNestLayout& Layout, const TSearchStop& Stop) {
         });
         for (const int I : Order) {
             if (Stop && Stop()) return Layout.UsedLength() < Start;
-            Slide(Layout, I, Axis, Scratch);
+            Slide(Layout, I, Axis, Scratch, Near);
         }
         // Across, the lowest first, which opens gaps at the far side for the next round.
         std::sort(Order.begin(), Order.end(), [&](int A, int B) {
@@ -80,7 +82,7 @@ bool CompactLayout(TNestLayout& Layout, const TSearchStop& Stop) {
         });
         for (const int I : Order) {
             if (Stop && Stop()) return Layout.UsedLength() < Start;
-            Slide(Layout, I, 1 - Axis, Scratch);
+            Slide(Layout, I, 1 - Axis, Scratch, Near);
         }
         const double After = Layout.UsedLength();
         if (!(After < Before)) break;
