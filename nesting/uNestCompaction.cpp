@@ -50,6 +50,16 @@ bool Slide(TNestLayout& Layout, int I, int Axis, TPolygonRegion& Scratch, std::v
             Blocked = Mid;
         }
     }
+    // A spot found by bisection lies within a hair of a contact, where the exact test and the audit
+    // may part ways on an overlap below the area test's precision: it keeps the pass's slack.
+    const double Kept = std::min(Coord(P, Axis), Free + PlacementGapSlackMM);
+    if (Kept > Free && Kept < Coord(P, Axis)) {
+        const TLayoutItem C = At(Kept);
+        if (FreeAt(Layout, C, I, Scratch, Near)) {
+            Free = Kept;
+            Best = C;
+        }
+    }
     if (Free < Coord(P, Axis)) {
         Layout.Set(I, Best);
         return true;
