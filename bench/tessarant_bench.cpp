@@ -267,11 +267,11 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
         if (Options.Improve) {
             char Line[256];
             std::snprintf(Line, sizeof Line,
-                          "%s: %lld evaluations in %.1f s (%.0f/s), %lld moves, separations won %d of %d, audit rejections %d",
+                          "%s: %lld evaluations in %.1f s (%.0f/s), %lld moves, separations won %d of %d (%d restarts), audit rejections %d",
                           Instance.Name.c_str(), static_cast<long long>(Figures.Evaluations), Figures.Seconds,
                           Figures.Seconds > 0 ? Figures.Evaluations / Figures.Seconds : 0.0,
                           static_cast<long long>(Figures.Moves), Figures.SeparationsWon, Figures.Separations,
-                          Figures.AuditRejections);
+                          Figures.Restarts, Figures.AuditRejections);
             std::cerr << Line << std::endl;
         }
     }

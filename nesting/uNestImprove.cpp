@@ -30,12 +30,22 @@ constexpr double ShrinkMax = 0.03;
 constexpr double ShrinkMin = 0.0005;
 constexpr double ShrinkGrow = 1.5;
 constexpr int FailuresBeforeHalving = 3;
+// A search whose best has not improved for RestartAfterMoves item moves starts a trajectory of
+// its own: every item at a random spot, separated within RestartSlack (then twice, three times
+// that) above the shared best length, with RestartStrikes strikes, and shortened from there as
+// before. It stays on that trajectory, taking nothing from the other searches, until it stalls
+// as long again; then it takes the shared best once more. Layouts found on the way that beat the
+// shared best are shared as always.
+constexpr std::int64_t RestartAfterMoves = 40000;
+constexpr double RestartSlack = 0.04;
+constexpr int RestartTries = 3;
+constexpr int RestartStrikes = 3;
 // A search whose own best is longer than the shared best by this share takes the shared one.
 constexpr double AdoptShare = 0.005;
 // The search ends once the length is within this share of the lower bound, or when no search
 // has found anything better for StaleShare of the budget (at least StaleSecondsMin).
 constexpr double LowerBoundShare = 1e-4;
-constexpr double StaleShare = 0.6;
+constexpr double StaleShare = 0.9;
 constexpr double StaleSecondsMin = 5.0;
 // Fill mode may use this share of the budget before shortening takes over.
 constexpr double FillShare = 0.7;
@@ -134,6 +144,8 @@ private:
 
     double FShrink = FirstShrinkMax;
     int FFailures = 0;
+    std::int64_t FLastGainMoves = 0;  // the separator's move count at this search's last gain
+    bool FOwnTrack = false;           // on a restarted trajectory
     std::vector<int> FTabu;  // per part: fill attempts left before it may be tried again
     int FFillFailures = 0;
 
@@ -150,7 +162,7 @@ private:
     void Adopt() {
         std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
         const TIncumbent& I = FControl.Incumbent;
-        if (I.Version == FVersion) return;
+        if (I.Version == FVersion || FOwnTrack) return;
         if (I.Area > FArea * (1 + AreaSlack) || I.Length < FLength * (1 - AdoptShare) || FFailures >= FailuresBeforeHalving)
             if (Better(I.Area, I.Length, FArea, FLength)) TakeIncumbent();
     }
@@ -167,6 +179,7 @@ private:
         }
         FItems = FWork.Items();
         FUnplaced = Unplaced;
+        FLastGainMoves = FSeparator.Moves();
         FArea = FWork.PlacedArea();
         FLength = FWork.UsedLength();
         std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
@@ -228,7 +241,46 @@ private:
         if (CompactLayout(FWork, FStop) && FWork.UsedLength() < FLength - LengthSlackMM) Accept(FUnplaced);
     }
 
+    // After a stall: a new trajectory from scattered items, or back to the shared best from one.
+    void Restart() {
+        FLastGainMoves = FSeparator.Moves();
+        if (FOwnTrack) {
+            FOwnTrack = false;
+            std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
+            if (Better(FControl.Incumbent.Area, FControl.Incumbent.Length, FArea, FLength)) TakeIncumbent();
+            return;
+        }
+        double Base = 0.0;
+        {
+            std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
+            Base = FControl.Incumbent.Length;
+        }
+        const double SheetLength = FWork.Axis() == 0 ? FWork.Settings().SheetWidth : FWork.Settings().SheetHeight;
+        TSeparatorConfig Config;
+        Config.Strikes = RestartStrikes;
+        for (int T = 1; T <= RestartTries && !FStop(); ++T) {
+            LoadBest(std::min(SheetLength, Base * (1 + T * RestartSlack)));
+            for (int I = 0; I < FWork.Count(); ++I) {
+                const int Part = FWork.Item(I).Part;
+                const int Angle = FRandom.Below(FWork.Shapes().AngleCount());
+                const TBoundsD R = FWork.PositionRange(Part, Angle);
+                if (R.MinX > R.MaxX || R.MinY > R.MaxY) continue;
+                FWork.Set(I, FWork.MakeItem(Part, Angle, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
+            }
+            ++FFigures.Separations;
+            ++FFigures.Restarts;
+            if (!FSeparator.Separate(Config) || !Accept(FUnplaced)) continue;
+            ++FFigures.SeparationsWon;
+            FOwnTrack = true;
+            FShrink = FirstShrinkMax;
+            FFailures = 0;
+            CompactBest();
+            return;
+        }
+    }
+
     bool StripStep() {
+        if (FSeparator.Moves() - FLastGainMoves > RestartAfterMoves) Restart();
         Adopt();
         if (FItems.empty()) return false;
         const double Bound = StripBound();
@@ -420,6 +472,7 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
             Figures->Separations += F.Separations;
             Figures->SeparationsWon += F.SeparationsWon;
             Figures->AuditRejections += F.AuditRejections;
+            Figures->Restarts += F.Restarts;
         }
         Figures->Seconds += Since(Control.Start);
     }

@@ -48,6 +48,7 @@ struct TNestImproveFigures {
     std::int32_t Separations = 0;
     std::int32_t SeparationsWon = 0;
     std::int32_t AuditRejections = 0;
+    std::int32_t Restarts = 0;  // separations from scattered items after a stall
     double Seconds = 0.0;
 };
 

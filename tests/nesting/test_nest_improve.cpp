@@ -181,6 +181,25 @@ TEST(NestImprove, PartsThatFitAreShortenedBesideAPartThatNeverFits) {
     EXPECT_LT(LengthOf(Sheet, 0), 45.0);
 }
 
+// Three 10 x 10 squares on a strip 15 wide lie one after the other, 30 long, whatever the search
+// does (the area bound says 20): it stalls, starts trajectories of its own from scattered
+// squares, and those longer layouts never replace the best one.
+TEST(NestImprove, AStalledSearchRestartsButReturnsItsBest) {
+    const std::vector<TNestPart> Parts{Rect(10, 10), Rect(10, 10), Rect(10, 10)};
+    TNestSettings S = StripSettings();
+    S.SheetWidth = 15;
+    S.Improve = true;
+    TNestResult R;
+    TNestImproveFigures Figures;
+    TNestImproveOptions O = Budgeted(150000);
+    O.Figures = &Figures;
+    CalculateNestSheet(R, Parts, S, {}, {}, {}, O);
+    ASSERT_TRUE(R.Unplaced.empty());
+    EXPECT_NO_THROW(ValidateNestResult(Parts, R));
+    EXPECT_GT(Figures.Restarts, 0);
+    EXPECT_NEAR(LengthOf(R, 1), 30.0, 1e-6);
+}
+
 TEST(NestImprove, EveryResultOfAMultiSheetJobPassesTheAudit) {
     // More parts than one sheet holds, with clearance and curves' margins in play.
     std::vector<TNestPart> Parts;
