@@ -30,12 +30,13 @@ constexpr double ShrinkMax = 0.03;
 constexpr double ShrinkMin = 0.0005;
 constexpr double ShrinkGrow = 1.5;
 constexpr int FailuresBeforeHalving = 3;
-// A search whose best has not improved for RestartAfterMoves item moves starts a trajectory of
-// its own: every item at a random spot, separated within RestartSlack (then twice, three times
-// that) above the shared best length, with RestartStrikes strikes, and shortened from there as
-// before. It stays on that trajectory, taking nothing from the other searches, until it stalls
-// as long again; then it takes the shared best once more. Layouts found on the way that beat the
-// shared best are shared as always.
+// A helper search whose best has not improved for RestartAfterMoves item moves starts a
+// trajectory of its own: every item at a random spot, separated within RestartSlack (then twice,
+// three times that) above the shared best length, with RestartStrikes strikes, and shortened from
+// there as before. It takes nothing from the other searches while on such a trajectory, and starts
+// another when that one stalls. The calling thread's search keeps to the shared best; when it is
+// the only search, it alternates: a trajectory of its own after a stall, the shared best after the
+// next. Layouts found on a trajectory that beat the shared best are shared as always.
 constexpr std::int64_t RestartAfterMoves = 40000;
 constexpr double RestartSlack = 0.04;
 constexpr int RestartTries = 3;
@@ -101,9 +102,11 @@ struct TImproveControl {
 
 class TImproveSearch {
 public:
+    enum class TRestarts { Never, Alternate, Always };
+
     TImproveSearch(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestShapeCache& Shapes,
-                   TImproveControl& Control, std::uint64_t Seed, const TSearchStop& Stop)
-        : FParts(Parts), FControl(Control), FRandom(Seed), FWork(Parts, Settings, Shapes, SheetLengthAxis(Settings)),
+                   TImproveControl& Control, std::uint64_t Seed, const TSearchStop& Stop, TRestarts Restarts)
+        : FParts(Parts), FControl(Control), FRestarts(Restarts), FRandom(Seed), FWork(Parts, Settings, Shapes, SheetLengthAxis(Settings)),
           FSeparator(FWork, FRandom, Stop), FStop(Stop) {
         std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
         TakeIncumbent();
@@ -129,6 +132,7 @@ public:
 private:
     const std::vector<TNestPart>& FParts;
     TImproveControl& FControl;
+    const TRestarts FRestarts;
     TNestRandom FRandom;
     TNestLayout FWork;
     TNestSeparator FSeparator;
@@ -206,6 +210,10 @@ private:
         return LowerBound(FParts, Which, FWork.Settings(), FWork.Shapes(), FWork.Axis());
     }
 
+    double SheetLength() const {
+        return FWork.Axis() == 0 ? FWork.Settings().SheetWidth : FWork.Settings().SheetHeight;
+    }
+
     void LoadBest(double Limit) {
         FWork.SetLimit(Limit);
         while (FWork.Count() > 0) FWork.RemoveLast();
@@ -244,7 +252,7 @@ private:
     // After a stall: a new trajectory from scattered items, or back to the shared best from one.
     void Restart() {
         FLastGainMoves = FSeparator.Moves();
-        if (FOwnTrack) {
+        if (FOwnTrack && FRestarts == TRestarts::Alternate) {
             FOwnTrack = false;
             std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
             if (Better(FControl.Incumbent.Area, FControl.Incumbent.Length, FArea, FLength)) TakeIncumbent();
@@ -255,11 +263,10 @@ private:
             std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
             Base = FControl.Incumbent.Length;
         }
-        const double SheetLength = FWork.Axis() == 0 ? FWork.Settings().SheetWidth : FWork.Settings().SheetHeight;
         TSeparatorConfig Config;
         Config.Strikes = RestartStrikes;
         for (int T = 1; T <= RestartTries && !FStop(); ++T) {
-            LoadBest(std::min(SheetLength, Base * (1 + T * RestartSlack)));
+            LoadBest(std::min(SheetLength(), Base * (1 + T * RestartSlack)));
             for (int I = 0; I < FWork.Count(); ++I) {
                 const int Part = FWork.Item(I).Part;
                 const int Angle = FRandom.Below(FWork.Shapes().AngleCount());
@@ -280,7 +287,7 @@ private:
     }
 
     bool StripStep() {
-        if (FSeparator.Moves() - FLastGainMoves > RestartAfterMoves) Restart();
+        if (FRestarts != TRestarts::Never && FSeparator.Moves() - FLastGainMoves > RestartAfterMoves) Restart();
         Adopt();
         if (FItems.empty()) return false;
         const double Bound = StripBound();
@@ -317,8 +324,7 @@ private:
         }
         for (int& T : FTabu) T = std::max(0, T - 1);
         if (Pick < 0) return ++FFillFailures < 2 * static_cast<int>(FUnplaced.size()) + 2;
-        const double SheetLength = FWork.Axis() == 0 ? FWork.Settings().SheetWidth : FWork.Settings().SheetHeight;
-        LoadBest(SheetLength);
+        LoadBest(SheetLength());
         // Any angle at which the part fits the sheet, at a random spot; the first move finds it a
         // good one.
         int Angle = -1;
@@ -448,7 +454,8 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
         for (int K = 1; K < Threads; ++K)
             Helpers.emplace_back([&, K]() {
                 try {
-                    TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed + 0x9E37u * K, HelperStop);
+                    TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed + 0x9E37u * K, HelperStop,
+                                          TImproveSearch::TRestarts::Always);
                     Search.Run();
                     HelperFigures[static_cast<std::size_t>(K)] = Search.Figures();
                 } catch (...) {
@@ -456,7 +463,8 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
                     Control.Stop = true;
                 }
             });
-        TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed, MainStop);
+        TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed, MainStop,
+                              Threads > 1 ? TImproveSearch::TRestarts::Never : TImproveSearch::TRestarts::Alternate);
         Search.Run();
         MainFigures = Search.Figures();
     }
