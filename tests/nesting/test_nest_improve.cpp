@@ -84,6 +84,16 @@ TNestImproveOptions Budgeted(std::int64_t Moves, std::uint64_t Seed = 7) {
     return O;
 }
 
+// One sheet nested with the improvement on a move budget; what the improvement did goes to Figures.
+TNestResult ImprovedSheet(const std::vector<TNestPart>& Parts, const TNestSettings& S, std::int64_t Moves,
+                          TNestImproveFigures& Figures) {
+    TNestResult R;
+    TNestImproveOptions O = Budgeted(Moves);
+    O.Figures = &Figures;
+    CalculateNestSheet(R, Parts, S, {}, {}, {}, O);
+    return R;
+}
+
 }  // namespace
 
 TEST(NestImprove, ShortensTheStripThePassesLeftAndPassesTheAudit) {
@@ -92,11 +102,8 @@ TEST(NestImprove, ShortensTheStripThePassesLeftAndPassesTheAudit) {
     const TNestResult Plain = CalculateNestSheet(Parts, S);
     ASSERT_TRUE(Plain.Unplaced.empty());
     S.Improve = true;
-    TNestResult Better;
     TNestImproveFigures Figures;
-    TNestImproveOptions O = Budgeted(4000);
-    O.Figures = &Figures;
-    CalculateNestSheet(Better, Parts, S, {}, {}, {}, O);
+    const TNestResult Better = ImprovedSheet(Parts, S, 4000, Figures);
     ASSERT_TRUE(Better.Unplaced.empty());
     EXPECT_NO_THROW(ValidateNestResult(Parts, Better));
     // Without the improvement the passes keep their smallest footprint, a column here; with it the
@@ -189,11 +196,8 @@ TEST(NestImprove, AStalledSearchRestartsButReturnsItsBest) {
     TNestSettings S = StripSettings();
     S.SheetWidth = 15;
     S.Improve = true;
-    TNestResult R;
     TNestImproveFigures Figures;
-    TNestImproveOptions O = Budgeted(150000);
-    O.Figures = &Figures;
-    CalculateNestSheet(R, Parts, S, {}, {}, {}, O);
+    const TNestResult R = ImprovedSheet(Parts, S, 150000, Figures);
     ASSERT_TRUE(R.Unplaced.empty());
     EXPECT_NO_THROW(ValidateNestResult(Parts, R));
     EXPECT_GT(Figures.Restarts, 0);
