@@ -10,11 +10,13 @@ namespace tess {
 
 namespace {
 
-// Proxy of a circle pair: its penetration depth plus a floor, decaying smoothly to the floor's
-// scale for circles that keep apart, so that every exactly colliding pair costs more than zero
-// and still points the way out.
+// Proxy of a circle pair: its penetration depth plus a floor (a share of the smaller radius). For
+// circles that keep apart the floor decays as Floor^2 / (Floor + gap), reaching 0 at
+// ProxyDecayCutoff floors: a colliding pair whose circles do not meet (corners, thin arms) still
+// costs less the further its circles keep apart, so a shallow overlap points the way out. A
+// decay within a few floors left such overlaps on a plateau that the separator could not leave.
 constexpr double ProxyFloorShare = 0.01;
-constexpr double ProxyDecayCutoff = 30.0;
+constexpr double ProxyDecayCutoff = 300.0;
 // Relative margin on the distance beyond which a circle pair's term is certainly 0.
 constexpr double CutoffMargin = 1.0 + 1e-6;
 // Two circles prove an overlap of positive area once they overlap by more than this (mm).
@@ -28,10 +30,12 @@ constexpr double ContactKeyStepMM = 1e-9;
 
 double CirclePairTerm(double Penetration, double SmallerRadius) {
     const double Floor = ProxyFloorShare * SmallerRadius;
-    if (Penetration >= 0) return (Penetration + Floor) * SmallerRadius;
-    // Far apart, the decayed term is below any weight's resolution.
-    if (Penetration < -ProxyDecayCutoff * Floor) return 0.0;
-    return Floor * std::exp(Penetration / Floor) * SmallerRadius;
+    // The decay's value at the cut-off, taken off everywhere so the term falls to 0 there without
+    // a step; the term and its slope are continuous at contact.
+    const double Tail = Floor / (1.0 + ProxyDecayCutoff);
+    if (Penetration >= 0) return (Penetration + Floor - Tail) * SmallerRadius;
+    if (Penetration <= -ProxyDecayCutoff * Floor) return 0.0;
+    return (Floor * Floor / (Floor - Penetration) - Tail) * SmallerRadius;
 }
 
 void ShiftInto(const TPolygonRegion& Source, const TPointD& Shift, TPolygonRegion& Target) {
@@ -240,7 +244,12 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
     const double Floor = SA.Circles.empty() || SB.Circles.empty()
                              ? GeometryAreaTolerance
                              : ProxyFloorShare * SA.Circles.front().R * SB.Circles.front().R;
-    return std::max(Sum, 0.0) + std::max(Floor, GeometryAreaTolerance);
+    // The root of the sum, scaled by the root of the geometric mean of the two areas: shallow
+    // overlaps weigh more against deep ones than in the plain sum, and a pair's cost follows the
+    // size of both parts, not only of the smaller one's circles, so an overlap with a large part
+    // is not cheap just because the other part is small.
+    const double Scale = std::sqrt(std::sqrt(FShapes.Area(A.Part) * FShapes.Area(B.Part)));
+    return std::sqrt(std::max(Sum, 0.0)) * Scale + std::max(Floor, GeometryAreaTolerance);
 }
 
 double TNestLayout::UsedLength() const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,10 +206,11 @@ TEST(NestImprove, AStalledSearchRestartsButReturnsItsBest) {
 }
 
 TEST(NestImprove, EveryResultOfAMultiSheetJobPassesTheAudit) {
-    // More parts than one sheet holds, with clearance and curves' margins in play.
+    // More parts than one sheet holds (their area is 86 % of the usable area, with a clearance of
+    // 3 between them), with clearance and curves' margins in play.
     std::vector<TNestPart> Parts;
-    for (int K = 0; K < 7; ++K) Parts.push_back(LShape(40, 30, 12));
-    for (int K = 0; K < 5; ++K) Parts.push_back(Triangle(35, 25));
+    for (int K = 0; K < 10; ++K) Parts.push_back(LShape(40, 30, 12));
+    for (int K = 0; K < 6; ++K) Parts.push_back(Triangle(35, 25));
     for (auto& P : Parts) {
         P.LinearContours = false;
         P.ContourTolerance = 0.1;
@@ -377,6 +379,43 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
 // Compaction closes the gaps of a layout without overlaps: a turned triangle drops onto its twin
 // into an exact contact along the slope, the rectangles settle into the space left, and the layout
 // still passes the audit, at spacing 0 and with a clearance.
+// A shallow overlap between corners or arms, where no inscribed circles meet, must still cost less
+// the shallower it is: otherwise the separator sees a plateau and cannot find the way out.
+TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
+    struct TCase {
+        const char* Name;
+        TNestPart A, B;
+        int AngleB;
+        TPointD Along;  // B moves out of A along this direction
+    };
+    const std::vector<TCase> Cases = {
+        {"square corners", Rect(10, 10), Rect(10, 10), 0, PointD(1, 1)},
+        {"triangle tip into a square's side", Rect(10, 10), Triangle(8, 8), 0, PointD(-1, 0)},
+        {"thin arm over a square", LShape(12, 12, 1.5), Rect(6, 6), 0, PointD(0, 1)},
+    };
+    for (const TCase& C : Cases) {
+        const std::vector<TNestPart> Parts = {C.A, C.B};
+        const TNestSettings S = StripSettings();
+        const TNestShapeCache Shapes(Parts, {0, 1}, S);
+        TNestLayout Layout(Parts, S, Shapes, 1);
+        TPolygonRegion Scratch;
+        const TLayoutItem A = Layout.MakeItem(0, 0, PointD(20, 40));
+        // Start with B's box inside A's box corner by 2 and move it out in steps.
+        const TLayoutItem Start = Layout.MakeItem(1, C.AngleB, PointD(0, 0));
+        const double BW = Start.Box.MaxX - Start.Box.MinX, BH = Start.Box.MaxY - Start.Box.MinY;
+        TPointD Base = PointD(C.Along.X > 0 ? A.Box.MaxX - 2 : C.Along.X < 0 ? A.Box.MinX - BW + 2 : A.Box.MinX + 1,
+                              C.Along.Y > 0 ? A.Box.MaxY - 2 : C.Along.Y < 0 ? A.Box.MinY - BH + 2 : A.Box.MinY + 1);
+        double Previous = std::numeric_limits<double>::max();
+        for (double Out : {0.0, 0.5, 1.0, 1.5, 1.8, 1.95}) {
+            const TLayoutItem B = Layout.MakeItem(1, C.AngleB, PointD(Base.X + Out * C.Along.X, Base.Y + Out * C.Along.Y));
+            const double Cost = Layout.Overlap(A, B, Scratch);
+            EXPECT_GT(Cost, 0.0) << C.Name << ", moved out by " << Out;
+            EXPECT_LT(Cost, Previous) << C.Name << ", moved out by " << Out;
+            Previous = Cost;
+        }
+    }
+}
+
 TEST(NestCompaction, SlidesItemsIntoContactAndKeepsTheLayoutClear) {
     const std::vector<TNestPart> Parts = {Triangle(30, 24), Triangle(30, 24), Rect(13, 7), Rect(13, 7), Rect(13, 7),
                                           LShape(12, 9, 3)};
