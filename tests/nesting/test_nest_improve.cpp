@@ -376,9 +376,6 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
     }
 }
 
-// Compaction closes the gaps of a layout without overlaps: a turned triangle drops onto its twin
-// into an exact contact along the slope, the rectangles settle into the space left, and the layout
-// still passes the audit, at spacing 0 and with a clearance.
 // A shallow overlap between corners or arms, where no inscribed circles meet, must still cost less
 // the shallower it is: otherwise the separator sees a plateau and cannot find the way out.
 TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
@@ -403,8 +400,8 @@ TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
         // Start with B's box inside A's box corner by 2 and move it out in steps.
         const TLayoutItem Start = Layout.MakeItem(1, C.AngleB, PointD(0, 0));
         const double BW = Start.Box.MaxX - Start.Box.MinX, BH = Start.Box.MaxY - Start.Box.MinY;
-        TPointD Base = PointD(C.Along.X > 0 ? A.Box.MaxX - 2 : C.Along.X < 0 ? A.Box.MinX - BW + 2 : A.Box.MinX + 1,
-                              C.Along.Y > 0 ? A.Box.MaxY - 2 : C.Along.Y < 0 ? A.Box.MinY - BH + 2 : A.Box.MinY + 1);
+        const TPointD Base = PointD(C.Along.X > 0 ? A.Box.MaxX - 2 : C.Along.X < 0 ? A.Box.MinX - BW + 2 : A.Box.MinX + 1,
+                                    C.Along.Y > 0 ? A.Box.MaxY - 2 : C.Along.Y < 0 ? A.Box.MinY - BH + 2 : A.Box.MinY + 1);
         double Previous = std::numeric_limits<double>::max();
         for (double Out : {0.0, 0.5, 1.0, 1.5, 1.8, 1.95}) {
             const TLayoutItem B = Layout.MakeItem(1, C.AngleB, PointD(Base.X + Out * C.Along.X, Base.Y + Out * C.Along.Y));
@@ -416,6 +413,9 @@ TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
     }
 }
 
+// Compaction closes the gaps of a layout without overlaps: a turned triangle drops onto its twin
+// into an exact contact along the slope, the rectangles settle into the space left, and the layout
+// still passes the audit, at spacing 0 and with a clearance.
 TEST(NestCompaction, SlidesItemsIntoContactAndKeepsTheLayoutClear) {
     const std::vector<TNestPart> Parts = {Triangle(30, 24), Triangle(30, 24), Rect(13, 7), Rect(13, 7), Rect(13, 7),
                                           LShape(12, 9, 3)};
