@@ -341,8 +341,11 @@ private:
         const TBoundsD R = FWork.PositionRange(Pick, Angle);
         FWork.Add(FWork.MakeItem(Pick, Angle, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
         FSeparator.Reset();
+        // Fill mode keeps its narrower sampling: with strip mode's, fewer seeds found the one
+        // arrangement that takes a left-over part in a tight test sheet (6 of 12 against 8 of 12).
         TSeparatorConfig Config;
         Config.WideSamples = 64;
+        Config.NearSamples = 12;
         FSeparator.MoveItem(FWork.Count() - 1, Config);
         ++FFigures.Separations;
         std::vector<int> Rest;

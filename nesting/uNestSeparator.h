@@ -16,8 +16,8 @@ namespace tess {
 using TSearchStop = std::function<bool()>;
 
 struct TSeparatorConfig {
-    int WideSamples = 24;       // uniform over the usable area, random angle
-    int NearSamples = 12;       // around the item's current spot, its current angle
+    int WideSamples = 48;       // uniform over the usable area, random angle
+    int NearSamples = 24;       // around the item's current spot, its current angle
     int Refined = 3;            // best distinct samples that go through coordinate descent
     int SweepsPerStrike = 25;   // sweeps without a gain of StrikeGain before a strike
     int Strikes = 2;            // strikes before the separation gives up
