@@ -1,6 +1,7 @@
 #include "nesting/uNestLayout.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "geometry/uPolygon.h"
@@ -28,14 +29,17 @@ constexpr double VertexProofDepthMM = 1e-4;
 constexpr std::size_t MaxRememberedContacts = 200000;
 constexpr double ContactKeyStepMM = 1e-9;
 
+// Written without branches (both sides are computed, one is kept) so that the proxy's inner loop
+// vectorises; the division's value on the side not taken is never used.
 double CirclePairTerm(double Penetration, double SmallerRadius) {
     const double Floor = ProxyFloorShare * SmallerRadius;
     // The decay's value at the cut-off, taken off everywhere so the term falls to 0 there without
     // a step; the term and its slope are continuous at contact.
     const double Tail = Floor / (1.0 + ProxyDecayCutoff);
-    if (Penetration >= 0) return (Penetration + Floor - Tail) * SmallerRadius;
-    if (Penetration <= -ProxyDecayCutoff * Floor) return 0.0;
-    return (Floor * Floor / (Floor - Penetration) - Tail) * SmallerRadius;
+    const double Inside = (Penetration + Floor - Tail) * SmallerRadius;
+    const double Decayed = (Floor * Floor / (Floor - Penetration) - Tail) * SmallerRadius;
+    const double Apart = Penetration <= -ProxyDecayCutoff * Floor ? 0.0 : Decayed;
+    return Penetration >= 0 ? Inside : Apart;
 }
 
 void ShiftInto(const TPolygonRegion& Source, const TPointD& Shift, TPolygonRegion& Target) {
@@ -216,28 +220,40 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
     // B's circles seen from A's frame: a circle of A that keeps beyond all of them by its decay
     // distance adds nothing, and its row is passed over.
     const double GX = SB.CirclesCenter.X + TBX - TAX, GY = SB.CirclesCenter.Y + TBY - TAY;
+    const std::size_t Count = SB.CircleX.size();
+    assert(Count <= static_cast<std::size_t>(ShapeCircleCount) && SB.CircleY.size() == Count && SB.CircleR.size() == Count);
+    const double* BX = SB.CircleX.data();
+    const double* BY = SB.CircleY.data();
+    const double* BR = SB.CircleR.data();
+    // One row's squared distances and terms, filled without branches so that the compiler can
+    // vectorise the loop, then summed in order: the sum is the same to the last bit as adding the
+    // terms one by one.
+    double D2[ShapeCircleCount];
+    double Terms[ShapeCircleCount];
     double Sum = 0.0;
     for (const TCircle& CA : SA.Circles) {
         const double RX = CA.C.X - GX, RY = CA.C.Y - GY;
         const double RowCutoff = (CA.R * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
         if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
-        for (const TCircle& CB : SB.Circles) {
-            const double DX = CA.C.X + TAX - CB.C.X - TBX;
-            const double DY = CA.C.Y + TAY - CB.C.Y - TBY;
-            const double D2 = DX * DX + DY * DY;
-            const double Smaller = std::min(CA.R, CB.R);
+        const double AX = CA.C.X + TAX, AY = CA.C.Y + TAY, AR = CA.R;
+        for (std::size_t K = 0; K < Count; ++K) {
+            const double DX = AX - BX[K] - TBX;
+            const double DY = AY - BY[K] - TBY;
+            D2[K] = DX * DX + DY * DY;
+            const double Smaller = std::min(AR, BR[K]);
             // Most pairs of circles lie well beyond the distance at which their term decays to 0;
-            // they are passed over without the root. The margin keeps the test on the safe side of
-            // rounding, so the sum is the same to the last bit.
-            const double Cutoff = (CA.R + CB.R + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
-            if (D2 > Cutoff * Cutoff) continue;
-            // The same test as CirclesOverlap: a pair beyond the cut-off never passes it.
-            if (Proof && !*Proof) {
-                const double Reach = CA.R + CB.R - CircleProofMarginMM;
-                *Proof = Reach > 0 && D2 < Reach * Reach;
-            }
-            Sum += CirclePairTerm(CA.R + CB.R + Space - std::sqrt(D2), Smaller);
+            // their term is dropped. The margin keeps the test on the safe side of rounding.
+            const double Cutoff = (AR + BR[K] + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
+            const double Term = CirclePairTerm(AR + BR[K] + Space - std::sqrt(D2[K]), Smaller);
+            Terms[K] = D2[K] > Cutoff * Cutoff ? 0.0 : Term;
         }
+        for (std::size_t K = 0; K < Count; ++K) Sum += Terms[K];
+        // The same test as CirclesOverlap.
+        if (Proof && !*Proof)
+            for (std::size_t K = 0; K < Count && !*Proof; ++K) {
+                const double Reach = AR + BR[K] - CircleProofMarginMM;
+                *Proof = Reach > 0 && D2[K] < Reach * Reach;
+            }
     }
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
     // that barely touches would look free and never be pushed apart.

@@ -69,7 +69,12 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
             S.Geometry = TransformRegion(Prepared, S.Angle, PointD(0, 0));
             S.Collision = TransformRegion(Collision, S.Angle, PointD(0, 0));
             S.Box = RegionBounds(S.Collision);
-            for (const TCircle& C : Circles) S.Circles.push_back(TCircle{Rotated(C.C, S.Angle), C.R});
+            for (const TCircle& C : Circles) {
+                S.Circles.push_back(TCircle{Rotated(C.C, S.Angle), C.R});
+                S.CircleX.push_back(S.Circles.back().C.X);
+                S.CircleY.push_back(S.Circles.back().C.Y);
+                S.CircleR.push_back(C.R);
+            }
             S.CirclesCenter = PointD((S.Box.MinX + S.Box.MaxX) / 2, (S.Box.MinY + S.Box.MaxY) / 2);
             for (const TCircle& C : S.Circles)
                 S.CirclesReach =

@@ -19,6 +19,8 @@ struct TNestShape {
     TPolygonRegion Collision;  // what collides: Geometry, or its solid outline when holes are closed
     TBoundsD Box;              // of Collision
     std::vector<TCircle> Circles;
+    // The same circles column by column, for the overlap measure's inner loop.
+    std::vector<double> CircleX, CircleY, CircleR;
     // A circle around all of Circles (local frame): a circle farther than their reach from
     // CirclesCenter meets none of them.
     TPointD CirclesCenter;
