@@ -32,15 +32,20 @@ constexpr double ShrinkGrow = 1.5;
 constexpr int FailuresBeforeHalving = 3;
 // A helper search whose best has not improved for RestartAfterMoves item moves starts a
 // trajectory of its own: every item at a random spot, separated within RestartSlack (then twice,
-// three times that) above the shared best length, with RestartStrikes strikes, and shortened from
-// there as before. It takes nothing from the other searches while on such a trajectory, and starts
-// another when that one stalls. The calling thread's search keeps to the shared best; when it is
-// the only search, it alternates: a trajectory of its own after a stall, the shared best after the
-// next. Layouts found on a trajectory that beat the shared best are shared as always.
+// three times that) above the shared best length, with RestartStrikes strikes of
+// RestartSweepsPerStrike sweeps (the patience strip mode had before its own grew; the longer one
+// was measured on shortened layouts only), and shortened from there as before. It takes nothing
+// from the other searches while on such a trajectory, and starts another when that one stalls.
+// The calling thread's search keeps to the shared best; when it is the only search, it
+// alternates: a trajectory of its own after a stall, the shared best after the next. Layouts
+// found on a trajectory that beat the shared best are shared as always.
 constexpr std::int64_t RestartAfterMoves = 40000;
 constexpr double RestartSlack = 0.04;
 constexpr int RestartTries = 3;
 constexpr int RestartStrikes = 3;
+constexpr int RestartSweepsPerStrike = 25;
+// Fill mode gives a part one strike of FillSweepsPerStrike sweeps to find its room.
+constexpr int FillSweepsPerStrike = 25;
 // A search whose own best is longer than the shared best by this share takes the shared one.
 constexpr double AdoptShare = 0.005;
 // The search ends once the length is within this share of the lower bound, or when no search
@@ -264,6 +269,7 @@ private:
             Base = FControl.Incumbent.Length;
         }
         TSeparatorConfig Config;
+        Config.SweepsPerStrike = RestartSweepsPerStrike;
         Config.Strikes = RestartStrikes;
         for (int T = 1; T <= RestartTries && !FStop(); ++T) {
             LoadBest(std::min(SheetLength(), Base * (1 + T * RestartSlack)));
@@ -352,6 +358,7 @@ private:
         for (int U : FUnplaced)
             if (U != Pick) Rest.push_back(U);
         Config.WideSamples = 24;
+        Config.SweepsPerStrike = FillSweepsPerStrike;
         Config.Strikes = 1;
         if (FSeparator.Separate(Config) && Accept(Rest)) {
             ++FFigures.SeparationsWon;

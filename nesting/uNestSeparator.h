@@ -19,8 +19,8 @@ struct TSeparatorConfig {
     int WideSamples = 48;       // uniform over the usable area, random angle
     int NearSamples = 24;       // around the item's current spot, its current angle
     int Refined = 3;            // best distinct samples that go through coordinate descent
-    int SweepsPerStrike = 25;   // sweeps without a gain of StrikeGain before a strike
-    int Strikes = 2;            // strikes before the separation gives up
+    int SweepsPerStrike = 50;   // sweeps without a gain of StrikeGain before a strike
+    int Strikes = 3;            // strikes before the separation gives up
 };
 
 // Share of the total loss a run of sweeps must remove to count as progress.
