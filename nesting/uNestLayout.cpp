@@ -192,15 +192,16 @@ bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) con
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
     const double DX = (A.Position.X - SA.Box.MinX) - (B.Position.X - SB.Box.MinX);
     const double DY = (A.Position.Y - SA.Box.MinY) - (B.Position.Y - SB.Box.MinY);
-    for (const TCircle& CA : SA.Circles) {
+    for (std::size_t I = 0; I < SA.CircleR.size(); ++I) {
+        const double AX = SA.CircleX[I], AY = SA.CircleY[I], AR = SA.CircleR[I];
         // A circle of A beyond the reach of all of B's circles overlaps none of them.
-        const double RX = CA.C.X + DX - SB.CirclesCenter.X, RY = CA.C.Y + DY - SB.CirclesCenter.Y;
-        const double RowReach = (CA.R + SB.CirclesReach) * CutoffMargin;
+        const double RX = AX + DX - SB.CirclesCenter.X, RY = AY + DY - SB.CirclesCenter.Y;
+        const double RowReach = (AR + SB.CirclesReach) * CutoffMargin;
         if (RX * RX + RY * RY > RowReach * RowReach) continue;
-        for (const TCircle& CB : SB.Circles) {
-            const double EX = CA.C.X + DX - CB.C.X;
-            const double EY = CA.C.Y + DY - CB.C.Y;
-            const double Reach = CA.R + CB.R - CircleProofMarginMM;
+        for (std::size_t K = 0; K < SB.CircleR.size(); ++K) {
+            const double EX = AX + DX - SB.CircleX[K];
+            const double EY = AY + DY - SB.CircleY[K];
+            const double Reach = AR + SB.CircleR[K] - CircleProofMarginMM;
             if (Reach > 0 && EX * EX + EY * EY < Reach * Reach) return true;
         }
     }
@@ -231,11 +232,12 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
     double D2[ShapeCircleCount];
     double Terms[ShapeCircleCount];
     double Sum = 0.0;
-    for (const TCircle& CA : SA.Circles) {
-        const double RX = CA.C.X - GX, RY = CA.C.Y - GY;
-        const double RowCutoff = (CA.R * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
+    for (std::size_t I = 0; I < SA.CircleR.size(); ++I) {
+        const double AR = SA.CircleR[I];
+        const double RX = SA.CircleX[I] - GX, RY = SA.CircleY[I] - GY;
+        const double RowCutoff = (AR * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
         if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
-        const double AX = CA.C.X + TAX, AY = CA.C.Y + TAY, AR = CA.R;
+        const double AX = SA.CircleX[I] + TAX, AY = SA.CircleY[I] + TAY;
         for (std::size_t K = 0; K < Count; ++K) {
             const double DX = AX - BX[K] - TBX;
             const double DY = AY - BY[K] - TBY;
@@ -257,9 +259,9 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
     }
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
     // that barely touches would look free and never be pushed apart.
-    const double Floor = SA.Circles.empty() || SB.Circles.empty()
+    const double Floor = SA.CircleR.empty() || SB.CircleR.empty()
                              ? GeometryAreaTolerance
-                             : ProxyFloorShare * SA.Circles.front().R * SB.Circles.front().R;
+                             : ProxyFloorShare * SA.CircleR.front() * SB.CircleR.front();
     // The root of the sum, scaled by the root of the geometric mean of the two areas: shallow
     // overlaps weigh more against deep ones than in the plain sum, and a pair's cost follows the
     // size of both parts, not only of the smaller one's circles, so an overlap with a large part

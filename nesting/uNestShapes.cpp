@@ -70,15 +70,15 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
             S.Collision = TransformRegion(Collision, S.Angle, PointD(0, 0));
             S.Box = RegionBounds(S.Collision);
             for (const TCircle& C : Circles) {
-                S.Circles.push_back(TCircle{Rotated(C.C, S.Angle), C.R});
-                S.CircleX.push_back(S.Circles.back().C.X);
-                S.CircleY.push_back(S.Circles.back().C.Y);
+                const TPointD P = Rotated(C.C, S.Angle);
+                S.CircleX.push_back(P.X);
+                S.CircleY.push_back(P.Y);
                 S.CircleR.push_back(C.R);
             }
             S.CirclesCenter = PointD((S.Box.MinX + S.Box.MaxX) / 2, (S.Box.MinY + S.Box.MaxY) / 2);
-            for (const TCircle& C : S.Circles)
-                S.CirclesReach =
-                    std::max(S.CirclesReach, std::hypot(C.C.X - S.CirclesCenter.X, C.C.Y - S.CirclesCenter.Y) + C.R);
+            for (std::size_t I = 0; I < S.CircleR.size(); ++I)
+                S.CirclesReach = std::max(S.CirclesReach, std::hypot(S.CircleX[I] - S.CirclesCenter.X,
+                                                                     S.CircleY[I] - S.CirclesCenter.Y) + S.CircleR[I]);
             S.Index = std::make_shared<const TRegionCollisionIndex>(S.Collision);
             for (const auto& C : S.Collision.Contours) S.EdgeCount += static_cast<int>(C.Polygon.Points.size());
             FShapes.push_back(std::move(S));

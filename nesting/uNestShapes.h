@@ -18,10 +18,10 @@ struct TNestShape {
     TPolygonRegion Geometry;   // the part rotated about (0, 0), holes kept
     TPolygonRegion Collision;  // what collides: Geometry, or its solid outline when holes are closed
     TBoundsD Box;              // of Collision
-    std::vector<TCircle> Circles;
-    // The same circles column by column, for the overlap measure's inner loop.
+    // Inscribed circles, largest first, column by column (the overlap measure's inner loop reads
+    // them so).
     std::vector<double> CircleX, CircleY, CircleR;
-    // A circle around all of Circles (local frame): a circle farther than their reach from
+    // A circle around all of them (local frame): a circle farther than their reach from
     // CirclesCenter meets none of them.
     TPointD CirclesCenter;
     double CirclesReach = 0.0;
