@@ -42,6 +42,29 @@ double CirclePairTerm(double Penetration, double SmallerRadius) {
     return Penetration >= 0 ? Inside : Apart;
 }
 
+// One row of the proxy: the squared distances and terms of the circle (AX, AY, AR) against every
+// circle of the other part (centres shifted by TBX, TBY). It is the measure's hot loop, so on x86-64
+// it is built twice, for AVX2 and for the baseline, and the loader picks the one the processor
+// runs; both do the same operations in the same order (no fused multiply-add), so their answers
+// agree to the last bit.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void RowTerms(double AX, double AY, double AR, const double* BX, const double* BY, const double* BR, std::size_t Count,
+              double TBX, double TBY, double Space, double* D2, double* Terms) {
+    for (std::size_t K = 0; K < Count; ++K) {
+        const double DX = AX - BX[K] - TBX;
+        const double DY = AY - BY[K] - TBY;
+        D2[K] = DX * DX + DY * DY;
+        const double Smaller = std::min(AR, BR[K]);
+        // Most pairs of circles lie well beyond the distance at which their term decays to 0;
+        // their term is dropped. The margin keeps the test on the safe side of rounding.
+        const double Cutoff = (AR + BR[K] + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
+        const double Term = CirclePairTerm(AR + BR[K] + Space - std::sqrt(D2[K]), Smaller);
+        Terms[K] = D2[K] > Cutoff * Cutoff ? 0.0 : Term;
+    }
+}
+
 void ShiftInto(const TPolygonRegion& Source, const TPointD& Shift, TPolygonRegion& Target) {
     Target.Contours.resize(Source.Contours.size());
     for (std::size_t I = 0; I < Source.Contours.size(); ++I) {
@@ -237,18 +260,7 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
         const double RX = SA.CircleX[I] - GX, RY = SA.CircleY[I] - GY;
         const double RowCutoff = (AR * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
         if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
-        const double AX = SA.CircleX[I] + TAX, AY = SA.CircleY[I] + TAY;
-        for (std::size_t K = 0; K < Count; ++K) {
-            const double DX = AX - BX[K] - TBX;
-            const double DY = AY - BY[K] - TBY;
-            D2[K] = DX * DX + DY * DY;
-            const double Smaller = std::min(AR, BR[K]);
-            // Most pairs of circles lie well beyond the distance at which their term decays to 0;
-            // their term is dropped. The margin keeps the test on the safe side of rounding.
-            const double Cutoff = (AR + BR[K] + Space + ProxyDecayCutoff * ProxyFloorShare * Smaller) * CutoffMargin;
-            const double Term = CirclePairTerm(AR + BR[K] + Space - std::sqrt(D2[K]), Smaller);
-            Terms[K] = D2[K] > Cutoff * Cutoff ? 0.0 : Term;
-        }
+        RowTerms(SA.CircleX[I] + TAX, SA.CircleY[I] + TAY, AR, BX, BY, BR, Count, TBX, TBY, Space, D2, Terms);
         for (std::size_t K = 0; K < Count; ++K) Sum += Terms[K];
         // The same test as CirclesOverlap.
         if (Proof && !*Proof)
