@@ -28,6 +28,8 @@ constexpr double VertexProofDepthMM = 1e-4;
 // Remembered contact verdicts per layout before the memory is cleared.
 constexpr std::size_t MaxRememberedContacts = 200000;
 constexpr double ContactKeyStepMM = 1e-9;
+// Relative margin on the sum of circle terms past which a proxy certainly reaches its limit.
+constexpr double TruncationMargin = 1.0 + 1e-9;
 
 // Written without branches (both sides are computed, one is kept) so that the proxy's inner loop
 // vectorises; the division's value on the side not taken is never used.
@@ -162,11 +164,12 @@ bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRe
     return Measure(A, B, Scratch, false) > 0;
 }
 
-double TNestLayout::Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const {
-    return Measure(A, B, Scratch, true);
+double TNestLayout::Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, double Limit) const {
+    return Measure(A, B, Scratch, true, Limit);
 }
 
-double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy) const {
+double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy,
+                            double Limit) const {
     if (Apart(A, B)) return 0.0;
     const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
@@ -184,11 +187,11 @@ double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygon
     if (!Fixed.Index->Collides(Scratch, Space, false)) return 0.0;
     // Without the proxy any positive answer will do.
     constexpr double Colliding = 1.0;
-    if (Space > 0) return WithProxy ? OverlapProxy(A, B) : Colliding;
+    if (Space > 0) return WithProxy ? CircleProxy(A, B, nullptr, Limit) : Colliding;
     // At spacing 0 parts may touch; only an overlap of positive area collides. Circles that
     // overlap prove one; the proxy's pass over the circle pairs looks for such a pair as well.
     bool Proof = false;
-    const double Proxy = WithProxy ? CircleProxy(A, B, &Proof) : Colliding;
+    const double Proxy = WithProxy ? CircleProxy(A, B, &Proof, Limit) : Colliding;
     if (!WithProxy) Proof = CirclesOverlap(A, B);
     if (Proof) return Proxy;
     // A vertex of either outline well inside the other's material proves an overlap as the
@@ -235,9 +238,24 @@ double TNestLayout::OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) con
     return CircleProxy(A, B, nullptr);
 }
 
-double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof) const {
+double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof, double Limit) const {
     const TNestShape& SA = FShapes.Shape(A.Part, A.AngleIndex);
     const TNestShape& SB = FShapes.Shape(B.Part, B.AngleIndex);
+    // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
+    // that barely touches would look free and never be pushed apart.
+    const double Floor = SA.CircleR.empty() || SB.CircleR.empty()
+                             ? GeometryAreaTolerance
+                             : std::max(ProxyFloorShare * SA.CircleR.front() * SB.CircleR.front(), GeometryAreaTolerance);
+    // The root of the sum, scaled by the root of the geometric mean of the two areas: shallow
+    // overlaps weigh more against deep ones than in the plain sum, and a pair's cost follows the
+    // size of both parts, not only of the smaller one's circles, so an overlap with a large part
+    // is not cheap just because the other part is small.
+    const double Scale = std::sqrt(std::sqrt(FShapes.Area(A.Part) * FShapes.Area(B.Part)));
+    // The sum past which the proxy certainly reaches Limit (every term is at least 0, so the sum
+    // only grows); the margin keeps rounding from ever cutting short a proxy below Limit.
+    const double RootLimit = (Limit - Floor) / Scale;
+    const double SumLimit = RootLimit > 0 ? RootLimit * RootLimit * TruncationMargin : -1.0;
+    bool Truncated = false;
     const double TAX = A.Position.X - SA.Box.MinX, TAY = A.Position.Y - SA.Box.MinY;
     const double TBX = B.Position.X - SB.Box.MinX, TBY = B.Position.Y - SB.Box.MinY;
     const double Space = Spacing(A.Part, B.Part);
@@ -260,6 +278,17 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
         const double RX = SA.CircleX[I] - GX, RY = SA.CircleY[I] - GY;
         const double RowCutoff = (AR * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
         if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
+        if (Truncated) {
+            // The sum is past the limit; only the proof is still looked for.
+            if (!Proof || *Proof) break;
+            for (std::size_t K = 0; K < Count && !*Proof; ++K) {
+                const double DX = SA.CircleX[I] + TAX - BX[K] - TBX;
+                const double DY = SA.CircleY[I] + TAY - BY[K] - TBY;
+                const double Reach = AR + BR[K] - CircleProofMarginMM;
+                *Proof = Reach > 0 && DX * DX + DY * DY < Reach * Reach;
+            }
+            continue;
+        }
         RowTerms(SA.CircleX[I] + TAX, SA.CircleY[I] + TAY, AR, BX, BY, BR, Count, TBX, TBY, Space, D2, Terms);
         for (std::size_t K = 0; K < Count; ++K) Sum += Terms[K];
         // The same test as CirclesOverlap.
@@ -268,18 +297,10 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
                 const double Reach = AR + BR[K] - CircleProofMarginMM;
                 *Proof = Reach > 0 && D2[K] < Reach * Reach;
             }
+        Truncated = Sum > SumLimit;
     }
-    // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
-    // that barely touches would look free and never be pushed apart.
-    const double Floor = SA.CircleR.empty() || SB.CircleR.empty()
-                             ? GeometryAreaTolerance
-                             : ProxyFloorShare * SA.CircleR.front() * SB.CircleR.front();
-    // The root of the sum, scaled by the root of the geometric mean of the two areas: shallow
-    // overlaps weigh more against deep ones than in the plain sum, and a pair's cost follows the
-    // size of both parts, not only of the smaller one's circles, so an overlap with a large part
-    // is not cheap just because the other part is small.
-    const double Scale = std::sqrt(std::sqrt(FShapes.Area(A.Part) * FShapes.Area(B.Part)));
-    return std::sqrt(std::max(Sum, 0.0)) * Scale + std::max(Floor, GeometryAreaTolerance);
+    if (Truncated) return std::numeric_limits<double>::infinity();
+    return std::sqrt(std::max(Sum, 0.0)) * Scale + Floor;
 }
 
 double TNestLayout::UsedLength() const {

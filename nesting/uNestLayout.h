@@ -4,6 +4,7 @@
 // search runs; ToResult turns a layout into an engine result that the audit then judges.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "nesting/uContactVerdicts.h"
@@ -56,8 +57,11 @@ public:
     // Exact test with the spacing the audit requires: above 0, with the pass's slack added and
     // touching counted as colliding; at 0, only an overlap of positive area collides.
     bool Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const;
-    // 0 when A and B do not Collide, otherwise their OverlapProxy: both answers in one go.
-    double Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const;
+    // 0 when A and B do not Collide, otherwise their OverlapProxy: both answers in one go. A
+    // caller that only needs to know whether the proxy reaches Limit may pass it: once the proxy
+    // certainly does, its sum is left unfinished and the answer is infinity.
+    double Overlap(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch,
+                   double Limit = std::numeric_limits<double>::infinity()) const;
     // True when the boxes are too far apart to collide.
     bool Apart(const TLayoutItem& A, const TLayoutItem& B) const;
     double Spacing(int PartA, int PartB) const;
@@ -96,8 +100,10 @@ private:
     bool CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const;
     // OverlapProxy; when Proof is given, also whether some pair of circles proves an overlap as
     // CirclesOverlap does.
-    double CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof) const;
-    double Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy) const;
+    double CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool* Proof,
+                       double Limit = std::numeric_limits<double>::infinity()) const;
+    double Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch, bool WithProxy,
+                   double Limit = std::numeric_limits<double>::infinity()) const;
 };
 
 // Lower and upper ends of a box along an axis.

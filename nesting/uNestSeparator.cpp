@@ -9,6 +9,9 @@ namespace tess {
 namespace {
 
 constexpr double NoLoss = std::numeric_limits<double>::max();
+// Relative margin on the proxy limit of a pair, so that rounding never lets a pair stop short whose
+// full weighted proxy would have kept the sum below the bound.
+constexpr double LimitMargin = 1.0 + 1e-12;
 // Coordinate descent steps, as shares of the part's smaller side: coarse for the sampled spots,
 // fine for the winner.
 constexpr double CoarseStartShare = 0.25;
@@ -42,9 +45,12 @@ double TNestSeparator::Evaluate(const TLayoutItem& Candidate, int Self, double B
     FLayout.Near(Candidate.Box, Self, FNear);
     for (int J : FNear) {
         const TLayoutItem& Other = FLayout.Item(J);
-        const double L = FLayout.Overlap(Candidate, Other, FScratch);
+        const double W = FTracker.Weight(Self, J);
+        // Past this proxy the sum reaches Bound whatever the rest adds; the measure may then stop
+        // short and answer infinity, which the callers treat as any loss at or above Bound.
+        const double L = FLayout.Overlap(Candidate, Other, FScratch, (Bound - Sum) / W * LimitMargin);
         if (L == 0) continue;
-        Sum += FTracker.Weight(Self, J) * L;
+        Sum += W * L;
         if (Sum >= Bound) return Sum;
     }
     return Sum;

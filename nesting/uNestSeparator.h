@@ -54,7 +54,8 @@ private:
     std::int64_t FMoves = 0;
 
     // Weighted overlap of Candidate (standing in for item Self) with every other item; stops
-    // adding once the sum reaches Bound.
+    // adding once the sum reaches Bound, and then answers some value at or above Bound (maybe
+    // infinity) rather than the full sum.
     double Evaluate(const TLayoutItem& Candidate, int Self, double Bound);
     void Descend(TLayoutItem& Item, double& Loss, int Self, double StartShare, double EndShare);
     template <typename TOffer>

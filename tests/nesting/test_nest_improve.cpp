@@ -340,7 +340,7 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
         const TNestShapeCache Shapes(Parts, {0, 1, 2}, S);
         TNestLayout Layout(Parts, S, Shapes, 1);
         TPolygonRegion Scratch;
-        int Collisions = 0, Clear = 0;
+        int Collisions = 0, Clear = 0, CutShort = 0;
         for (int K = 0; K < 3000; ++K) {
             const int PA = Random.Below(3), PB = Random.Below(3);
             const int AA = Random.Below(4), AB = Random.Below(4);
@@ -370,9 +370,22 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
             }
             // The search's combined answer is the same: 0 when clear, the proxy when colliding.
             EXPECT_EQ(Layout.Overlap(A, B, Scratch), Search ? Layout.OverlapProxy(A, B) : 0.0) << "case " << K;
+            // Asked against a limit, it is the same answer below the limit and may be infinity
+            // only when the full proxy reaches the limit; the collision verdict never changes.
+            const double Full = Search ? Layout.OverlapProxy(A, B) : 0.0;
+            for (double Share : {0.3, 0.999, 1.001, 3.0}) {
+                const double Limited = Layout.Overlap(A, B, Scratch, Share * Full + (Search ? 0.0 : 1.0));
+                if (std::isinf(Limited)) {
+                    ++CutShort;
+                    EXPECT_GE(Full, Share * Full) << "case " << K << ", share " << Share;
+                } else {
+                    EXPECT_EQ(Limited, Full) << "case " << K << ", share " << Share;
+                }
+            }
         }
         EXPECT_GT(Collisions, 100);
         EXPECT_GT(Clear, 100);
+        EXPECT_GT(CutShort, 100);
     }
 }
 
