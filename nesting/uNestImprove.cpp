@@ -30,15 +30,14 @@ constexpr double ShrinkMax = 0.03;
 constexpr double ShrinkMin = 0.0005;
 constexpr double ShrinkGrow = 1.5;
 constexpr int FailuresBeforeHalving = 3;
-// A helper search whose best has not improved for RestartAfterMoves item moves starts a
-// trajectory of its own: every item at a random spot, separated within RestartSlack (then twice,
-// three times that) above the shared best length, with RestartStrikes strikes of
-// RestartSweepsPerStrike sweeps (the patience strip mode had before its own grew; the longer one
-// was measured on shortened layouts only), and shortened from there as before. It takes nothing
-// from the other searches while on such a trajectory, and starts another when that one stalls.
-// The calling thread's search keeps to the shared best; when it is the only search, it
-// alternates: a trajectory of its own after a stall, the shared best after the next. Layouts
-// found on a trajectory that beat the shared best are shared as always.
+// A search whose best has not improved for RestartAfterMoves item moves starts a trajectory of its
+// own: every item at a random spot, separated within RestartSlack (then twice, three times that)
+// above the shared best length, with RestartStrikes strikes of RestartSweepsPerStrike sweeps (the
+// patience strip mode had before its own grew; the longer one was measured on shortened layouts
+// only), and shortened from there as before. It takes nothing from the other searches while on
+// such a trajectory; when that stalls too, it goes back to the shared best, and so on in turn.
+// Every search, on every thread, alternates so. Layouts found on a trajectory that beat the shared
+// best are shared as always.
 constexpr std::int64_t RestartAfterMoves = 40000;
 constexpr double RestartSlack = 0.04;
 constexpr int RestartTries = 3;
@@ -107,11 +106,9 @@ struct TImproveControl {
 
 class TImproveSearch {
 public:
-    enum class TRestarts { Never, Alternate, Always };
-
     TImproveSearch(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestShapeCache& Shapes,
-                   TImproveControl& Control, std::uint64_t Seed, const TSearchStop& Stop, TRestarts Restarts)
-        : FParts(Parts), FControl(Control), FRestarts(Restarts), FRandom(Seed), FWork(Parts, Settings, Shapes, SheetLengthAxis(Settings)),
+                   TImproveControl& Control, std::uint64_t Seed, const TSearchStop& Stop)
+        : FParts(Parts), FControl(Control), FRandom(Seed), FWork(Parts, Settings, Shapes, SheetLengthAxis(Settings)),
           FSeparator(FWork, FRandom, Stop), FStop(Stop) {
         std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
         TakeIncumbent();
@@ -137,7 +134,6 @@ public:
 private:
     const std::vector<TNestPart>& FParts;
     TImproveControl& FControl;
-    const TRestarts FRestarts;
     TNestRandom FRandom;
     TNestLayout FWork;
     TNestSeparator FSeparator;
@@ -172,7 +168,7 @@ private:
         std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
         const TIncumbent& I = FControl.Incumbent;
         if (I.Version == FVersion || FOwnTrack) return;
-        if (I.Area > FArea * (1 + AreaSlack) || I.Length < FLength * (1 - AdoptShare) || FFailures >= FailuresBeforeHalving)
+        if (I.Area > FArea * (1 + AreaSlack) || I.Length < FLength * (1 - AdoptShare))
             if (Better(I.Area, I.Length, FArea, FLength)) TakeIncumbent();
     }
 
@@ -257,7 +253,7 @@ private:
     // After a stall: a new trajectory from scattered items, or back to the shared best from one.
     void Restart() {
         FLastGainMoves = FSeparator.Moves();
-        if (FOwnTrack && FRestarts == TRestarts::Alternate) {
+        if (FOwnTrack) {
             FOwnTrack = false;
             std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
             if (Better(FControl.Incumbent.Area, FControl.Incumbent.Length, FArea, FLength)) TakeIncumbent();
@@ -293,7 +289,7 @@ private:
     }
 
     bool StripStep() {
-        if (FRestarts != TRestarts::Never && FSeparator.Moves() - FLastGainMoves > RestartAfterMoves) Restart();
+        if (FSeparator.Moves() - FLastGainMoves > RestartAfterMoves) Restart();
         Adopt();
         if (FItems.empty()) return false;
         const double Bound = StripBound();
@@ -464,8 +460,7 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
         for (int K = 1; K < Threads; ++K)
             Helpers.emplace_back([&, K]() {
                 try {
-                    TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed + 0x9E37u * K, HelperStop,
-                                          TImproveSearch::TRestarts::Always);
+                    TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed + 0x9E37u * K, HelperStop);
                     Search.Run();
                     HelperFigures[static_cast<std::size_t>(K)] = Search.Figures();
                 } catch (...) {
@@ -473,8 +468,7 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
                     Control.Stop = true;
                 }
             });
-        TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed, MainStop,
-                              Threads > 1 ? TImproveSearch::TRestarts::Never : TImproveSearch::TRestarts::Alternate);
+        TImproveSearch Search(Parts, Settings, Shapes, Control, Options.Seed, MainStop);
         Search.Run();
         MainFigures = Search.Figures();
     }
