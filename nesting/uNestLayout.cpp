@@ -48,8 +48,9 @@ double CirclePairTerm(double Penetration, double SmallerRadius) {
 // circle of the other part (centres shifted by TBX, TBY). It is the measure's hot loop, so on x86-64
 // it is built twice, for AVX2 and for the baseline, and the loader picks the one the processor
 // runs; both do the same operations in the same order (no fused multiply-add), so their answers
-// agree to the last bit.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// agree to the last bit. Not under ThreadSanitizer: the loader runs the choosing function before
+// that runtime is up, and its instrumented entry crashes the program.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void RowTerms(double AX, double AY, double AR, const double* BX, const double* BY, const double* BR, std::size_t Count,
