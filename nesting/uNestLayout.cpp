@@ -279,26 +279,26 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
         const double RX = SA.CircleX[I] - GX, RY = SA.CircleY[I] - GY;
         const double RowCutoff = (AR * (1.0 + ProxyDecayCutoff * ProxyFloorShare) + Space + SB.CirclesReach) * CutoffMargin;
         if (RX * RX + RY * RY > RowCutoff * RowCutoff) continue;
-        if (Truncated) {
+        const double AX = SA.CircleX[I] + TAX, AY = SA.CircleY[I] + TAY;
+        if (!Truncated) {
+            RowTerms(AX, AY, AR, BX, BY, BR, Count, TBX, TBY, Space, D2, Terms);
+            for (std::size_t K = 0; K < Count; ++K) Sum += Terms[K];
+            Truncated = Sum > SumLimit;
+        } else {
             // The sum is past the limit; only the proof is still looked for.
             if (!Proof || *Proof) break;
-            for (std::size_t K = 0; K < Count && !*Proof; ++K) {
-                const double DX = SA.CircleX[I] + TAX - BX[K] - TBX;
-                const double DY = SA.CircleY[I] + TAY - BY[K] - TBY;
-                const double Reach = AR + BR[K] - CircleProofMarginMM;
-                *Proof = Reach > 0 && DX * DX + DY * DY < Reach * Reach;
+            for (std::size_t K = 0; K < Count; ++K) {
+                const double DX = AX - BX[K] - TBX;
+                const double DY = AY - BY[K] - TBY;
+                D2[K] = DX * DX + DY * DY;
             }
-            continue;
         }
-        RowTerms(SA.CircleX[I] + TAX, SA.CircleY[I] + TAY, AR, BX, BY, BR, Count, TBX, TBY, Space, D2, Terms);
-        for (std::size_t K = 0; K < Count; ++K) Sum += Terms[K];
         // The same test as CirclesOverlap.
         if (Proof && !*Proof)
             for (std::size_t K = 0; K < Count && !*Proof; ++K) {
                 const double Reach = AR + BR[K] - CircleProofMarginMM;
                 *Proof = Reach > 0 && D2[K] < Reach * Reach;
             }
-        Truncated = Sum > SumLimit;
     }
     if (Truncated) return std::numeric_limits<double>::infinity();
     return std::sqrt(std::max(Sum, 0.0)) * Scale + Floor;
