@@ -369,10 +369,10 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
                 EXPECT_GT(Layout.OverlapProxy(A, B), 0.0);
             }
             // The search's combined answer is the same: 0 when clear, the proxy when colliding.
-            EXPECT_EQ(Layout.Overlap(A, B, Scratch), Search ? Layout.OverlapProxy(A, B) : 0.0) << "case " << K;
+            const double Full = Search ? Layout.OverlapProxy(A, B) : 0.0;
+            EXPECT_EQ(Layout.Overlap(A, B, Scratch), Full) << "case " << K;
             // Asked against a limit, it is the same answer below the limit and may be infinity
             // only when the full proxy reaches the limit; the collision verdict never changes.
-            const double Full = Search ? Layout.OverlapProxy(A, B) : 0.0;
             for (double Share : {0.3, 0.999, 1.001, 3.0}) {
                 const double Limited = Layout.Overlap(A, B, Scratch, Share * Full + (Search ? 0.0 : 1.0));
                 if (std::isinf(Limited)) {
