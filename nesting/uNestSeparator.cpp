@@ -169,7 +169,12 @@ void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
 }
 
 bool TNestSeparator::Separate(const TSeparatorConfig& Config) {
-    FTracker.Reset(FLayout, FScratch);
+    // The weights carry over from the previous separation of as many items: pairs that kept
+    // colliding there are steered apart from the first sweep. A new set of items starts afresh.
+    if (FTracker.Count() == FLayout.Count())
+        FTracker.Remeasure(FLayout, FScratch);
+    else
+        FTracker.Reset(FLayout, FScratch);
     if (FTracker.CollidingPairs() == 0) return true;
     double BestTotal = FTracker.TotalLoss();
     std::vector<TLayoutItem> BestItems = FLayout.Items();

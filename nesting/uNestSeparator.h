@@ -31,11 +31,13 @@ public:
     TNestSeparator(TNestLayout& Layout, TNestRandom& Random, const TSearchStop& Stop);
 
     // True when no pair of items collides any more; false when it gave up or was stopped, with
-    // the layout of least overlap found left in place.
+    // the layout of least overlap found left in place. The pair weights are those the last
+    // separation left when the layout has as many items, otherwise they start at 1 (see Reset).
     bool Separate(const TSeparatorConfig& Config);
     // Moves item I to the spot of least weighted overlap (the tracker must be current).
     void MoveItem(int I, const TSeparatorConfig& Config);
-    // Measures every pair again (after the layout was changed from outside).
+    // Measures every pair again with every weight back at 1 (after the layout was changed from
+    // outside).
     void Reset() { FTracker.Reset(FLayout, FScratch); }
 
     const TOverlapTracker& Tracker() const { return FTracker; }

@@ -1,5 +1,6 @@
 // The improvement search: shorter strips, parts filled in that the passes left out, audits,
-// cancellation from any point, helper threads, and the layout's exact answers.
+// cancellation from any point, helper threads, the layout's exact answers and the separator's
+// weights.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include "nesting/uNestCompaction.h"
 #include "nesting/uNestLayout.h"
 #include "nesting/uNestRandom.h"
+#include "nesting/uNestSeparator.h"
 
 using namespace tess;
 
@@ -424,6 +426,33 @@ TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
             Previous = Cost;
         }
     }
+}
+
+// Two squares that cannot both fit below the limit stay colliding, and their pair's weight keeps
+// growing from one separation to the next; Reset starts it at 1 again.
+TEST(NestSeparator, PairWeightsCarryOverToTheNextSeparation) {
+    const std::vector<TNestPart> Parts = {Rect(10, 10), Rect(10, 10)};
+    TNestSettings S = StripSettings();
+    S.SheetWidth = 10;
+    const TNestShapeCache Shapes(Parts, {0, 1}, S);
+    TNestLayout Layout(Parts, S, Shapes, 1);
+    Layout.SetLimit(15);
+    Layout.Add(Layout.MakeItem(0, 0, PointD(0, 0)));
+    Layout.Add(Layout.MakeItem(1, 0, PointD(0, 5)));
+    TNestRandom Random(3);
+    const TSearchStop Never = [] { return false; };
+    TNestSeparator Separator(Layout, Random, Never);
+    TSeparatorConfig Config;
+    Config.SweepsPerStrike = 2;
+    Config.Strikes = 1;
+
+    ASSERT_FALSE(Separator.Separate(Config));
+    const double First = Separator.Tracker().Weight(0, 1);
+    EXPECT_GT(First, 1.0);
+    ASSERT_FALSE(Separator.Separate(Config));
+    EXPECT_GT(Separator.Tracker().Weight(0, 1), First);
+    Separator.Reset();
+    EXPECT_EQ(Separator.Tracker().Weight(0, 1), 1.0);
 }
 
 // Compaction closes the gaps of a layout without overlaps: a turned triangle drops onto its twin
