@@ -14,6 +14,7 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uHeadlessNest.h"
 #include "corel/uNestJobDiagnostics.h"
+#include "nesting/uNestJobFile.h"
 #include "entry/uCommandLine.h"
 #include "entry/uTextOutput.h"
 #include "geometry/uPolygon.h"

@@ -13,6 +13,7 @@
 #include "corel/uCorelIntegrationDiagnostics.h"
 #include "corel/uHeadlessNest.h"
 #include "corel/uNestJobDiagnostics.h"
+#include "nesting/uNestJobFile.h"
 #include "entry/uCommandLine.h"
 #include "entry/uTextOutput.h"
 #include "platform/drawhost.h"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "corel/uNestJobDiagnostics.h"
+#include "nesting/uNestJobFile.h"
 #include "entry/uCommandLine.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"

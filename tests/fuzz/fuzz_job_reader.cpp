@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corel/uNestJobDiagnostics.h"
+#include "nesting/uNestJobFile.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
