@@ -13,7 +13,6 @@
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uHeadlessNest.h"
-#include "corel/uNestJobDiagnostics.h"
 #include "nesting/uNestJobFile.h"
 #include "entry/uCommandLine.h"
 #include "entry/uTextOutput.h"
@@ -22,6 +21,7 @@
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
+#include "support/uText.h"
 
 namespace tess {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "entry/uCheckHarness.h"
+#include "support/uText.h"
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uPartQuantities.h"

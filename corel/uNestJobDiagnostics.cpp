@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corel/uCorelIntegrationDiagnostics.h"
-#include "entry/uCheckHarness.h"
+#include "support/uText.h"
 #include "entry/uCommandLine.h"
 #include "entry/uTextOutput.h"
 #include "geometry/uPolygonValidation.h"
@@ -63,8 +63,6 @@ struct TSearchDiagnosticsScope {
 };
 
 }  // namespace
-
-std::string FormatFloat3(double Value) { return FormatFixed(Value, 3); }
 
 void RunJobTest() {
     std::vector<TNestPart> Parts;

@@ -6,9 +6,6 @@
 
 namespace tess {
 
-// "0.000" with the decimal separator of the user's locale.
-std::string FormatFloat3(double Value);
-
 // The "job-test" replay: loads the job named by the third command-line parameter, nests it on one
 // sheet and writes its report lines to the text output. Raises on any failure.
 void RunJobTest();

@@ -1,11 +1,7 @@
 #include "entry/uCheckHarness.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdlib>
 #include <string>
-#include <cstdio>
-#include <locale>
 
 #include "entry/uTextOutput.h"
 #include "geometry/uNestTypes.h"
@@ -13,87 +9,6 @@
 namespace tess {
 
 int PassCount = 0;
-
-namespace {
-
-// Significant digits of the decimal form a displayed number is rounded from.
-constexpr int DecimalSignificantDigits = 15;
-
-std::string Printf(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* Format, ...) {
-    char Buffer[512];
-    va_list Args;
-    va_start(Args, Format);
-    std::vsnprintf(Buffer, sizeof Buffer, Format, Args);
-    va_end(Args);
-    return Buffer;
-}
-
-char UserDecimalSeparator() {
-    try {
-        const std::locale User("");
-        return std::use_facet<std::numpunct<char>>(User).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
-}
-}  // namespace
-
-std::string FormatDecimalFixed(double Value, int Decimals, char DecimalSeparator) {
-    if (Decimals < 0) Decimals = 0;
-    if (!std::isfinite(Value)) return Printf("%f", Value);
-    // The value's shortest faithful decimal form (15 significant digits), rounded half away from zero
-    // at the last shown decimal: 85.25 shows as 85.3 and 1.005 as 1.01, as a person would round them,
-    // not as the binary value's exact expansion would.
-    const std::string Scientific = Printf("%.*e", DecimalSignificantDigits - 1, std::fabs(Value));
-    std::string Digits;
-    for (char Ch : Scientific.substr(0, Scientific.find('e')))
-        if (Ch != '.') Digits += Ch;
-    const int Exponent = std::atoi(Scientific.c_str() + Scientific.find('e') + 1);
-    // |Value| = 0.Digits x 10^(Exponent + 1); Keep digits make up round(|Value| x 10^Decimals).
-    const int Keep = Exponent + 1 + Decimals;
-    std::string Kept;
-    bool RoundUp = false;
-    if (Keep >= 0) {
-        const std::size_t K = static_cast<std::size_t>(Keep);
-        Kept = Digits.substr(0, std::min(K, Digits.size()));
-        if (Kept.size() < K) Kept.append(K - Kept.size(), '0');
-        RoundUp = K < Digits.size() && Digits[K] >= '5';
-    }
-    if (RoundUp) {
-        std::size_t I = Kept.size();
-        while (I > 0 && Kept[I - 1] == '9') Kept[--I] = '0';
-        if (I == 0)
-            Kept.insert(Kept.begin(), '1');
-        else
-            ++Kept[I - 1];
-    }
-    const std::size_t Fraction = static_cast<std::size_t>(Decimals);
-    if (Kept.size() < Fraction + 1) Kept.insert(0, Fraction + 1 - Kept.size(), '0');
-    std::string Whole = Kept.substr(0, Kept.size() - Fraction);
-    while (Whole.size() > 1 && Whole[0] == '0') Whole.erase(0, 1);
-    std::string Text = Whole;
-    if (Fraction > 0) Text += DecimalSeparator + Kept.substr(Kept.size() - Fraction);
-    // A value that rounds to zero shows without a sign.
-    if (Value < 0 && Kept.find_first_not_of('0') != std::string::npos) Text.insert(Text.begin(), '-');
-    return Text;
-}
-
-std::string FormatFixed(double Value, int Decimals) {
-    static const char Separator = UserDecimalSeparator();
-    return FormatDecimalFixed(Value, Decimals, Separator);
-}
-
-// CheckNear's lines are printf's "%.9f" of the values as they are, so that the check names stay exactly
-// as they always read.
-std::string FormatFloat9(double Value) {
-    static const char Separator = UserDecimalSeparator();
-    std::string Text = Printf("%.9f", Value);
-    if (Separator != '.')
-        for (char& C : Text)
-            if (C == '.') C = Separator;
-    return Text;
-}
 
 void Check(bool Condition, const std::string& Name) {
     if (!Condition) throw Exception("FAIL: " + Name);

@@ -38,7 +38,7 @@
 #include <QVBoxLayout>
 
 #include "corel/uPartQuantities.h"
-#include "entry/uCheckHarness.h"
+#include "support/uText.h"
 #include "geometry/uNestTypes.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"

@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "corel/uNestJobDiagnostics.h"
-#include "nesting/uNestJobFile.h"
 #include "entry/uCommandLine.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
+#include "nesting/uNestJobFile.h"
+#include "support/uText.h"
 #include "tests/support/file_fixtures.h"
 
 // ---------------------------------------------------------------------------------------------

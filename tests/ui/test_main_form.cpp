@@ -31,7 +31,7 @@
 #include "corel/uCorelWorker.h"
 #include "corel/uHeadlessNest.h"
 #include "corel/uPartQuantities.h"
-#include "entry/uCheckHarness.h"
+#include "support/uText.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 #include "tests/ui/ui_test_support.h"
@@ -378,7 +378,9 @@ TEST(FieldNumbers, TheWindowAndTheHeadlessNestReadNumbersAlike) {
             HeadlessOk = false;
         }
         EXPECT_EQ(WindowOk, HeadlessOk) << T;
-        if (WindowOk && HeadlessOk) EXPECT_EQ(Window, Headless) << T;
+        if (WindowOk && HeadlessOk) {
+            EXPECT_EQ(Window, Headless) << T;
+        }
     }
 }
 
