@@ -60,13 +60,7 @@ std::vector<TCircle> InscribedCircles(const TPolygonRegion& Region, int MaxCount
     std::vector<TCircle> Found;
     TBoundsD Box;
     for (const auto& C : Region.Contours)
-        for (const auto& P : C.Polygon.Points) {
-            if (!Box.Valid) Box = TBoundsD{P.X, P.Y, P.X, P.Y, true};
-            Box.MinX = std::min(Box.MinX, P.X);
-            Box.MinY = std::min(Box.MinY, P.Y);
-            Box.MaxX = std::max(Box.MaxX, P.X);
-            Box.MaxY = std::max(Box.MaxY, P.Y);
-        }
+        for (const auto& P : C.Polygon.Points) Box.Include(P);
     if (!Box.Valid) return Found;
     const double Side = std::max(Box.MaxX - Box.MinX, Box.MaxY - Box.MinY);
     if (Side <= 0) return Found;

@@ -1,6 +1,7 @@
 // Geometry records, the exception classes and the numeric guards every geometry input passes.
 #pragma once
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,32 @@ struct TBoundsD {
     double MaxX = 0.0;
     double MaxY = 0.0;
     bool Valid = false;
+
+    double Width() const { return MaxX - MinX; }
+    double Height() const { return MaxY - MinY; }
+    // Grows the box to hold P; a box not yet valid becomes P's.
+    void Include(const TPointD& P) {
+        if (!Valid) {
+            *this = TBoundsD{P.X, P.Y, P.X, P.Y, true};
+            return;
+        }
+        MinX = std::min(MinX, P.X);
+        MinY = std::min(MinY, P.Y);
+        MaxX = std::max(MaxX, P.X);
+        MaxY = std::max(MaxY, P.Y);
+    }
+    // Grows the box to hold B; B not valid changes nothing, a box not yet valid becomes B.
+    void Unite(const TBoundsD& B) {
+        if (!B.Valid) return;
+        if (!Valid) {
+            *this = B;
+            return;
+        }
+        MinX = std::min(MinX, B.MinX);
+        MinY = std::min(MinY, B.MinY);
+        MaxX = std::max(MaxX, B.MaxX);
+        MaxY = std::max(MaxY, B.MaxY);
+    }
 };
 
 struct TPolygonD {

@@ -46,18 +46,15 @@ TBoundsD PolygonBounds(const TPolygonD& Polygon) {
     TBoundsD B;
     for (const TPointD& P : Polygon.Points) {
         EnsureCoordinate(P);
-        if (!B.Valid) {
-            B.MinX = B.MaxX = P.X;
-            B.MinY = B.MaxY = P.Y;
-            B.Valid = true;
-        } else {
-            B.MinX = std::min(B.MinX, P.X);
-            B.MaxX = std::max(B.MaxX, P.X);
-            B.MinY = std::min(B.MinY, P.Y);
-            B.MaxY = std::max(B.MaxY, P.Y);
-        }
+        B.Include(P);
     }
     return B;
+}
+
+TBoundsD RegionBounds(const TPolygonRegion& Region) {
+    TBoundsD Result;
+    for (const auto& C : Region.Contours) Result.Unite(PolygonBounds(C.Polygon));
+    return Result;
 }
 
 int PointInPolygon(const TPointD& P, const TPolygonD& Polygon) {

@@ -14,6 +14,8 @@ double Cross(const TPointD& O, const TPointD& A, const TPointD& B);
 double SegmentDistance(const TPointD& A1, const TPointD& A2, const TPointD& B1, const TPointD& B2);
 double PolygonSignedArea(const TPolygonD& Polygon);
 TBoundsD PolygonBounds(const TPolygonD& Polygon);
+// Union of the contours' bounds; Valid false for a region without points.
+TBoundsD RegionBounds(const TPolygonRegion& Region);
 int PointInPolygon(const TPointD& P, const TPolygonD& Polygon);
 int PointInRegion(const TPointD& P, const TPolygonRegion& Region);
 double RegionArea(const TPolygonRegion& Region);

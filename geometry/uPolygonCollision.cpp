@@ -39,24 +39,6 @@ TBoundsD Grown(const TBoundsD& B, double Margin) {
     return TBoundsD{B.MinX - Margin, B.MinY - Margin, B.MaxX + Margin, B.MaxY + Margin, true};
 }
 
-// Union of the contours' bounds; Valid false (all zero) for a region without points.
-TBoundsD BoundsOfRegion(const TPolygonRegion& Region) {
-    TBoundsD Result;
-    for (const auto& C : Region.Contours) {
-        const TBoundsD B = PolygonBounds(C.Polygon);
-        if (!B.Valid) continue;
-        if (!Result.Valid) {
-            Result = B;
-        } else {
-            Result.MinX = std::min(Result.MinX, B.MinX);
-            Result.MinY = std::min(Result.MinY, B.MinY);
-            Result.MaxX = std::max(Result.MaxX, B.MaxX);
-            Result.MaxY = std::max(Result.MaxY, B.MaxY);
-        }
-    }
-    return Result;
-}
-
 // The probe margin: the clearance, but never less than the contact distance (also for NaN).
 double ProbeMargin(double ClearanceMM) { return ClearanceMM > GeometryEpsilon ? ClearanceMM : GeometryEpsilon; }
 
@@ -339,7 +321,7 @@ bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double Cleara
     // A vertex outside the probe's box (by more than the slack) is never strictly inside the
     // probe's material: its ray crosses every closed contour of the probe an even number of times
     // or not at all. Only vertices within the box need the full point location.
-    const TBoundsD ProbeBox = Grown(BoundsOfRegion(Region), PointLocationSlack);
+    const TBoundsD ProbeBox = Grown(RegionBounds(Region), PointLocationSlack);
     for (const auto& C : FRegion.Contours) {
         if (C.IsHole || C.Polygon.Points.empty()) continue;
         const TPointD& P = C.Polygon.Points[0];
@@ -353,8 +335,8 @@ bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double Cleara
 // Free functions
 
 bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B) {
-    const TBoundsD BA = BoundsOfRegion(A);
-    const TBoundsD BB = BoundsOfRegion(B);
+    const TBoundsD BA = RegionBounds(A);
+    const TBoundsD BB = RegionBounds(B);
     const double Width = std::min(BA.MaxX, BB.MaxX) - std::max(BA.MinX, BB.MinX);
     if (Width <= GeometryEpsilon) return false;
     const double Height = std::min(BA.MaxY, BB.MaxY) - std::max(BA.MinY, BB.MinY);

@@ -66,23 +66,6 @@ TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, co
     return Result;
 }
 
-TBoundsD RegionBounds(const TPolygonRegion& Region) {
-    TBoundsD Result;
-    for (const auto& C : Region.Contours) {
-        const TBoundsD B = PolygonBounds(C.Polygon);
-        if (!B.Valid) continue;
-        if (!Result.Valid) {
-            Result = B;
-        } else {
-            Result.MinX = std::min(Result.MinX, B.MinX);
-            Result.MinY = std::min(Result.MinY, B.MinY);
-            Result.MaxX = std::max(Result.MaxX, B.MaxX);
-            Result.MaxY = std::max(Result.MaxY, B.MaxY);
-        }
-    }
-    return Result;
-}
-
 TPolygonRegion SolidRegion(const TPolygonRegion& Region) {
     TPolygonArray Outer;
     for (const auto& C : Region.Contours)

@@ -65,30 +65,11 @@ TAffine Invert(const TAffine& M) {
     return R;
 }
 
-void UniteBounds(TBoundsD& Into, const TBoundsD& B) {
-    if (!B.Valid) return;
-    if (!Into.Valid) {
-        Into = B;
-        return;
-    }
-    Into.MinX = std::min(Into.MinX, B.MinX);
-    Into.MinY = std::min(Into.MinY, B.MinY);
-    Into.MaxX = std::max(Into.MaxX, B.MaxX);
-    Into.MaxY = std::max(Into.MaxY, B.MaxY);
-}
+void UniteBounds(TBoundsD& Into, const TBoundsD& B) { Into.Unite(B); }
 
 namespace {
 
-void AddPoint(TBoundsD& B, double X, double Y) {
-    if (!B.Valid) {
-        B = TBoundsD{X, Y, X, Y, true};
-        return;
-    }
-    B.MinX = std::min(B.MinX, X);
-    B.MinY = std::min(B.MinY, Y);
-    B.MaxX = std::max(B.MaxX, X);
-    B.MaxY = std::max(B.MaxY, Y);
-}
+void AddPoint(TBoundsD& B, double X, double Y) { B.Include(TPointD{X, Y}); }
 
 double CubicAt(double P0, double P1, double P2, double P3, double T) {
     double U = 1.0 - T;

@@ -48,15 +48,8 @@ std::string Colour(int Aci) {
 std::string DxfToSvgText(const TDxfDrawing& D, double K, double Tolerance) {
     // Extent of everything drawn, in millimetres.
     TBoundsD B;
-    auto Grow = [&](const TPointD& P) {
-        if (!B.Valid) B = {P.X, P.Y, P.X, P.Y, true};
-        B.MinX = std::min(B.MinX, P.X);
-        B.MinY = std::min(B.MinY, P.Y);
-        B.MaxX = std::max(B.MaxX, P.X);
-        B.MaxY = std::max(B.MaxY, P.Y);
-    };
     for (const TDxfEntity& E : D.Entities)
-        for (const TPointD& P : FlattenDxfEntity(E, Tolerance / K).Points) Grow({P.X * K, P.Y * K});
+        for (const TPointD& P : FlattenDxfEntity(E, Tolerance / K).Points) B.Include(TPointD{P.X * K, P.Y * K});
     if (!B.Valid) B = {0, 0, 1, 1, true};
     const double W = B.MaxX - B.MinX, H = B.MaxY - B.MinY;
     // Drawing units to SVG user units (mm, y downwards, the extent's corner at the origin).

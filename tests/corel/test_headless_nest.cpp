@@ -440,7 +440,9 @@ TEST_F(HeadlessNestTest, EveryShapeThatDoesNotImportIsNamedWithItsLayerUpToALimi
             EXPECT_EQ(E.find(Line) != std::string::npos, I < C.Named) << I << "\n" << E;
         }
         EXPECT_EQ(E.find("\"good\""), std::string::npos) << E;
-        if (C.More) EXPECT_NE(E.find(C.More), std::string::npos) << E;
+        if (C.More) {
+            EXPECT_NE(E.find(C.More), std::string::npos) << E;
+        }
         EXPECT_FALSE(fs::exists(OutPath));
     }
 }

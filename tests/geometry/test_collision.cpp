@@ -560,8 +560,12 @@ TEST(RegionCollisionIndex, VertexDeepInsideAgreesWithAreaTest) {
             const bool Overlap = RegionsOverlap(Generated.Region, Probe);
             const bool Proof = Index.HasVertexDeepInside(Probe, {0, 0}, 1e-4);
             const bool Reverse = TRegionCollisionIndex(Probe).HasVertexDeepInside(Generated.Region, {0, 0}, 1e-4);
-            if (Proof) ASSERT_TRUE(Overlap) << "sheet " << SheetNo << " probe " << K;
-            if (Reverse) ASSERT_TRUE(Overlap) << "reverse, sheet " << SheetNo << " probe " << K;
+            if (Proof) {
+                ASSERT_TRUE(Overlap) << "sheet " << SheetNo << " probe " << K;
+            }
+            if (Reverse) {
+                ASSERT_TRUE(Overlap) << "reverse, sheet " << SheetNo << " probe " << K;
+            }
             Overlaps += Overlap;
             Proven += Proof || Reverse;
         }

@@ -64,7 +64,9 @@ TEST(LayoutGrid, ListsEveryNearItemOnceInOrder) {
             Listed += static_cast<int>(Out.size());
         }
         // The grid narrows the list where it has more than one cell.
-        if (C.Cell < 100) EXPECT_LT(Listed, 2000 * C.Items / 2);
+        if (C.Cell < 100) {
+            EXPECT_LT(Listed, 2000 * C.Items / 2);
+        }
     }
 }
 

@@ -600,7 +600,9 @@ TEST(SvgDocument, FilesAsTheyComeRoundTripAndTakeNewContent) {
         EXPECT_EQ(WriteSvgText(D.Page, D.Unit, D.Extras), Text);
         ASSERT_EQ(D.Page.Layers.size(), 2u) << Text;
         EXPECT_EQ(D.Page.Layers[1].Name, "E");
-        if (Text.find("CDATA") != std::string::npos) EXPECT_EQ(StyleValue(D.Page.Layers[0].Shapes[0], "fill"), "#123456");
+        if (Text.find("CDATA") != std::string::npos) {
+            EXPECT_EQ(StyleValue(D.Page.Layers[0].Shapes[0], "fill"), "#123456");
+        }
         THostShape Copy = D.Page.Layers[0].Shapes[0];
         Copy.Source.reset();
         Copy.SvgId.clear();
