@@ -20,7 +20,6 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
 #include "corel/uDxfNest.h"
-#include "entry/uCommandLine.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
@@ -565,9 +564,7 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
     return NestExitRefused;
 }
 
-int RunHeadlessNest() {
-    std::vector<std::string> Params;
-    for (int I = 1; I <= ParamCount(); ++I) Params.push_back(ParamStr(I));
+int RunHeadlessNest(const std::vector<std::string>& Params) {
     GInterrupted.store(false);
     auto Previous = std::signal(SIGINT, HandleInterrupt);
     const int Code = RunHeadlessNest(Params, std::cout, std::cerr);

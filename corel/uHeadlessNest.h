@@ -130,7 +130,7 @@ std::string UsageText();
 
 // The whole run on the given command-line parameters (without the executable); returns the exit code.
 int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err);
-// The same on the process's command line, with standard output and standard error.
-int RunHeadlessNest();
+// The same with standard output and standard error; Ctrl+C stops the run as a cancel.
+int RunHeadlessNest(const std::vector<std::string>& Params);
 
 }  // namespace tess

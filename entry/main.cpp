@@ -1,35 +1,42 @@
-// The program body: diagnostics hook, usage, headless nest, self-test run or the window.
+// The program body: reads the parameters once and hands them to the mode they ask for: a diagnostics
+// run, the Inkscape effect, the usage, the headless nest, the self-test or the window.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "corel/uHeadlessNest.h"
 #include "corel/uInkscapeEffect.h"
-#include "corel/uNestJobDiagnostics.h"
 #include "entry/uCommandLine.h"
-#include "entry/uSelfTest.h"
 #include "geometry/uNestTypes.h"
+#include "selftest/uNestJobDiagnostics.h"
+#include "selftest/uSelfTest.h"
+#include "support/uCommandLine.h"
 
 #ifdef TESSARANT_HAS_UI
 #include "ui/uMainForm.h"
 #endif
 
 int main(int argc, char** argv) {
-    tess::SetCommandLine(argc, argv);
+    std::vector<std::string> Params;
+    for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I] ? argv[I] : "");
+    const std::string Folder = tess::ExecutableFolder(argc > 0 && argv[0] ? argv[0] : "");
     try {
-        // A diagnostics mode, when asked for, is the whole run; its exit code leaves main normally.
-        if (int Code = 0; tess::NestingDiagnosticsStartupHook(Code)) return Code;
+        // A diagnostics mode, when asked for, is the whole run.
+        if (const auto Request = tess::ParseDiagnosticsRequest(Params, Folder)) {
+            const int Code = tess::RunCorelDiagnostics(*Request);  // the log is closed when it returns
+            std::cout.flush();
+            return Code;
+        }
         // The usage needs no display: it is printed before anything of the window is loaded.
-        std::vector<std::string> Params;
-        for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I]);
         if (tess::IsInkscapeEffectRequest(Params)) return tess::RunInkscapeEffect(Params);
         if (tess::IsHelpRequest(Params)) {
             std::fputs(tess::UsageText().c_str(), stdout);
             return 0;
         }
-        if (tess::FindCmdLineSwitch("nest")) return tess::RunHeadlessNest();
-        if (tess::FindCmdLineSwitch("self-test")) return tess::RunSelfTest();
+        if (tess::HasSwitch(Params, "nest")) return tess::RunHeadlessNest(Params);
+        if (tess::HasSwitch(Params, "self-test")) return tess::RunSelfTest(tess::SelfTestLogPath(Params, Folder));
 #ifdef TESSARANT_HAS_UI
         return tess::RunMainWindow(argc, argv);
 #else

@@ -1,14 +1,12 @@
 #include "nesting/uNestEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
 
-#include "entry/uTextOutput.h"
 #include "nesting/uNestCommon.h"
 #include "geometry/uRegionSimplify.h"
 #include "nesting/uNestImprove.h"
@@ -32,8 +30,6 @@ constexpr double FillReserveMaxSeconds = 5.0;
 // at least MinImproveSeconds to be worth starting.
 constexpr double ConstructiveShare = 0.2;
 constexpr double MinImproveSeconds = 0.2;
-
-std::atomic<bool> GSearchDiagnostics{false};
 
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
@@ -79,10 +75,6 @@ struct TSearchStep {
 };
 
 }  // namespace
-
-void SetNestSearchDiagnostics(bool Enabled) { GSearchDiagnostics = Enabled; }
-
-bool NestSearchDiagnostics() { return GSearchDiagnostics; }
 
 void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                      const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
@@ -166,15 +158,12 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         CalculateNestPass(Pass, Parts, PassSettings, Cancel, Progress, Step.Mode, Cache, Step.Variant, Best, Stage,
                           Refinement, false);
 
-        if (GSearchDiagnostics) {
-            WriteLine("Search " + std::to_string(J + 1) + ": " + std::to_string(Pass.Placements.size()) + "/" +
-                      std::to_string(Parts.size()) + "; seconds " + FormatSeconds(Pass.ElapsedSeconds));
-            FlushTextOutput();
-            if (Cache) {
-                WriteLine("NFP templates: " + std::to_string(Cache->TemplateCount()) +
-                          "; pairs: " + std::to_string(Cache->PairCount()));
-                FlushTextOutput();
-            }
+        if (Options.SearchLog) {
+            Options.SearchLog("Search " + std::to_string(J + 1) + ": " + std::to_string(Pass.Placements.size()) +
+                              "/" + std::to_string(Parts.size()) + "; seconds " + FormatSeconds(Pass.ElapsedSeconds));
+            if (Cache)
+                Options.SearchLog("NFP templates: " + std::to_string(Cache->TemplateCount()) +
+                                  "; pairs: " + std::to_string(Cache->PairCount()));
         }
 
         const TFootprint F = MeasureFootprint(Pass, Border0);

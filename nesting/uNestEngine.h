@@ -13,11 +13,6 @@
 
 namespace tess {
 
-// Process-wide switch for the one-line-per-search diagnostics of SearchNestSheet. Only the
-// diagnostics runner turns it on; the engine never reads the command line itself.
-void SetNestSearchDiagnostics(bool Enabled);
-bool NestSearchDiagnostics();
-
 // The search for one sheet: up to seven passes, footprint refinement once everything fits, and,
 // with ReserveFill, a final fill pass on time kept back for it. Parts with more than
 // DenseContourVertexCount vertices are searched as their simplified covers; the result holds their

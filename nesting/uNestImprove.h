@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "nesting/uNestModels.h"
 
@@ -27,6 +28,8 @@ struct TNestImproveStatus {
     std::int32_t Total = 0;
 };
 using TNestImproveReport = std::function<void(const TNestImproveStatus& Status)>;
+// One diagnostic line of the sheet search, without its line end (the job replay's log).
+using TNestSearchLog = std::function<void(const std::string& Line)>;
 
 struct TNestImproveFigures;
 
@@ -39,6 +42,9 @@ struct TNestImproveOptions {
     TNestImproveReport Report;
     // When set, every improvement run adds its figures here (benchmarks, diagnostics).
     TNestImproveFigures* Figures = nullptr;
+    // When set, the sheet search reports each of its passes here: "Search N: placed/total; seconds
+    // S.SSS", and "NFP templates: T; pairs: P" after a pass that used a contact cache.
+    TNestSearchLog SearchLog;
 };
 
 // What improvement runs did, summed over their threads.

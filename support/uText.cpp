@@ -16,6 +16,30 @@ constexpr int DecimalSignificantDigits = 15;
 
 }  // namespace
 
+bool SameText(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        char X = A[I], Y = B[I];
+        if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
+        if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
+        if (X != Y) return false;
+    }
+    return true;
+}
+
+std::string LowerAscii(std::string Text) {
+    for (char& C : Text)
+        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    return Text;
+}
+
+std::string Trim(const std::string& Text) {
+    std::size_t B = 0, E = Text.size();
+    while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+    return Text.substr(B, E - B);
+}
+
 std::string FormatText(const char* Format, ...) {
     char Buffer[512];
     va_list Args;

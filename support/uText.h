@@ -1,10 +1,18 @@
-// Numbers and text as the program shows them: printf into a string, the user's decimal separator
-// and the one fixed-point form of every shown number.
+// Numbers and text as the program shows them: case-blind comparison, trimming, printf into a
+// string, the user's decimal separator and the one fixed-point form of every shown number.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tess {
+
+// ASCII letters compared without regard to case; every other byte compared as it is.
+bool SameText(std::string_view A, std::string_view B);
+// Text with its ASCII capitals made small; every other byte as it is.
+std::string LowerAscii(std::string Text);
+// Text without the blanks and control characters (bytes up to ' ') at either end.
+std::string Trim(const std::string& Text);
 
 // printf's formatting into a string (at most 511 characters; longer output is cut).
 std::string FormatText(const char* Format, ...) __attribute__((format(printf, 1, 2)));

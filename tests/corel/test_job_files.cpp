@@ -16,14 +16,14 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "corel/uNestJobDiagnostics.h"
-#include "entry/uCommandLine.h"
+#include "selftest/uNestJobDiagnostics.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestJobFile.h"
@@ -672,12 +672,9 @@ TEST_F(JobFileTest, MutatedFilesFailCleanly) {
 class JobReplayTest : public JobFileTest {
 protected:
     int Run(const std::vector<std::string>& Params) {
-        std::vector<std::string> All = {"/usr/bin/tessarant"};
-        All.insert(All.end(), Params.begin(), Params.end());
-        SetCommandLine(All);
-        const int Code = RunCorelDiagnostics();
-        SetCommandLine(std::vector<std::string>{});
-        return Code;
+        const std::optional<TDiagnosticsRequest> Request = ParseDiagnosticsRequest(Params, "/usr/bin/");
+        EXPECT_TRUE(Request.has_value());
+        return Request ? RunCorelDiagnostics(*Request) : -1;
     }
     // The log's lines, each checked for its CR LF end.
     std::vector<std::string> LogLines(const std::string& Path) {
@@ -718,7 +715,6 @@ TEST_F(JobReplayTest, ReplaysAJobThatFits) {
         EXPECT_TRUE(StartsWith(Lines[I], "Search ") || StartsWith(Lines[I], "NFP templates: ")) << Lines[I];
     // Usage of 600 + 100 mm^2 on a 200 x 100 sheet.
     EXPECT_EQ(Lines[Placed + 2], "Usage: " + FormatFloat3(3.5));
-    EXPECT_FALSE(NestSearchDiagnostics());  // the engine's lines are switched off again
 }
 
 TEST_F(JobReplayTest, ReportsUnplacedPartsBySourceID) {
@@ -730,20 +726,45 @@ TEST_F(JobReplayTest, ReportsUnplacedPartsBySourceID) {
     EXPECT_NE(std::find(Lines.begin(), Lines.end(), "Placed: 1/2"), Lines.end());
 }
 
-// The start-up hook hands the runner's exit code back to main instead of ending the process itself,
-// and does nothing without its switches.
-TEST_F(JobReplayTest, StartupHookReturnsTheExitCodeToItsCaller) {
-    const std::string Hostile = std::string(TESSARANT_SOURCE_DIR) + "/samples/jobs/hostile_count.job";
-    SetCommandLine(std::vector<std::string>{"/usr/bin/tessarant", "-job-test", PathOf("hook.log"), Hostile});
-    int Code = -1;
-    EXPECT_TRUE(NestingDiagnosticsStartupHook(Code));
-    EXPECT_EQ(Code, 1);
-    EXPECT_EQ(LogLines(PathOf("hook.log")), std::vector<std::string>{"EReadError: Invalid diagnostic job count"});
-    SetCommandLine(std::vector<std::string>{"/usr/bin/tessarant", "-self-test"});
-    Code = -1;
-    EXPECT_FALSE(NestingDiagnosticsStartupHook(Code));
-    EXPECT_EQ(Code, -1);
-    SetCommandLine(std::vector<std::string>{});
+// The parameters after the executable decide the run: its kind, the log, the job and the options;
+// without "corel-test" or "job-test" there is none.
+TEST(DiagnosticsRequest, ReadsTheRunFromTheParameters) {
+    using K = TDiagnosticsKind;
+    struct TCase {
+        std::vector<std::string> Params;
+        K Kind;
+        std::string Log, Job, Drawing;
+        bool Improve, Holes, MultiSheet;
+    };
+    const TCase Cases[] = {
+        {{"-corel-test"}, K::IntegrationTest, "/opt/t/CorelTests.log", "", "", false, false, false},
+        {{"-corel-test", "a.log", "-hole-fixtures", "-MULTI-SHEET-FIXTURES"},
+         K::IntegrationTest, "a.log", "-hole-fixtures", "", false, true, true},
+        {{"/JOB-TEST", "a.log", "j.job", "-improve"}, K::JobReplay, "a.log", "j.job", "j.job", true, false, false},
+        {{"-corel-test", "a.log", "-benchmark-selection", "-job-test"}, K::JobReplay, "a.log",
+         "-benchmark-selection", "", false, false, false},
+        // The drawing is the first parameter after the log that is no switch; "/improve" is one,
+        // "/home/d.svg" is an absolute path.
+        {{"-corel-test", "b.log", "-benchmark-selection", "/improve", "/home/d.svg", "e.svg"},
+         K::BenchmarkSelection, "b.log", "-benchmark-selection", "/home/d.svg", true, false, false},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Name = ::testing::PrintToString(C.Params);
+        const std::optional<TDiagnosticsRequest> R = ParseDiagnosticsRequest(C.Params, "/opt/t/");
+        ASSERT_TRUE(R.has_value()) << Name;
+        EXPECT_EQ(R->Kind, C.Kind) << Name;
+        EXPECT_EQ(R->LogPath, C.Log) << Name;
+        EXPECT_EQ(R->JobPath, C.Job) << Name;
+        EXPECT_EQ(R->Integration.BenchmarkDrawing, C.Drawing) << Name;
+        EXPECT_EQ(R->Improve, C.Improve) << Name;
+        EXPECT_EQ(R->Integration.HoleFixtures, C.Holes) << Name;
+        EXPECT_EQ(R->Integration.MultiSheetFixtures, C.MultiSheet) << Name;
+        EXPECT_EQ(R->Integration.ExecutableFolder, "/opt/t/") << Name;
+    }
+    EXPECT_EQ(ParseDiagnosticsRequest({"-corel-test", "b.log"}, "/").value().Integration.BenchmarkJobPath, "b.log.job");
+    for (const std::vector<std::string>& None :
+         {std::vector<std::string>{}, {"-self-test"}, {"-nest", "in.svg"}, {"corel-test"}, {"-benchmark-selection"}})
+        EXPECT_FALSE(ParseDiagnosticsRequest(None, "/").has_value()) << ::testing::PrintToString(None);
 }
 
 TEST_F(JobReplayTest, FailuresWriteOneLineAndExitWithOne) {

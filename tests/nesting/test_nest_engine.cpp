@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "entry/uTextOutput.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
@@ -524,13 +523,11 @@ TEST(NestDriver, DiagnosticLinesPerSearch) {
     std::vector<TNestPart> P = {Rect(10, 10), Rect(10, 10)};
     const TNestSettings S = SmallSettings(100, 60, 2, 2);
     std::ostringstream Out;
-    std::ostream* Old = BindTextOutput(&Out);
-    SetNestSearchDiagnostics(true);
+    TNestImproveOptions Options;
+    Options.SearchLog = [&](const std::string& Line) { Out << Line << "\r\n"; };
     TNestResult R;
+    CalculateNestSheet(R, P, S, {}, {}, {}, Options);
     CalculateNestSheet(R, P, S);
-    SetNestSearchDiagnostics(false);
-    CalculateNestSheet(R, P, S);
-    BindTextOutput(Old);
     // A one-second limit leaves room for the first search only; it places both parts.
     const std::string Text = Out.str();
     EXPECT_EQ(0u, Text.find("Search 1: 2/2; seconds ")) << Text;
@@ -546,12 +543,10 @@ TEST(NestDriver, DiagnosticTemplateLineWhenACacheIsUsed) {
     TNestSettings S = SmallSettings(100, 60, 2, 2);
     S.TimeLimitSeconds = 3;
     std::ostringstream Out;
-    std::ostream* Old = BindTextOutput(&Out);
-    SetNestSearchDiagnostics(true);
+    TNestImproveOptions Options;
+    Options.SearchLog = [&](const std::string& Line) { Out << Line << "\r\n"; };
     TNestResult R;
-    CalculateNestSheet(R, P, S);
-    SetNestSearchDiagnostics(false);
-    BindTextOutput(Old);
+    CalculateNestSheet(R, P, S, {}, {}, {}, Options);
     const std::string Text = Out.str();
     EXPECT_EQ(0u, Text.find("Search 1: ")) << Text;
     EXPECT_NE(std::string::npos, Text.find("\r\nSearch 2: ")) << Text;

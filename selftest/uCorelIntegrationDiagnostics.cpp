@@ -1,4 +1,4 @@
-#include "corel/uCorelIntegrationDiagnostics.h"
+#include "selftest/uCorelIntegrationDiagnostics.h"
 
 #include <chrono>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "corel/uHeadlessNest.h"
 #include "nesting/uNestJobFile.h"
 #include "entry/uCommandLine.h"
-#include "entry/uTextOutput.h"
+#include "selftest/uTextOutput.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "nesting/uNestEngine.h"
@@ -39,12 +39,6 @@ constexpr std::size_t FixtureCount = 4;
 constexpr const char* BenchmarkSampleDrawing = "samples/brackets.svg";
 // Folders above the executable searched for it (the build folder usually sits in the source tree).
 constexpr int SampleSearchLevels = 3;
-// Switches of the program; a parameter "/" + one of these is a switch, not an absolute path.
-constexpr const char* KnownSwitches[] = {"corel-test",    "job-test",        "self-test",
-                                         "nest",          "benchmark-selection", "hole-fixtures",
-                                         "multi-sheet-fixtures", "rotate-fixtures", "diagonal-fixtures",
-                                         "improve"};
-
 // ---------------------------------------------------------------- log lines
 
 void LogLine(const std::string& Text) {
@@ -105,22 +99,13 @@ bool DrawHostRunning() {
     return false;
 }
 
-bool IsPlainParameter(const std::string& P) {
-    if (P.empty() || P[0] == '-') return false;
-    if (P[0] == '/')
-        for (const char* Name : KnownSwitches)
-            if (SameMemberName(P.substr(1), Name)) return false;
-    return true;
-}
-
 // The drawing the benchmark opens in the built-in host: the first plain parameter after the log path,
 // else the sample drawing beside the executable, in a folder above it, or below the current folder.
-std::string BenchmarkDrawingPath() {
-    for (int I = 3; I <= ParamCount(); ++I)
-        if (IsPlainParameter(ParamStr(I))) return ParamStr(I);
+std::string BenchmarkDrawingPath(const TIntegrationOptions& Options) {
+    if (!Options.BenchmarkDrawing.empty()) return Options.BenchmarkDrawing;
     namespace fs = std::filesystem;
     std::error_code Ec;
-    fs::path Folder = fs::absolute(ExecutableFolder(), Ec);
+    fs::path Folder = fs::absolute(Options.ExecutableFolder, Ec);
     if (!Folder.has_filename()) Folder = Folder.parent_path();  // the folder's trailing separator
     for (int Level = 0; Level <= SampleSearchLevels && !Ec && !Folder.empty(); ++Level) {
         const fs::path Candidate = Folder / BenchmarkSampleDrawing;
@@ -138,11 +123,11 @@ std::string BenchmarkDrawingPath() {
 // every exit.
 class TBenchmarkHost {
 public:
-    TBenchmarkHost() {
+    explicit TBenchmarkHost(const TIntegrationOptions& Options) {
         if (DrawHostRunning()) return;
         FHost = std::make_unique<TDrawHost>();
         FHost->Register(ComRuntime());
-        const std::string Path = BenchmarkDrawingPath();
+        const std::string Path = BenchmarkDrawingPath(Options);
         // Without a drawing the host runs with no document, and reading the selection says so.
         if (Path.empty()) return;
         const TVariant Document = FHost->OpenSvg(Path);
@@ -194,10 +179,13 @@ void Quietly(F&& Step) {
 // ---------------------------------------------------------------- the integration test
 
 struct TVariants {
-    bool Holes = FindCmdLineSwitch("hole-fixtures");
-    bool MultiSheet = FindCmdLineSwitch("multi-sheet-fixtures");
-    bool Rotate = FindCmdLineSwitch("rotate-fixtures");
-    bool Diagonal = FindCmdLineSwitch("diagonal-fixtures");
+    bool Holes = false;
+    bool MultiSheet = false;
+    bool Rotate = false;
+    bool Diagonal = false;
+    explicit TVariants(const TIntegrationOptions& O)
+        : Holes(O.HoleFixtures), MultiSheet(O.MultiSheetFixtures), Rotate(O.RotateFixtures),
+          Diagonal(O.DiagonalFixtures) {}
 };
 
 TNestSettings IntegrationSettings(const TVariants& V) {
@@ -294,8 +282,8 @@ struct TIntegrationState {
     }
 };
 
-void RunIntegrationChain(TIntegrationState& State, TChecks& C) {
-    const TVariants V;
+void RunIntegrationChain(TIntegrationState& State, TChecks& C, const TIntegrationOptions& Options) {
+    const TVariants V(Options);
     LogLine("Connecting to CorelDRAW (STA)...");
     EnsureDrawHostRegistered();
     State.Connection = std::make_unique<TCorelConnection>();
@@ -431,15 +419,15 @@ void RunIntegrationChain(TIntegrationState& State, TChecks& C) {
 
 }  // namespace
 
-void RunCorelIntegrationTest() {
+void RunCorelIntegrationTest(const TIntegrationOptions& Options) {
     TChecks Checks;
     TIntegrationState State;
-    RunIntegrationChain(State, Checks);
+    RunIntegrationChain(State, Checks, Options);
 }
 
-void BenchmarkSelection() {
+void BenchmarkSelection(const TIntegrationOptions& Options) {
     EnsureDrawHostRegistered();
-    TBenchmarkHost Host;
+    TBenchmarkHost Host(Options);
     // Declared in this order so that the selection goes before the connection it uses.
     auto Connection = std::make_unique<TCorelConnection>();
     auto Selection = std::make_unique<TCorelSelection>(*Connection);
@@ -462,7 +450,7 @@ void BenchmarkSelection() {
     const std::vector<TNestPart> Parts = Selection->ImportParts(S.EffectiveFlattenTolerance(), TNestCancel());
     LogLine("Import seconds: " + FormatFloat3(Seconds()));
 
-    SaveDiagnosticJob(ParamStr(2) + ".job", Parts, S);
+    SaveDiagnosticJob(Options.BenchmarkJobPath, Parts, S);
 
     const TNestResult R = CalculateNestSheet(Parts, S, TNestCancel(), [](std::int32_t Done, std::int32_t Total) {
         LogLine("Attempt: " + std::to_string(Done) + "/" + std::to_string(Total));

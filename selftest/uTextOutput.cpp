@@ -1,6 +1,8 @@
-#include "entry/uTextOutput.h"
+#include "selftest/uTextOutput.h"
 
 #include <iostream>
+
+#include "support/uFileWrite.h"
 
 namespace tess {
 
@@ -20,5 +22,22 @@ void WriteLine(const std::string& Text) {
 }
 
 void FlushTextOutput() { (GBound ? *GBound : std::cout).flush(); }
+
+TLogBinding::TLogBinding(TFileWriterStream& Log) : FLog(Log), FPrevious(BindTextOutput(&Log)) {}
+
+void TLogBinding::Finish() {
+    BindTextOutput(FPrevious);
+    FFinished = true;
+    FLog.Commit();
+}
+
+TLogBinding::~TLogBinding() {
+    if (FFinished) return;
+    BindTextOutput(FPrevious);
+    try {
+        FLog.Commit();
+    } catch (...) {
+    }
+}
 
 }  // namespace tess

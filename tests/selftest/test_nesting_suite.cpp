@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/uTextOutput.h"
-#include "nesting/uNestingDiagnostics.h"
+#include "selftest/uTextOutput.h"
+#include "selftest/uNestingDiagnostics.h"
 
 namespace {
 

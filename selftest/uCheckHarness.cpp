@@ -1,9 +1,9 @@
-#include "entry/uCheckHarness.h"
+#include "selftest/uCheckHarness.h"
 
 #include <cmath>
 #include <string>
 
-#include "entry/uTextOutput.h"
+#include "selftest/uTextOutput.h"
 #include "geometry/uNestTypes.h"
 
 namespace tess {

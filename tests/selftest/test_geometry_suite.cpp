@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "entry/uCheckHarness.h"
-#include "entry/uTextOutput.h"
-#include "geometry/uGeometryDiagnostics.h"
+#include "selftest/uCheckHarness.h"
+#include "selftest/uTextOutput.h"
+#include "selftest/uGeometryDiagnostics.h"
 #include "geometry/uNestTypes.h"
 
 namespace tess {

@@ -1,4 +1,4 @@
-#include "geometry/uGeometryDiagnostics.h"
+#include "selftest/uGeometryDiagnostics.h"
 
 #include <cmath>
 #include <limits>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/uCheckHarness.h"
-#include "entry/uTextOutput.h"
+#include "selftest/uCheckHarness.h"
+#include "selftest/uTextOutput.h"
 #include "geometry/uBezierFlatten.h"
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygon.h"

@@ -1,4 +1,4 @@
-#include "nesting/uNestingDiagnostics.h"
+#include "selftest/uNestingDiagnostics.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <chrono>
 #include <vector>
 
-#include "entry/uCheckHarness.h"
-#include "entry/uTextOutput.h"
+#include "selftest/uCheckHarness.h"
+#include "selftest/uTextOutput.h"
 #include "geometry/uClipper2.h"
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygon.h"

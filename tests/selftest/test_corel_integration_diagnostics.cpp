@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,12 +11,11 @@
 #include <unistd.h>
 
 #include "corel/uCorelConnection.h"
-#include "corel/uCorelIntegrationDiagnostics.h"
+#include "selftest/uCorelIntegrationDiagnostics.h"
 #include "corel/uHeadlessNest.h"
-#include "corel/uNestJobDiagnostics.h"
+#include "selftest/uNestJobDiagnostics.h"
 #include "nesting/uNestJobFile.h"
-#include "entry/uCommandLine.h"
-#include "entry/uTextOutput.h"
+#include "selftest/uTextOutput.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 
@@ -58,7 +58,6 @@ protected:
     }
     void TearDown() override {
         BindTextOutput(nullptr);
-        SetCommandLine(std::vector<std::string>{"tessarant"});
         ComRuntime().Reset();
         fs::remove_all(Dir);
     }
@@ -86,7 +85,16 @@ protected:
         EXPECT_EQ(UserDoc.Get("ActiveLayer").Get("Shapes").Get("Count").AsInteger(), 2);
     }
 
+    // The run the program's parameters ask for (Argv with the executable first).
+    static TDiagnosticsRequest Parsed(const std::vector<std::string>& Argv) {
+        const std::optional<TDiagnosticsRequest> R =
+            ParseDiagnosticsRequest(std::vector<std::string>(Argv.begin() + 1, Argv.end()), "/usr/bin/");
+        EXPECT_TRUE(R.has_value());
+        return R.value_or(TDiagnosticsRequest());
+    }
+
     std::ostringstream Log;
+    TDiagnosticsRequest Request;
     fs::path Dir;
     std::unique_ptr<TDrawHost> User;
     TVariant UserDoc, OtherDoc;
@@ -109,8 +117,8 @@ TEST_F(IntegrationDiagnosticsTest, EveryVariantPassesAndTheUsersDocumentAndSelec
         Log.str("");
         std::vector<std::string> Params = {"tessarant", "-corel-test", "log"};
         if (*C.Switch) Params.push_back(C.Switch);
-        SetCommandLine(Params);
-        ASSERT_NO_THROW(RunCorelIntegrationTest()) << C.Switch << "\n" << Log.str();
+        Request = Parsed(Params);
+        ASSERT_NO_THROW(RunCorelIntegrationTest(Request.Integration)) << C.Switch << "\n" << Log.str();
         const std::vector<std::string> L = LogLines(Log.str());
         ASSERT_GE(L.size(), 3u);
         EXPECT_EQ(L.front(), "Connecting to CorelDRAW (STA)...");
@@ -124,8 +132,8 @@ TEST_F(IntegrationDiagnosticsTest, EveryVariantPassesAndTheUsersDocumentAndSelec
 
 TEST_F(IntegrationDiagnosticsTest, MultiSheetFramesStandOneSheetAndTwentyMillimetresApart) {
     StartUserHost();
-    SetCommandLine(std::vector<std::string>{"tessarant", "-corel-test", "log", "-multi-sheet-fixtures"});
-    RunCorelIntegrationTest();
+    Request = Parsed(std::vector<std::string>{"tessarant", "-corel-test", "log", "-multi-sheet-fixtures"});
+    RunCorelIntegrationTest(Request.Integration);
     // Sheet left edges in the transform lines: 230 (20 mm right of the A4 page) and steps of 25 + 20.
     const std::vector<std::string> L = LogLines(Log.str());
     std::vector<double> Lefts;
@@ -150,9 +158,9 @@ TEST_F(IntegrationDiagnosticsTest, AFailureStillClosesTheTestDocumentAndRestores
     StartUserHost();
     // A host that puts every copy 0.01 mm off: the export refuses and removes its layer.
     User->SetMoveError(0.01, 0);
-    SetCommandLine(std::vector<std::string>{"tessarant", "-corel-test", "log"});
+    Request = Parsed(std::vector<std::string>{"tessarant", "-corel-test", "log"});
     try {
-        RunCorelIntegrationTest();
+        RunCorelIntegrationTest(Request.Integration);
         ADD_FAILURE() << "a misplacing host passed";
     } catch (const Exception& E) {
         EXPECT_EQ(E.ClassName(), "ECorelError");
@@ -164,9 +172,9 @@ TEST_F(IntegrationDiagnosticsTest, AFailureStillClosesTheTestDocumentAndRestores
     // A failed check ends the run the same way: parts that fit no sheet.
     User->ClearFailures();
     Log.str("");
-    SetCommandLine(std::vector<std::string>{"tessarant", "-corel-test", "log", "-hole-fixtures", "-multi-sheet-fixtures"});
+    Request = Parsed(std::vector<std::string>{"tessarant", "-corel-test", "log", "-hole-fixtures", "-multi-sheet-fixtures"});
     try {
-        RunCorelIntegrationTest();
+        RunCorelIntegrationTest(Request.Integration);
         ADD_FAILURE() << "unplaceable fixtures passed";
     } catch (const Exception& E) {
         EXPECT_EQ(E.ClassName(), "Exception");
@@ -176,8 +184,8 @@ TEST_F(IntegrationDiagnosticsTest, AFailureStillClosesTheTestDocumentAndRestores
 }
 
 TEST_F(IntegrationDiagnosticsTest, WithoutAnyHostTheBuiltInOneIsRegisteredStartedAndLeftWithoutDocuments) {
-    SetCommandLine(std::vector<std::string>{"tessarant", "-corel-test", "log"});
-    RunCorelIntegrationTest();
+    Request = Parsed(std::vector<std::string>{"tessarant", "-corel-test", "log"});
+    RunCorelIntegrationTest(Request.Integration);
     EXPECT_EQ(LogLines(Log.str()).back().rfind("SUCCESS: ", 0), 0u);
     bool Generic = false;
     EXPECT_EQ(FindRegisteredVersions(Generic), std::vector<int>{DrawHostDefaultVersion});
@@ -186,7 +194,7 @@ TEST_F(IntegrationDiagnosticsTest, WithoutAnyHostTheBuiltInOneIsRegisteredStarte
     EXPECT_EQ(App.Get("Documents").Get("Count").AsInteger(), 0);
     // A second run attaches to the instance the first one started.
     Log.str("");
-    RunCorelIntegrationTest();
+    RunCorelIntegrationTest(Request.Integration);
     EXPECT_EQ(LogLines(Log.str()).back().rfind("SUCCESS: ", 0), 0u);
 }
 
@@ -198,8 +206,8 @@ TEST_F(IntegrationDiagnosticsTest, BenchmarkReadsTheUsersSelectionWritesTheJobAn
     TVariant Doc = User->OpenSvg(Drawing);
     ASSERT_EQ(SelectPageShapes(User->Application(), Doc, "flanges"), 5);
     const std::string LogPath = (Dir / "bench.log").string();
-    SetCommandLine(std::vector<std::string>{"tessarant", "-corel-test", LogPath, "-benchmark-selection"});
-    BenchmarkSelection();
+    Request = Parsed(std::vector<std::string>{"tessarant", "-corel-test", LogPath, "-benchmark-selection"});
+    BenchmarkSelection(Request.Integration);
 
     const std::vector<std::string> L = LogLines(Log.str());
     ASSERT_GE(L.size(), 8u);
@@ -232,8 +240,8 @@ TEST_F(IntegrationDiagnosticsTest, BenchmarkReadsTheUsersSelectionWritesTheJobAn
 
 TEST_F(IntegrationDiagnosticsTest, BenchmarkWithoutAHostStartsOneWithTheNamedDrawing) {
     const std::string LogPath = (Dir / "bench.log").string();
-    SetCommandLine(std::vector<std::string>{"tessarant", "-corel-test", LogPath, "-benchmark-selection", SamplePath});
-    BenchmarkSelection();
+    Request = Parsed(std::vector<std::string>{"tessarant", "-corel-test", LogPath, "-benchmark-selection", SamplePath});
+    BenchmarkSelection(Request.Integration);
     const std::vector<std::string> L = LogLines(Log.str());
     ASSERT_FALSE(L.empty());
     EXPECT_EQ(L[0], "Read-only active selection: 10 shapes.");
