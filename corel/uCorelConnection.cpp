@@ -1,4 +1,5 @@
 #include "corel/uCorelConnection.h"
+#include "support/uText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,22 +11,11 @@ namespace {
 constexpr const char* ClsidSubKey = "\\CLSID";
 constexpr const char* CurVerSubKey = "\\CurVer";
 
-bool SameTextAscii(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        char X = A[I], Y = B[I];
-        if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-        if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-        if (X != Y) return false;
-    }
-    return true;
-}
-
 // The major version of a versioned ProgID, or 0 when the name is not one we accept.
 int VersionOfProgID(const std::string& Name) {
     const std::string_view Prefix(CorelProgIDPrefix);
     if (Name.size() <= Prefix.size()) return 0;
-    if (!SameTextAscii(std::string_view(Name).substr(0, Prefix.size()), Prefix)) return 0;
+    if (!SameText(std::string_view(Name).substr(0, Prefix.size()), Prefix)) return 0;
     const std::string Rest = Name.substr(Prefix.size());
     int N = 0;
     auto [Ptr, Ec] = std::from_chars(Rest.data(), Rest.data() + Rest.size(), N);

@@ -7,6 +7,7 @@
 #include "geometry/uBezierFlatten.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -14,18 +15,6 @@ namespace {
 
 void CheckCancel(const TNestCancel& Cancel) {
     if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
-}
-
-std::string Formatted(const char* Format, int A) {
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, Format, A);
-    return Buffer;
-}
-
-std::string Formatted(const char* Format, int A, int B) {
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, Format, A, B);
-    return Buffer;
 }
 
 TPointD NodePoint(const TVariant& Node, double ScaleToMM) {
@@ -77,7 +66,7 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             const TVariant Members = Shape.Get("Shapes");
             const int Count = Members.Get("Count").AsInteger();
             for (int I = 1; I <= Count; ++I) {
-                Label = Formatted("Shapes.Item[%d]", I);
+                Label = FormatText("Shapes.Item[%d]", I);
                 const TVariant Member = Members.Get("Item", {TVariant(I)});
                 bool MemberLinear = true;
                 TPolygonRegion MemberRegion =
@@ -103,7 +92,7 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
         Polygons.reserve(static_cast<std::size_t>(N));
         for (int I = 1; I <= N; ++I) {
             CheckCancel(Cancel);
-            Label = Formatted("SubPaths.Item[%d]", I);
+            Label = FormatText("SubPaths.Item[%d]", I);
             const TVariant SubPath = SubPaths.Get("Item", {TVariant(I)});
             if (!SubPath.Get("Closed").AsBoolean()) throw EGeometryError(OpenSubPathMessage);
             const TVariant Segments = SubPath.Get("Segments");
@@ -111,7 +100,7 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             std::vector<TCurveSegment> Path;
             Path.reserve(static_cast<std::size_t>(std::max(M, 0)));
             for (int J = 1; J <= M; ++J) {
-                Label = Formatted("Segment %d/%d", I, J);
+                Label = FormatText("Segment %d/%d", I, J);
                 const TVariant Segment = Segments.Get("Item", {TVariant(J)});
                 TCurveSegment S;
                 S.P0 = NodePoint(Segment.Get("StartNode"), ScaleToMM);

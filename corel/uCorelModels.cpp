@@ -1,5 +1,7 @@
 #include "corel/uCorelModels.h"
 
+#include "support/uText.h"
+
 namespace tess {
 
 std::string ShapeTypeName(int ShapeType) {
@@ -13,6 +15,12 @@ std::string ShapeTypeName(int ShapeType) {
         case ShapeTypeGroup: return "Grup";
         default: return "Diğer (" + std::to_string(ShapeType) + ")";
     }
+}
+
+std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position) {
+    std::string Text = Name.empty() ? FormatText(UnnamedShapeFormat, Position) : "\"" + Name + "\"";
+    if (!LayerName.empty()) Text += " (katman " + LayerName + ")";
+    return Text;
 }
 
 }  // namespace tess

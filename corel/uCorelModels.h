@@ -25,6 +25,11 @@ inline constexpr int ShapeTypeGroup = 7;
 // "Grup", or "Diğer (n)" for any other code n.
 std::string ShapeTypeName(int ShapeType);
 
+// A shape without a name in reports, by its place in the selection.
+inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
+// "name (katman LAYER)" for reports: the shape's label or id, else its place in the selection.
+std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position);
+
 // One selected shape as it was read for the snapshot. Positions and sizes are millimetres whatever
 // the document's unit is; the rotation is the host's own value in degrees.
 struct TCorelShapeInfo {

@@ -12,6 +12,7 @@
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -25,39 +26,6 @@ auto Step(const std::string& Label, F&& Body) -> decltype(Body()) {
     } catch (const EComError& E) {
         throw E.WithLabel(Label);
     }
-}
-
-std::string FormatInt(const char* Format, int A) {
-    char Buffer[256];
-    std::snprintf(Buffer, sizeof Buffer, Format, A);
-    return Buffer;
-}
-
-std::string FormatShapeImport(int Position, int StaticID, const std::string& Message) {
-    const int Size = std::snprintf(nullptr, 0, ShapeImportFormat, Position, StaticID, Message.c_str());
-    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-    std::snprintf(Out.data(), Out.size(), ShapeImportFormat, Position, StaticID, Message.c_str());
-    Out.resize(Out.size() - 1);
-    return Out;
-}
-
-std::string FormatPosition(double TX, double TY, double LX, double LY) {
-    const int Size = std::snprintf(nullptr, 0, PositionNotAppliedFormat, TX, TY, LX, LY);
-    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-    std::snprintf(Out.data(), Out.size(), PositionNotAppliedFormat, TX, TY, LX, LY);
-    Out.resize(Out.size() - 1);
-    return Out;
-}
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        char X = A[I], Y = B[I];
-        if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-        if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-        if (X != Y) return false;
-    }
-    return true;
 }
 
 bool Within(double A, double B, double Tolerance) { return std::fabs(A - B) <= Tolerance; }
@@ -160,16 +128,16 @@ TCorelSelectionInfo TCorelSelection::ReadSelection() {
         std::vector<TCorelShapeInfo> Shapes(static_cast<std::size_t>(N));
         for (int I = 1; I <= N; ++I) {
             const TVariant Shape =
-                Step(FormatInt("ShapeRange.Item[%d]", I), [&] { return Selected.Get("Item", {TVariant(I)}); });
-            Step(FormatInt("Nesne %d / Shape.Page", I), [&] {
+                Step(FormatText("ShapeRange.Item[%d]", I), [&] { return Selected.Get("Item", {TVariant(I)}); });
+            Step(FormatText("Nesne %d / Shape.Page", I), [&] {
                 if (Shape.Get("Page").Get("Index").AsInteger() != FPage.Get("Index").AsInteger())
                     throw ECorelError(OtherPageSelectionMessage);
             });
             Shapes[static_cast<std::size_t>(I - 1)] =
-                Step(FormatInt("Nesne %d özellikleri", I), [&] { return ReadShapeInfo(Shape, FDocument); });
-            const auto Data = Step(FormatInt("Nesne %d / Shape.ObjectData", I), [&] { return ReadObjectData(Shape); });
+                Step(FormatText("Nesne %d özellikleri", I), [&] { return ReadShapeInfo(Shape, FDocument); });
+            const auto Data = Step(FormatText("Nesne %d / Shape.ObjectData", I), [&] { return ReadObjectData(Shape); });
             ApplyShapeObjectData(Shapes[static_cast<std::size_t>(I - 1)], Data, I);
-            Step(FormatInt("ShapeRange.Add (nesne %d)", I), [&] { FRange.Call("Add", {Shape}); });
+            Step(FormatText("ShapeRange.Add (nesne %d)", I), [&] { FRange.Call("Add", {Shape}); });
         }
         FInfo.Shapes = std::move(Shapes);
     } catch (...) {
@@ -193,7 +161,7 @@ void TCorelSelection::VerifySnapshot() {
         const TCorelShapeInfo& Info = FInfo.Shapes[K];
         const TVariant Found =
             FPage.Call("FindShape", {TVariant(""), TVariant(0), TVariant(Info.StaticID), TVariant(true)});
-        if (!IsDispatch(Found)) throw ECorelError(FormatInt(ShapeDeletedFormat, Info.StaticID));
+        if (!IsDispatch(Found)) throw ECorelError(FormatText(ShapeDeletedFormat, Info.StaticID));
         const TVariant Item = FRange.Get("Item", {TVariant(static_cast<int>(K) + 1)});
         if (Found.Get("StaticID").AsInteger() != Item.Get("StaticID").AsInteger() ||
             Item.Get("Page").Get("Index").AsInteger() != PageIndex)
@@ -231,7 +199,7 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
             Linear[I] = L;
         } catch (const std::exception& E) {
             // The position and id tell the user which shape to mend; the cause keeps its text only.
-            throw ECorelError(FormatShapeImport(static_cast<int>(I) + 1, Info.StaticID, E.what()));
+            throw ECorelError(FormatText(ShapeImportFormat, static_cast<int>(I) + 1, Info.StaticID, E.what()));
         }
         if (!RegionBounds(Regions[I]).Valid) throw ECorelError(EmptyShapeGeometryMessage);
     }
@@ -257,9 +225,9 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
                 try {
                     Regions[I] = BuildRegion(Contours);
                 } catch (const std::exception& E) {
-                    throw ECorelError(FormatShapeImport(
-                        J + 1, FInfo.Shapes[H].StaticID,
-                        FormatInt(HoleShapeTouchesFormat, static_cast<int>(I) + 1) + E.what()));
+                    throw ECorelError(FormatText(
+                        ShapeImportFormat, J + 1, FInfo.Shapes[H].StaticID,
+                        (FormatText(HoleShapeTouchesFormat, static_cast<int>(I) + 1) + E.what()).c_str()));
                 }
                 Linear[I] = Linear[I] && Linear[H];
             }
@@ -328,7 +296,7 @@ std::string TCorelSelection::NewLayerName() {
         if (K > 0) Name += "_" + std::to_string(K);
         bool Taken = false;
         for (const std::string& Existing : Names)
-            if (SameTextAscii(Existing, Name)) {
+            if (SameText(Existing, Name)) {
                 Taken = true;
                 break;
             }
@@ -455,7 +423,7 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
                 const double LX = Copy.Get("LeftX").AsDouble();
                 const double LY = Copy.Get("BottomY").AsDouble();
                 if (!(std::fabs(LX - TX) <= PositionTolerance) || !(std::fabs(LY - TY) <= PositionTolerance))
-                    throw ECorelError(FormatPosition(TX, TY, LX, LY));
+                    throw ECorelError(FormatText(PositionNotAppliedFormat, TX, TY, LX, LY));
                 Copies.Call("Add", {Copy});
                 ++Count;
             }

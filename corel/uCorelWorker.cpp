@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
 #include <locale>
@@ -19,24 +18,6 @@
 namespace tess {
 
 namespace {
-
-// printf-style text of any length.
-std::string Fmt(const char* Format, ...) {
-    va_list Args;
-    va_start(Args, Format);
-    va_list Copy;
-    va_copy(Copy, Args);
-    const int Length = std::vsnprintf(nullptr, 0, Format, Copy);
-    va_end(Copy);
-    std::string Text;
-    if (Length > 0) {
-        std::vector<char> Buffer(static_cast<std::size_t>(Length) + 1);
-        std::vsnprintf(Buffer.data(), Buffer.size(), Format, Args);
-        Text.assign(Buffer.data(), static_cast<std::size_t>(Length));
-    }
-    va_end(Args);
-    return Text;
-}
 
 using TDeliver = std::function<void(const TCorelReply&)>;
 
@@ -68,7 +49,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
         case ccReadSelection:
             Reply.Selection = C.Selection.ReadSelection();
             C.Held = TNestResult();
-            Reply.MessageText = Fmt(SelectionReadFormat, static_cast<int>(Reply.Selection.Shapes.size()));
+            Reply.MessageText = FormatText(SelectionReadFormat, static_cast<int>(Reply.Selection.Shapes.size()));
             return;
         case ccCopySelection: {
             // The held result stays: a copy does not change the sources it was computed from.
@@ -76,7 +57,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             const int Count = C.Selection.CopyToNewLayer(LayerName);
             Reply.CopiedCount = Count;
             Reply.LayerName = LayerName;
-            Reply.MessageText = Fmt(SelectionCopiedFormat, Count, LayerName.c_str());
+            Reply.MessageText = FormatText(SelectionCopiedFormat, Count, LayerName.c_str());
             return;
         }
         case ccNest: {
@@ -104,11 +85,11 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             const int Count = C.Selection.ExportNest(C.Held, LayerName);
             Reply.CopiedCount = Count;
             Reply.LayerName = LayerName;
-            Reply.MessageText = Fmt(ExportDoneFormat, Count, static_cast<int>(C.Held.SheetCount), LayerName.c_str());
+            Reply.MessageText = FormatText(ExportDoneFormat, Count, static_cast<int>(C.Held.SheetCount), LayerName.c_str());
             return;
         }
     }
-    throw Exception(Fmt("Unknown worker command %d.", static_cast<int>(Request.Command)));
+    throw Exception(FormatText("Unknown worker command %d.", static_cast<int>(Request.Command)));
 }
 
 }  // namespace
@@ -138,7 +119,7 @@ char LocaleDecimalSeparator() {
 }
 
 std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char DecimalSeparator) {
-    std::string Text = Fmt(NestDoneFormat, static_cast<int>(R.Placements.size()), static_cast<int>(R.TotalCount),
+    std::string Text = FormatText(NestDoneFormat, static_cast<int>(R.Placements.size()), static_cast<int>(R.TotalCount),
                            static_cast<int>(R.SheetCount), static_cast<int>(R.Unplaced.size()),
                            FormatLocaleFixed(R.UsagePercent, 1, DecimalSeparator).c_str(),
                            FormatLocaleFixed(R.ElapsedSeconds, 2, DecimalSeparator).c_str(),
@@ -150,10 +131,10 @@ std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char Deci
 
 std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator) {
     if (Status.StripMode)
-        return Fmt(ImproveLengthFormat, NestStageText(nsImprove).c_str(),
+        return FormatText(ImproveLengthFormat, NestStageText(nsImprove).c_str(),
                    FormatLocaleFixed(Status.UsedLength, 1, DecimalSeparator).c_str(),
                    FormatLocaleFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
-    return Fmt(ImproveFillFormat, NestStageText(nsImprove).c_str(), static_cast<int>(Status.Placed),
+    return FormatText(ImproveFillFormat, NestStageText(nsImprove).c_str(), static_cast<int>(Status.Placed),
                static_cast<int>(Status.Total), FormatLocaleFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
 }
 
@@ -165,7 +146,7 @@ std::string CurrentFailureMessage() {
     try {
         throw;
     } catch (const EComError& E) {
-        return E.Message() + Fmt(ComErrorCodeFormat, FormatHResult(E.ErrorCode()).c_str());
+        return E.Message() + FormatText(ComErrorCodeFormat, FormatHResult(E.ErrorCode()).c_str());
     } catch (const Exception& E) {
         return E.Message();
     } catch (const std::exception& E) {

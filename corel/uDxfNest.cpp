@@ -18,6 +18,7 @@
 #include "platform/dxfgeometry.h"
 #include "platform/dxfsvg.h"
 #include "support/uFileWrite.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -34,18 +35,6 @@ std::string Num(double V) {
     char B[64];
     std::snprintf(B, sizeof B, "%.6g", V);
     return B;
-}
-
-std::string Fmt(const char* Format, int A, int B = 0) {
-    char Buf[512];
-    std::snprintf(Buf, sizeof Buf, Format, A, B);
-    return Buf;
-}
-
-std::string Lower(std::string S) {
-    for (char& C : S)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    return S;
 }
 
 std::string NameEntities(const TDxfDrawing& D, const std::vector<int>& Entities) {
@@ -70,10 +59,10 @@ TPolygonD CleanPath(const TPolygonD& P) {
 
 std::string FrameLayer(const TDxfDrawing& D) {
     std::set<std::string> Used;
-    for (const TDxfLayer& L : D.Layers) Used.insert(Lower(L.Name));
-    for (const TDxfEntity& E : D.Entities) Used.insert(Lower(E.Layer));
+    for (const TDxfLayer& L : D.Layers) Used.insert(LowerAscii(L.Name));
+    for (const TDxfEntity& E : D.Entities) Used.insert(LowerAscii(E.Layer));
     std::string Name = DxfFrameLayerName;
-    for (int I = 1; Used.count(Lower(Name)); ++I) Name = std::string(DxfFrameLayerName) + "_" + std::to_string(I);
+    for (int I = 1; Used.count(LowerAscii(Name)); ++I) Name = std::string(DxfFrameLayerName) + "_" + std::to_string(I);
     return Name;
 }
 
@@ -109,7 +98,7 @@ void CheckTarget(const std::string& Path) {
 }  // namespace
 
 bool IsDxfPath(const std::string& Path) {
-    return Path.size() >= 4 && Lower(Path.substr(Path.size() - 4)) == ".dxf";
+    return Path.size() >= 4 && LowerAscii(Path.substr(Path.size() - 4)) == ".dxf";
 }
 
 std::string PerSheetPath(const std::string& OutputPath, int Index) {
@@ -353,7 +342,7 @@ std::vector<TDxfDrawing> BuildOutlineDxfResult(const TNestResult& Result, const 
 }
 
 int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
-    const bool Svg = Lower(fs::path(O.OutputPath).extension().string()) == ".svg";
+    const bool Svg = LowerAscii(fs::path(O.OutputPath).extension().string()) == ".svg";
     if (!IsDxfPath(O.OutputPath) && !Svg)
         throw EHeadlessNestError("DXF çizimin sonucu DXF ya da SVG olarak yazılır; çıkış dosyasının adı .dxf ya da "
                                  ".svg ile bitmelidir.");
@@ -401,7 +390,7 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
         Out << Tally << '\n';
 
     // Every part named once; one wanted more than once with the number of its copies left over.
-    std::string Leftovers = Fmt(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
+    std::string Leftovers = FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
     std::map<std::int32_t, TPartTally> Tally;
     for (const TPartTally& T : TallyCopies(Parts.Parts, R)) Tally[T.SourceIndex] = T;
     std::set<std::int32_t> Named;
@@ -409,7 +398,7 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
         const std::int32_t Source = Parts.Parts[static_cast<std::size_t>(Index)].SourceIndex;
         if (!Named.insert(Source).second) continue;
         Leftovers += "\n  " + PartLabel(Parts, Source);
-        if (Tally[Source].Wanted > 1) Leftovers += Fmt(": %d adet", Tally[Source].Left());
+        if (Tally[Source].Wanted > 1) Leftovers += FormatText(": %d adet", Tally[Source].Left());
     }
     if (R.Placements.empty()) throw EHeadlessNestError(std::string(NothingToExportMessage) + "\n" + Leftovers);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdarg>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -24,6 +23,7 @@
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 #include "support/uFileWrite.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -44,34 +44,6 @@ constexpr const char* SettingNames =
     "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet";
 constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
 constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
-
-std::string LowerAscii(std::string Text) {
-    for (char& C : Text)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    return Text;
-}
-
-// Blanks and control characters at both ends go, as the window trims its fields.
-std::string Trim(const std::string& Text) {
-    std::size_t B = 0, E = Text.size();
-    while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
-    return Text.substr(B, E - B);
-}
-
-std::string FormatText(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatText(const char* Format, ...) {
-    va_list Args, Copy;
-    va_start(Args, Format);
-    va_copy(Copy, Args);
-    const int Size = std::vsnprintf(nullptr, 0, Format, Copy);
-    va_end(Copy);
-    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-    std::vsnprintf(Out.data(), Out.size(), Format, Args);
-    va_end(Args);
-    Out.resize(Out.size() - 1);
-    return Out;
-}
 
 // The window's status line, written as lines to standard error: the stage, the time since the start
 // and the engine's part counters, no more often than ProgressInterval unless forced.
@@ -446,12 +418,6 @@ bool IsResultOrCopyLayer(const std::string& Name) {
     for (std::size_t I = Copy.size() + 1; I < Name.size(); ++I)
         if (!std::isdigit(static_cast<unsigned char>(Name[I]))) return false;
     return true;
-}
-
-std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position) {
-    std::string Text = Name.empty() ? FormatText(UnnamedShapeFormat, Position) : "\"" + Name + "\"";
-    if (!LayerName.empty()) Text += " (katman " + LayerName + ")";
-    return Text;
 }
 
 bool IsHelpRequest(const std::vector<std::string>& Params) {

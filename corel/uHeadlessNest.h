@@ -73,7 +73,6 @@ inline constexpr int MaxReportedShapes = 20;
 inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d):";
 inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
 inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
-inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
 
 struct THeadlessNestOptions {
     std::string InputPath;
@@ -117,8 +116,6 @@ int SelectPageShapes(const TVariant& Application, const TVariant& Document, cons
 // True for a layer that holds an earlier result or the selection copies.
 bool IsResultOrCopyLayer(const std::string& Name);
 
-// "name (katman LAYER)" for reports: the shape's label or id, else its place in the selection.
-std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position);
 
 // One refusal naming every shape that does not import (up to MaxReportedShapes, the rest counted).
 std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures);

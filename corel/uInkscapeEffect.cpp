@@ -15,6 +15,7 @@
 #include "platform/drawhostdispatch.h"
 #include "platform/registry.h"
 #include "platform/svgdocument.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -32,22 +33,6 @@ std::string JoinNames(const std::vector<std::string>& Names) {
     for (std::size_t I = 0; I < Shown; ++I) Text += (I ? ", " : "") + Names[I];
     if (Names.size() > Shown) Text += " … (+" + std::to_string(Names.size() - Shown) + ")";
     return Text;
-}
-
-std::string Format1(const char* Format, const std::string& A) {
-    const int Size = std::snprintf(nullptr, 0, Format, A.c_str());
-    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-    std::snprintf(Out.data(), Out.size(), Format, A.c_str());
-    Out.resize(Out.size() - 1);
-    return Out;
-}
-
-std::string FormatCount(const char* Format, int N, const std::string& A) {
-    const int Size = std::snprintf(nullptr, 0, Format, N, A.c_str());
-    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-    std::snprintf(Out.data(), Out.size(), Format, N, A.c_str());
-    Out.resize(Out.size() - 1);
-    return Out;
 }
 
 const THostShape* FindBySvgId(const std::vector<THostShape>& Shapes, const std::string& Id) {
@@ -217,9 +202,9 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
             }
         }
     }
-    if (StaticIDs.empty()) throw EHeadlessNestError(Format1(EffectNothingDrawnFormat, JoinNames(Skipped)));
+    if (StaticIDs.empty()) throw EHeadlessNestError(FormatText(EffectNothingDrawnFormat, JoinNames(Skipped).c_str()));
     if (!Skipped.empty())
-        Notes += FormatCount(EffectSkippedFormat, static_cast<int>(Skipped.size()), JoinNames(Skipped)) + "\n";
+        Notes += FormatText(EffectSkippedFormat, static_cast<int>(Skipped.size()), JoinNames(Skipped).c_str()) + "\n";
 
     const TVariant App = Host.Application();
     Document.Call("Activate");
@@ -250,9 +235,7 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
 
     std::string Unplaced;
     if (!R.Unplaced.empty()) {
-        char Header[64];
-        std::snprintf(Header, sizeof Header, UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
-        Unplaced = Header;
+        Unplaced = FormatText(UnplacedHeaderFormat, static_cast<int>(R.Unplaced.size()));
         for (const std::int32_t Index : R.Unplaced) {
             const TNestPart& Part = Parts[static_cast<std::size_t>(Index)];
             const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);

@@ -6,18 +6,11 @@
 #include <set>
 
 #include "corel/uCorelConnection.h"
-#include "corel/uHeadlessNest.h"
+#include "support/uText.h"
 
 namespace tess {
 
 namespace {
-
-std::string Trim(const std::string& Text) {
-    std::size_t B = 0, E = Text.size();
-    while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
-    return Text.substr(B, E - B);
-}
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
@@ -208,10 +201,7 @@ std::string LeftoverTallyLines(const std::vector<TNestPart>& Parts, const TNestR
     for (const TPartTally& T : TallyCopies(Parts, R)) {
         if (T.Left() <= 0) continue;
         const std::string Name = NameOf(T.SourceIndex);
-        const int Size = std::snprintf(nullptr, 0, LeftoverTallyFormat, Name.c_str(), T.Placed, T.Wanted, T.Left());
-        std::string Line(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
-        std::snprintf(Line.data(), Line.size(), LeftoverTallyFormat, Name.c_str(), T.Placed, T.Wanted, T.Left());
-        Line.resize(Line.size() - 1);
+        const std::string Line = FormatText(LeftoverTallyFormat, Name.c_str(), T.Placed, T.Wanted, T.Left());
         if (!Text.empty()) Text += '\n';
         Text += Line;
     }

@@ -1,4 +1,5 @@
 #include "platform/automation.h"
+#include "support/uText.h"
 
 #include <charconv>
 #include <cmath>
@@ -193,23 +194,9 @@ TVariant InvokeMethod(const TVariant& Target, const std::string& Name, const TVa
 
 namespace tess {
 
-bool SameMemberName(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        char X = A[I], Y = B[I];
-        if (X >= 'A' && X <= 'Z') X = static_cast<char>(X + 32);
-        if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y + 32);
-        if (X != Y) return false;
-    }
-    return true;
-}
+bool SameMemberName(std::string_view A, std::string_view B) { return SameText(A, B); }
 
-std::string LowerMemberName(std::string_view Name) {
-    std::string Result(Name);
-    for (char& C : Result)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
-    return Result;
-}
+std::string LowerMemberName(std::string_view Name) { return LowerAscii(std::string(Name)); }
 
 void RaiseUnknownName(const std::string& Name) {
     throw EComError("Unknown name: " + Name + ".", hrDispUnknownName);

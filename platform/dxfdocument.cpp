@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/dxfgeometry.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -37,13 +38,6 @@ std::string Upper(std::string S) {
     for (char& C : S)
         if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
     return S;
-}
-
-std::string TrimText(const std::string& S) {
-    std::size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-    return S.substr(B, E - B);
 }
 
 // An INSERT as read, in the frame of the block (or model space) that holds it.
@@ -72,7 +66,7 @@ public:
     std::string Failure;  // the first fault found while reading
 
     void setVariableString(const std::string& Key, const std::string& Value, int) override {
-        if (Key == "$ACADVER") Drawing.Version = TrimText(Value);
+        if (Key == "$ACADVER") Drawing.Version = Trim(Value);
     }
     void setVariableInt(const std::string& Key, int Value, int) override {
         if (Key == "$INSUNITS") {
@@ -460,7 +454,7 @@ void CheckDxfShape(const std::string& Text, const std::string& Path) {
     long Line = 0;
     while (std::getline(In, Code)) {
         ++Line;
-        const std::string C = TrimText(Code);
+        const std::string C = Trim(Code);
         if (C.empty() && In.peek() == EOF) break;
         char* End = nullptr;
         const long G = std::strtol(C.c_str(), &End, 10);
@@ -469,7 +463,7 @@ void CheckDxfShape(const std::string& Text, const std::string& Path) {
         if (!std::getline(In, Value))
             throw EDxfError("DXF okunamadı: dosya " + std::to_string(Line) + ". satırda yarım kalmış: " + Path);
         ++Line;
-        const std::string V = TrimText(Value);
+        const std::string V = Trim(Value);
         if (First && G != 999) {
             if (G != 0 || V != "SECTION") throw EDxfError("DXF okunamadı: dosya bir DXF bölümüyle başlamıyor: " + Path);
             First = false;

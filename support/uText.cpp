@@ -41,12 +41,16 @@ std::string Trim(const std::string& Text) {
 }
 
 std::string FormatText(const char* Format, ...) {
-    char Buffer[512];
-    va_list Args;
+    va_list Args, Copy;
     va_start(Args, Format);
-    std::vsnprintf(Buffer, sizeof Buffer, Format, Args);
+    va_copy(Copy, Args);
+    const int Size = std::vsnprintf(nullptr, 0, Format, Copy);
+    va_end(Copy);
+    std::string Out(static_cast<std::size_t>(Size > 0 ? Size : 0) + 1, '\0');
+    std::vsnprintf(Out.data(), Out.size(), Format, Args);
     va_end(Args);
-    return Buffer;
+    Out.resize(Out.size() - 1);
+    return Out;
 }
 
 char UserDecimalSeparator() {

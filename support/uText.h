@@ -14,7 +14,7 @@ std::string LowerAscii(std::string Text);
 // Text without the blanks and control characters (bytes up to ' ') at either end.
 std::string Trim(const std::string& Text);
 
-// printf's formatting into a string (at most 511 characters; longer output is cut).
+// printf's formatting into a string of any length.
 std::string FormatText(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 
 // The decimal separator of the user's locale ('.' when it cannot be read); read once.

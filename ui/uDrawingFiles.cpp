@@ -1,4 +1,5 @@
 #include "ui/uDrawingFiles.h"
+#include "support/uText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,28 +14,6 @@ namespace fs = std::filesystem;
 
 bool EndsWith(const std::string& Text, const std::string& Suffix) {
     return Text.size() >= Suffix.size() && Text.compare(Text.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
-}
-
-std::string LowerAscii(std::string Text) {
-    for (char& C : Text)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    return Text;
-}
-
-std::string Format(const char* Pattern, const std::string& A, const std::string& B) {
-    const int Size = std::snprintf(nullptr, 0, Pattern, A.c_str(), B.c_str());
-    std::string Out(static_cast<std::size_t>(std::max(Size, 0)) + 1, '\0');
-    std::snprintf(Out.data(), Out.size(), Pattern, A.c_str(), B.c_str());
-    Out.resize(Out.size() - 1);
-    return Out;
-}
-
-std::string OpenedLine(const std::string& Path, int Count, const std::string& SavePath) {
-    const int Size = std::snprintf(nullptr, 0, DrawingOpenedFormat, Path.c_str(), Count, SavePath.c_str());
-    std::string Out(static_cast<std::size_t>(std::max(Size, 0)) + 1, '\0');
-    std::snprintf(Out.data(), Out.size(), DrawingOpenedFormat, Path.c_str(), Count, SavePath.c_str());
-    Out.resize(Out.size() - 1);
-    return Out;
 }
 
 // NAME.nested.svg or NAME.nested-N.svg: a file the host wrote beside an opened drawing.
@@ -117,16 +96,16 @@ TOpenedDrawings OpenDrawings(TDrawHost& Host, const std::vector<std::string>& Pa
             Document.Call("Activate");
             const int Count = SelectFirstPageShapes(Host.Application(), Document);
             const std::string SavePath = Host.SavePathOf(Document);
-            Out.LogLines.push_back(OpenedLine(Path, Count, SavePath));
+            Out.LogLines.push_back(FormatText(DrawingOpenedFormat, Path.c_str(), Count, SavePath.c_str()));
             if (Out.OpenedCount == 0) {
                 First = Document;
                 Out.SavePath = SavePath;
             }
             ++Out.OpenedCount;
         } catch (const Exception& E) {
-            Out.LogLines.push_back(Format(DrawingOpenFailedFormat, Path, E.Message()));
+            Out.LogLines.push_back(FormatText(DrawingOpenFailedFormat, Path.c_str(), E.Message().c_str()));
         } catch (const std::exception& E) {
-            Out.LogLines.push_back(Format(DrawingOpenFailedFormat, Path, E.what()));
+            Out.LogLines.push_back(FormatText(DrawingOpenFailedFormat, Path.c_str(), E.what()));
         }
     }
     if (Out.OpenedCount > 1) First.Call("Activate");

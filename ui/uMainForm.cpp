@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -163,20 +162,6 @@ double& SettingField(TNestSettings& S, int I) {
         case 6: return S.TimeLimitSeconds;
         default: return S.FlattenTolerance;
     }
-}
-
-std::string Fmt(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* Format, ...) {
-    va_list Args, Copy;
-    va_start(Args, Format);
-    va_copy(Copy, Args);
-    const int Size = std::vsnprintf(nullptr, 0, Format, Copy);
-    va_end(Copy);
-    std::string Out(static_cast<std::size_t>(std::max(Size, 0)) + 1, '\0');
-    std::vsnprintf(Out.data(), Out.size(), Format, Args);
-    va_end(Args);
-    Out.resize(Out.size() - 1);
-    return Out;
 }
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
@@ -620,7 +605,7 @@ void TfrmMain::HandleReply(const TCorelReply& Reply) {
             FStatusPanel->setText(Q(Reply.MessageText));
         }
         if (Reply.Command == ccExportNest && !FSavedDrawingPath.empty())
-            Log(Fmt(DrawingSavedFormat, FSavedDrawingPath.c_str()));
+            Log(FormatText(DrawingSavedFormat, FSavedDrawingPath.c_str()));
     } else {
         SetResult(TNestResult());
         ShowSelection(TCorelSelectionInfo());
@@ -634,7 +619,7 @@ std::vector<std::int32_t> TfrmMain::ReadCopies() const {
     for (int Row = 0; Row < lvShapes->rowCount(); ++Row) {
         const QTableWidgetItem* Item = lvShapes->item(Row, QuantityColumn);
         const QTableWidgetItem* Name = lvShapes->item(Row, 1);
-        std::string What = Fmt("%s (satır %d", QuantityColumnCaption, Row + 1);
+        std::string What = FormatText("%s (satır %d", QuantityColumnCaption, Row + 1);
         if (Name && !Name->text().isEmpty()) What += ", \"" + Name->text().toStdString() + "\"";
         What += ")";
         Copies.push_back(ParseQuantity(Item ? Item->text().toStdString() : std::string(), What));
@@ -676,7 +661,7 @@ void TfrmMain::ShowSelection(const TCorelSelectionInfo& Info) {
     if (Info.Shapes.empty())
         lblDocument->setText(Q(NoSelectionText));
     else
-        lblDocument->setText(Q(Fmt(SelectionSummaryFormat, Info.DocumentName.c_str(), static_cast<int>(Info.PageIndex),
+        lblDocument->setText(Q(FormatText(SelectionSummaryFormat, Info.DocumentName.c_str(), static_cast<int>(Info.PageIndex),
                                    static_cast<int>(Info.Shapes.size()))));
 }
 
@@ -703,9 +688,9 @@ void TfrmMain::ElapsedTick() {
     if (!FBusy || FCommand != ccNest) return;
     const std::uint64_t Now = FTickCount();
     const std::uint64_t Seconds = Now > FStartedAt ? (Now - FStartedAt) / 1000 : 0;
-    std::string Text = Fmt(ElapsedFormat, FStage.toStdString().c_str(), static_cast<int>(Seconds / 60),
+    std::string Text = FormatText(ElapsedFormat, FStage.toStdString().c_str(), static_cast<int>(Seconds / 60),
                            static_cast<int>(Seconds % 60));
-    if (FProgressTotal > 0) Text += Fmt(TriedFormat, static_cast<int>(FProgressDone), static_cast<int>(FProgressTotal));
+    if (FProgressTotal > 0) Text += FormatText(TriedFormat, static_cast<int>(FProgressDone), static_cast<int>(FProgressTotal));
     FStatusPanel->setText(Q(Text));
 }
 
