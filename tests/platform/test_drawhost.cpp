@@ -155,6 +155,36 @@ TEST_F(DrawHostTest, RotateAndPositionAreAppliedExactlyInEveryUnit) {
     EXPECT_EQ(CodeOf([&] { InvokeMethod(Rect(0, 0, 1, 1), "SetPositionEx", {10, 0, 0}); }), hrInvalidArg);
 }
 
+TEST_F(DrawHostTest, ShapesRangesAndPagesAnswerEveryBoxProperty) {
+    // A rectangle from (10, 20) to (40, 60); the range adds one from (-5, 70) to (5, 75). The page is A4.
+    TVariant R = Rect(10, 20, 30, 40);
+    TVariant Range = InvokeMethod(Host.Application(), "CreateShapeRange");
+    Range.Call("Add", {R});
+    Range.Call("Add", {Rect(-5, 70, 10, 5)});
+    const double NoMember = std::nan("");  // a shape range has no centre
+    struct TCase {
+        const char* Name;
+        double Shape, Range, Page;  // millimetres
+    };
+    const TCase Cases[] = {
+        {"LeftX", 10, -5, 0},         {"BottomY", 20, 20, 0},       {"RightX", 40, 40, 210},
+        {"TopY", 60, 75, 297},        {"SizeWidth", 30, 45, 210},   {"SizeHeight", 40, 55, 297},
+        {"CenterX", 25, NoMember, 105}, {"CenterY", 40, NoMember, 148.5},
+    };
+    for (int Unit : {huMillimeter, huInch}) {
+        Doc.Put("Unit", Unit);
+        const double PerMM = Unit == huMillimeter ? 1.0 : 1 / 25.4;
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + (Unit == huMillimeter ? " in millimetres" : " in inches"));
+            EXPECT_NEAR(R.Get(C.Name).AsDouble(), C.Shape * PerMM, 1e-12);
+            EXPECT_NEAR(Page.Get(C.Name).AsDouble(), C.Page * PerMM, 1e-12);
+            if (!std::isnan(C.Range)) {
+                EXPECT_NEAR(Range.Get(C.Name).AsDouble(), C.Range * PerMM, 1e-12);
+            }
+        }
+    }
+}
+
 TEST_F(DrawHostTest, UnitsConvertAtTheBoundaryOnly) {
     TVariant App = Host.Application();
     EXPECT_NEAR(InvokeMethod(App, "ConvertUnits", {1.0, huMillimeter, huInch}).AsDouble(), 1 / 25.4, 1e-15);
