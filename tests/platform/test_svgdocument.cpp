@@ -625,3 +625,29 @@ TEST(SvgDocument, FilesAsTheyComeRoundTripAndTakeNewContent) {
         EXPECT_EQ(Out.substr(0, Text.find("<g id=\"A\"")), Text.substr(0, Text.find("<g id=\"A\"")));
     }
 }
+
+// Quoted text never ends a piece of markup: brackets and '>' inside the document type's quoted values,
+// '>' and the other kind of quote inside an attribute value, ';' inside a quoted style value. The file
+// comes back byte for byte, and a moved shape is written anew where it stood.
+TEST(SvgDocument, QuotedTextDoesNotEndMarkupOrDeclarations) {
+    const std::string Text =
+        "<!DOCTYPE svg [<!ENTITY q \"]>\"><!ENTITY r '\"['>]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "width=\"100mm\" height=\"50mm\" viewBox=\"0 0 100 50\"><g id=\"A\"><rect width=\"5\" height=\"5\" "
+        "style=\"font-family:'a;b';fill:#123456\" data-note='x > \"y/\"'/></g><g id=\"E\"/></svg>";
+    TSvgDrawing D = ReadSvgText(Text);
+    ASSERT_EQ(D.Page.Layers.size(), 2u);
+    ASSERT_EQ(D.Page.Layers[0].Shapes.size(), 1u);
+    EXPECT_EQ(StyleValue(D.Page.Layers[0].Shapes[0], "fill"), "#123456");
+    EXPECT_EQ(StyleValue(D.Page.Layers[0].Shapes[0], "font-family"), "'a;b'");
+    EXPECT_EQ(WriteSvgText(D.Page, D.Unit, D.Extras), Text);
+
+    TransformShape(D.Page.Layers[0].Shapes[0], TAffine::Translate(10, 0));
+    const std::string Out = WriteSvgText(D.Page, D.Unit, D.Extras);
+    EXPECT_EQ(Out.substr(0, Out.find("<g id=\"A\">")), Text.substr(0, Text.find("<g id=\"A\">")));
+    EXPECT_NE(Out.find("<g id=\"E\"/></svg>"), std::string::npos) << Out;
+    const TSvgDrawing Again = ReadSvgText(Out);
+    ASSERT_EQ(Again.Page.Layers.size(), 2u) << Out;
+    ASSERT_EQ(Again.Page.Layers[0].Shapes.size(), 1u) << Out;
+    EXPECT_NEAR(ShapeBounds(Again.Page.Layers[0].Shapes[0]).MinX, 10, Tol) << Out;
+    EXPECT_TRUE(Again.Page.Layers[1].Shapes.empty()) << Out;
+}
