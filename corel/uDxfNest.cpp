@@ -97,10 +97,6 @@ void CheckTarget(const std::string& Path) {
 
 }  // namespace
 
-bool IsDxfPath(const std::string& Path) {
-    return Path.size() >= 4 && LowerAscii(Path.substr(Path.size() - 4)) == ".dxf";
-}
-
 std::string PerSheetPath(const std::string& OutputPath, int Index) {
     const fs::path P(OutputPath);
     const std::string Stem = P.stem().string();

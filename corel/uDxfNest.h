@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNest.h"
+#include "corel/uHeadlessNestOptions.h"
 #include "nesting/uNestModels.h"
 #include "platform/dxfdocument.h"
 
@@ -26,9 +26,6 @@ inline constexpr const char* DxfFrameLayerName = "LEVHA";
 inline constexpr int DxfFrameLayerColor = 8;
 // Gap between two sheets side by side (mm), as in the SVG result.
 inline constexpr double DxfSheetGapMM = 20.0;
-
-// True for a path ending in ".dxf" (any letter case).
-bool IsDxfPath(const std::string& Path);
 
 // One part of a drawing and the entities it is made of.
 struct TDxfPartSource {

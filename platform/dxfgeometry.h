@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/uNestTypes.h"
-#include "platform/dxfdocument.h"
+#include "platform/dxfentities.h"
 
 namespace tess {
 

@@ -261,8 +261,8 @@ private:
         pugi::xml_node N = Root;
         while (N) {
             if (N.type() == pugi::node_element && ElementName(N) == "style") {
-                const std::string Type = Trim(N.attribute("type").value());
-                if (Type.empty() || LowerAsciiText(Type) == "text/css") {
+                const std::string Type = TrimSvgSpace(N.attribute("type").value());
+                if (Type.empty() || LowerAscii(Type) == "text/css") {
                     std::string Css;
                     for (pugi::xml_node T : N.children())
                         if (T.type() == pugi::node_pcdata || T.type() == pugi::node_cdata) Css += T.value();
@@ -396,8 +396,8 @@ private:
         if (!HasViewBox) return TAffine::Scale(MMPerPx, MMPerPx);
 
         double SX = W / VB[2], SY = H / VB[3], TX = 0, TY = 0;
-        std::string Par = Trim(Root.attribute("preserveAspectRatio").value());
-        if (Par.rfind("defer", 0) == 0) Par = Trim(Par.substr(5));
+        std::string Par = TrimSvgSpace(Root.attribute("preserveAspectRatio").value());
+        if (Par.rfind("defer", 0) == 0) Par = TrimSvgSpace(Par.substr(5));
         if (Par != "none") {
             bool Slice = Par.find("slice") != std::string::npos;
             double S = Slice ? std::max(SX, SY) : std::min(SX, SY);
@@ -482,7 +482,7 @@ private:
         S.Style = CarriedStyle(Style, Own, Kind == ekDrawing);
         S.EffectCount = EffectCountOf(Own);
         const std::string* Rule = FindProperty(Style, "fill-rule");
-        S.WindingFill = !(Rule && LowerAsciiText(*Rule) == "evenodd");
+        S.WindingFill = !(Rule && LowerAscii(*Rule) == "evenodd");
         auto Source = MakeSource(N);
         if (Kind == ekPlaceholder) {
             ReadPlaceholder(N, Parent, S);

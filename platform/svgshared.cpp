@@ -11,17 +11,11 @@ std::string ElementName(const pugi::xml_node& N) {
     return Name;
 }
 
-std::string Trim(const std::string& S) {
+std::string TrimSvgSpace(const std::string& S) {
     std::size_t B = 0, E = S.size();
     while (B < E && IsWsp(S[B])) ++B;
     while (E > B && IsWsp(S[E - 1])) --E;
     return S.substr(B, E - B);
-}
-
-std::string LowerAsciiText(std::string T) {
-    for (char& C : T)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
-    return T;
 }
 
 std::size_t FindUnquoted(const std::string& Text, std::size_t From, char Stop, char Open, char Close) {

@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "platform/svgdocument.h"
+#include "support/uText.h"
 
 namespace tess::SvgInternal {
 
@@ -35,8 +36,8 @@ inline bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 // The element's local name: an "svg:" prefix does not change what an element is.
 std::string ElementName(const pugi::xml_node& N);
 
-std::string Trim(const std::string& S);
-std::string LowerAsciiText(std::string T);
+// S without SVG white space (IsWsp) at either end.
+std::string TrimSvgSpace(const std::string& S);
 
 // The first Stop at or after From that stands outside quoted text ('...' or "...") and outside
 // Open ... Close brackets (none when Open is 0); Text.size() when there is none.

@@ -65,14 +65,14 @@ std::vector<TCssDeclaration> ParseDeclarations(const std::string& Text) {
         std::size_t Colon = Decl.find(':');
         if (Colon != std::string::npos) {
             TCssDeclaration D;
-            D.Name = Trim(Decl.substr(0, Colon));
+            D.Name = TrimSvgSpace(Decl.substr(0, Colon));
             for (char& C : D.Name)
                 if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
-            D.Value = Trim(Decl.substr(Colon + 1));
+            D.Value = TrimSvgSpace(Decl.substr(Colon + 1));
             std::size_t Bang = D.Value.rfind('!');
-            if (Bang != std::string::npos && Trim(D.Value.substr(Bang + 1)) == "important") {
+            if (Bang != std::string::npos && TrimSvgSpace(D.Value.substr(Bang + 1)) == "important") {
                 D.Important = true;
-                D.Value = Trim(D.Value.substr(0, Bang));
+                D.Value = TrimSvgSpace(D.Value.substr(0, Bang));
             }
             if (!D.Name.empty() && !D.Value.empty()) Out.push_back(std::move(D));
         }
@@ -245,7 +245,7 @@ TComputedStyle ComputeStyle(const pugi::xml_node& E, const TComputedStyle& Paren
                             std::vector<TStyleProperty>* Own) {
     std::vector<TStyleProperty> Declared;
     for (const pugi::xml_attribute& A : E.attributes())
-        if (IsStyleAttribute(A.name())) SetProperty(Declared, A.name(), Trim(A.value()));
+        if (IsStyleAttribute(A.name())) SetProperty(Declared, A.name(), TrimSvgSpace(A.value()));
     std::vector<const TCssRule*> Rules;
     if (!Sheet.Empty()) Sheet.Matching(E, Rules);
     const std::vector<TCssDeclaration> Inline = ParseDeclarations(E.attribute("style").value());
@@ -272,13 +272,13 @@ TComputedStyle ComputeStyle(const pugi::xml_node& E, const TComputedStyle& Paren
 
 bool IsDisplayNone(const TComputedStyle& Style) {
     const std::string* V = FindProperty(Style, "display");
-    return V && LowerAsciiText(*V) == "none";
+    return V && LowerAscii(*V) == "none";
 }
 
 bool IsInvisible(const TComputedStyle& Style) {
     const std::string* V = FindProperty(Style, "visibility");
     if (!V) return false;
-    const std::string T = LowerAsciiText(*V);
+    const std::string T = LowerAscii(*V);
     return T == "hidden" || T == "collapse";
 }
 
@@ -289,7 +289,7 @@ std::vector<TStyleProperty> CarriedStyle(const TComputedStyle& Computed, const s
     for (const TStyleProperty& P : Computed) {
         if (!IsInheritedProperty(P.first) || P.first == "visibility" || P.first == "color") continue;
         std::string Value = P.second;
-        if (Color && LowerAsciiText(Value) == "currentcolor") Value = *Color;
+        if (Color && LowerAscii(Value) == "currentcolor") Value = *Color;
         Out.emplace_back(P.first, Value);
     }
     for (const char* Name : {"opacity", "filter", "clip-path", "mask", "mix-blend-mode", "vector-effect"})

@@ -14,7 +14,6 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uHeadlessNest.h"
 #include "nesting/uNestJobFile.h"
-#include "entry/uCommandLine.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"

@@ -1,0 +1,242 @@
+#include "corel/uHeadlessNestOptions.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "support/uText.h"
+
+namespace tess {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* SettingNames =
+    "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet";
+constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
+constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
+
+// Only "-" marks another switch here: a parameter starting with "/" is an absolute path.
+bool IsSwitch(const std::string& Param) { return Param.size() > 1 && Param[0] == '-'; }
+
+bool IsNestSwitch(const std::string& Param) {
+    return Param.size() > 1 && (Param[0] == '-' || Param[0] == '/') && LowerAscii(Param.substr(1)) == "nest";
+}
+
+bool ParseYesNo(const std::string& Text, bool& Value) {
+    const std::string T = LowerAscii(Trim(Text));
+    if (T == "yes" || T == "evet" || T == "true" || T == "on" || T == "1") {
+        Value = true;
+        return true;
+    }
+    if (T == "no" || T == "hayır" || T == "hayir" || T == "false" || T == "off" || T == "0") {
+        Value = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double ParseSettingNumber(const std::string& Text, const std::string& Label) {
+    std::string T = Trim(Text);
+    for (char& C : T)
+        if (C == ',') C = '.';
+    // Sign, digits with at most one decimal point (at least one digit), optional exponent; nothing else,
+    // so "inf", "nan", hexadecimal forms and thousands separators are refused.
+    std::size_t I = 0;
+    if (I < T.size() && (T[I] == '+' || T[I] == '-')) ++I;
+    const std::size_t NumberStart = I;
+    int Digits = 0, Points = 0;
+    while (I < T.size() && (std::isdigit(static_cast<unsigned char>(T[I])) || T[I] == '.')) {
+        if (T[I] == '.') ++Points;
+        else ++Digits;
+        ++I;
+    }
+    bool Ok = Digits > 0 && Points <= 1;
+    if (Ok && I < T.size() && (T[I] == 'e' || T[I] == 'E')) {
+        ++I;
+        if (I < T.size() && (T[I] == '+' || T[I] == '-')) ++I;
+        int ExpDigits = 0;
+        while (I < T.size() && std::isdigit(static_cast<unsigned char>(T[I]))) {
+            ++ExpDigits;
+            ++I;
+        }
+        Ok = ExpDigits > 0;
+    }
+    double Value = 0.0;
+    if (Ok && I == T.size()) {
+        const char* First = T.data() + NumberStart;
+        const char* Last = T.data() + T.size();
+        auto [Ptr, Ec] = std::from_chars(First, Last, Value);
+        Ok = Ec == std::errc() && Ptr == Last;
+        if (T[0] == '-') Value = -Value;
+    } else {
+        Ok = false;
+    }
+    if (!Ok) throw EGeometryError(Label + InvalidNumberText);
+    return Value;
+}
+
+void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Options) {
+    const std::size_t Eq = Argument.find('=');
+    if (Eq == std::string::npos)
+        throw EHeadlessNestError("Ayar ad=değer biçiminde verilmelidir: " + Argument + ". Geçerli adlar: " +
+                                 SettingNames + ".");
+    const std::string Name = LowerAscii(Trim(Argument.substr(0, Eq)));
+    const std::string Value = Argument.substr(Eq + 1);
+    TNestSettings& S = Options.Settings;
+    if (Name == "sheet") {
+        const std::size_t X = Value.find_first_of("xX");
+        if (X == std::string::npos || Value.find_first_of("xX", X + 1) != std::string::npos)
+            throw EHeadlessNestError("Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000).");
+        S.SheetWidth = ParseSettingNumber(Value.substr(0, X), SheetWidthFieldLabel);
+        S.SheetHeight = ParseSettingNumber(Value.substr(X + 1), SheetHeightFieldLabel);
+    } else if (Name == "gap") {
+        S.Clearance = ParseSettingNumber(Value, ClearanceFieldLabel);
+    } else if (Name == "border") {
+        S.BorderGap = ParseSettingNumber(Value, BorderGapFieldLabel);
+    } else if (Name == "rotation") {
+        S.RotationStep = ParseSettingNumber(Value, RotationStepFieldLabel);
+    } else if (Name == "search") {
+        S.SearchStep = ParseSettingNumber(Value, SearchStepFieldLabel);
+    } else if (Name == "time") {
+        S.TimeLimitSeconds = ParseSettingNumber(Value, TimeLimitFieldLabel);
+    } else if (Name == "tolerance") {
+        S.FlattenTolerance = ParseSettingNumber(Value, FlattenToleranceFieldLabel);
+    } else if (Name == "holes") {
+        // auto: parts go into holes, and shapes drawn over a part are its holes.
+        Options.HolesFromShapes = LowerAscii(Trim(Value)) == "auto";
+        if (Options.HolesFromShapes)
+            S.AllowInsideHoles = true;
+        else if (!ParseYesNo(Value, S.AllowInsideHoles))
+            throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes, no veya auto girin.");
+    } else if (Name == "improve") {
+        if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + ": yes veya no girin.");
+    } else if (Name == "join") {
+        Options.JoinTolerance = ParseSettingNumber(Value, JoinToleranceLabel);
+        if (!(Options.JoinTolerance >= 0.0 && Options.JoinTolerance <= 1.0))
+            throw EGeometryError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
+    } else if (Name == "per-sheet") {
+        if (!ParseYesNo(Value, Options.PerSheet)) throw EHeadlessNestError("per-sheet: yes veya no girin.");
+    } else if (Name == "layer") {
+        if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
+        Options.LayerName = Value;
+    } else if (Name == "copies") {
+        Options.Copies = ParseQuantityRequest(Value);
+    } else {
+        throw EHeadlessNestError("Bilinmeyen ayar: " + Argument.substr(0, Eq) + ". Geçerli adlar: " + SettingNames +
+                                 ".");
+    }
+}
+
+THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>& Params) {
+    THeadlessNestOptions O;
+    std::vector<std::string> Plain;
+    for (const std::string& P : Params) {
+        if (IsNestSwitch(P)) continue;
+        if (IsSwitch(P)) throw EHeadlessNestError("Bilinmeyen seçenek: " + P + ". " + HeadlessUsageMessage);
+        Plain.push_back(P);
+    }
+    if (Plain.size() < 2 || Plain[0].find('=') != std::string::npos || Plain[1].find('=') != std::string::npos)
+        throw EHeadlessNestError(HeadlessUsageMessage);
+    O.InputPath = Plain[0];
+    O.OutputPath = Plain[1];
+    std::set<std::string> Given;
+    for (std::size_t I = 2; I < Plain.size(); ++I) {
+        const std::size_t Eq = Plain[I].find('=');
+        const std::string Name = LowerAscii(Trim(Plain[I].substr(0, Eq)));
+        if (Eq != std::string::npos && !Given.insert(Name).second)
+            throw EHeadlessNestError("Ayar iki kez verildi: " + Name + ".");
+        ApplyNestArgument(Plain[I], O);
+    }
+    O.Settings.Validate();
+    if (SameFilePath(O.InputPath, O.OutputPath)) throw EHeadlessNestError(SameOutputMessage);
+    // One file per sheet exists only for DXF; an SVG result is one drawing, and a user who asked for
+    // separate files must not find one file and think the others went missing.
+    if (O.PerSheet && !IsDxfPath(O.OutputPath)) throw EHeadlessNestError(PerSheetSvgMessage);
+    return O;
+}
+
+bool IsDxfPath(const std::string& Path) {
+    return Path.size() >= 4 && LowerAscii(Path.substr(Path.size() - 4)) == ".dxf";
+}
+
+bool SameFilePath(const std::string& A, const std::string& B) {
+    std::error_code Ec;
+    if (fs::exists(A, Ec) && fs::exists(B, Ec)) {
+        const bool Same = fs::equivalent(A, B, Ec);
+        if (!Ec) return Same;
+    }
+    std::error_code Ec1, Ec2;
+    const fs::path PA = fs::weakly_canonical(fs::absolute(A, Ec1), Ec1);
+    const fs::path PB = fs::weakly_canonical(fs::absolute(B, Ec2), Ec2);
+    if (Ec1 || Ec2) return A == B;
+    return PA == PB;
+}
+
+bool IsHelpRequest(const std::vector<std::string>& Params) {
+    for (const std::string& P : Params) {
+        const std::string L = LowerAscii(P);
+        if (L == "--help" || L == "-help" || L == "/help" || L == "-h" || L == "/h" || L == "-?" || L == "/?")
+            return true;
+    }
+    return false;
+}
+
+std::string UsageText() {
+    const TNestSettings D = DefaultNestSettings();
+    std::string T;
+    T += "Tessarant: gerçek biçimli levha yerleştirme.\n\n";
+    T += "Kullanım:\n";
+    T += "  tessarant [ÇİZİM.svg ...]              pencere (ekran gerekir); çizimler yerleşik çizim programında açılır\n";
+    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]   (ya da GİRİŞ.dxf ÇIKIŞ.dxf)\n";
+    T += "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n";
+    T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
+    T += "  tessarant -job-test LOG İŞ [-improve]  kayıtlı bir işi yeniden yerleştirir (-improve: süre\n"
+         "                                         sınırının kalanıyla iyileştirerek)\n";
+    T += "  tessarant -corel-test [LOG] [...]      çizim programıyla tümleşik sınama\n";
+    T += "  tessarant --inkscape-effect=true --id=KİMLİK ... [--ad=değer ...] ÇİZİM\n";
+    T += "                                         Inkscape eklentisi: seçili nesneleri yerleştirir, yeni\n";
+    T += "                                         çizimi standart çıktıya yazar (Inkscape çağırır)\n";
+    T += "  tessarant --help | -h                  bu metin\n\n";
+    T += "-nest ayarları (birim; varsayılan; geçerli aralık):\n";
+    T += FormatText("  sheet=ENxBOY    levha ölçüsü (mm); %gx%g; her kenar 0 < x <= %g\n", D.SheetWidth, D.SheetHeight,
+                    MaxSheetSideMM);
+    T += FormatText("  gap=            parçalar arası toplam aralık (mm); %g; 0..%g\n", D.Clearance, MaxClearanceMM);
+    T += FormatText("  border=         kenar boşluğu (mm); %g; 0 <= 2 x kenar boşluğu < kısa levha kenarı\n",
+                    D.BorderGap);
+    T += FormatText("  rotation=       dönüş adımı (°); %g; %g..%g\n", D.RotationStep, MinRotationStepDeg,
+                    MaxRotationStepDeg);
+    T += FormatText("  search=         arama adımı (mm); %g; 0 ya da %g..%g\n", D.SearchStep, MinSearchStepMM,
+                    MaxSearchStepMM);
+    T += FormatText("  time=           levha başına arama süresi (sn); %g; %g..%g\n", D.TimeLimitSeconds,
+                    MinTimeLimitSeconds, MaxTimeLimitSeconds);
+    T += FormatText("  tolerance=      eğri toleransı (mm); %g; 0 (otomatik) ya da %g..%g\n", D.FlattenTolerance,
+                    MinFlattenToleranceMM, MaxFlattenToleranceMM);
+    T += FormatText("  holes=yes|no|auto parçaları deliklerin içine yerleştir (auto: bir parçanın üzerine çizilen\n"
+                    "                  nesneler onun deliğidir); %s\n", D.AllowInsideHoles ? "yes" : "no");
+    T += FormatText("  improve=yes|no  levha süresinin kalanını daha sıkı bir yerleşime harca; %s\n",
+                    THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
+    T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
+    T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
+    T += "  copies=ADET     her parçadan ADET tane; verilmezse çizimdeki data-copies=\"ADET\", o da yoksa 1;\n";
+    T += FormatText("                  1..%d, bir işte toplam en fazla %lld parça\n", MaxPartCopies,
+                    static_cast<long long>(MaxJobCopies));
+    T += "  copies=KİMLİK:ADET,KİMLİK:ADET\n";
+    T += "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n";
+    T += "                  ötekiler kendi data-copies değerini ya da 1 alır\n";
+    T += "  join=           DXF: uçları bu kadar yakın çizgi ve yaylar birleşir (mm); 0.01; 0..1\n";
+    T += "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n";
+    T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
+    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";
+    T += "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n";
+    T += "1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
+    return T;
+}
+
+}  // namespace tess

@@ -1,0 +1,98 @@
+// The headless nest's command line: its settings by short name, their parsing and validation, the
+// usage text, the exit codes and the texts the headless nest and the DXF nest share. The run itself is
+// in corel/uHeadlessNest.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "corel/uPartQuantities.h"
+#include "nesting/uNestModels.h"
+
+namespace tess {
+
+// A command line the headless nest cannot use: missing paths, an unknown or repeated setting name,
+// OUT naming the same file as IN. Setting values that do not read as numbers, and settings out of
+// range, raise EGeometryError instead, with the window's messages; a copies= value that does not read
+// raises EQuantityError.
+class EHeadlessNestError : public Exception {
+public:
+    using Exception::Exception;
+    std::string ClassName() const override { return "EHeadlessNestError"; }
+};
+
+// The window's labels of the eight settings fields, in TNestSettings field order.
+inline constexpr const char* SheetWidthFieldLabel = "Levha eni (mm)";
+inline constexpr const char* SheetHeightFieldLabel = "Levha boyu (mm)";
+inline constexpr const char* ClearanceFieldLabel = "Toplam aralık (mm)";
+inline constexpr const char* BorderGapFieldLabel = "Kenar boşluğu (mm)";
+inline constexpr const char* RotationStepFieldLabel = "Dönüş adımı (°)";
+inline constexpr const char* SearchStepFieldLabel = "Arama adımı (mm)";
+inline constexpr const char* TimeLimitFieldLabel = "Levha süresi (sn)";
+inline constexpr const char* FlattenToleranceFieldLabel = "Eğri toleransı (mm)";
+inline constexpr const char* AllowInsideHolesLabel = "Delik içine yerleştir";
+inline constexpr const char* PerSheetSvgMessage =
+    "per-sheet=yes yalnız DXF çıktısı için geçerlidir; SVG sonucu tüm levhaları tek çizimde tutar.";
+// Appended to a field's label when its text is not a number.
+inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
+
+inline constexpr const char* HeadlessUsageMessage =
+    "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
+    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...] "
+    "[join=] [per-sheet=yes|no]; GIRIS ve CIKIS .dxf de olabilir";
+inline constexpr const char* SameOutputMessage =
+    "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
+
+// Exit codes of the headless nest.
+inline constexpr int NestExitAllPlaced = 0;
+inline constexpr int NestExitRefused = 1;
+inline constexpr int NestExitPartial = 2;
+// Shapes named in one refusal; more are counted.
+inline constexpr int MaxReportedShapes = 20;
+
+inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d):";
+inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
+inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
+
+struct THeadlessNestOptions {
+    std::string InputPath;
+    std::string OutputPath;
+    std::string LayerName;  // empty: every shape of the first page
+    TQuantityRequest Copies;  // empty: the drawing's own quantities (data-copies), else one each
+    double JoinTolerance = 0.01;  // mm: DXF ends this close meet (join=)
+    bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
+    bool HolesFromShapes = false; // SVG: shapes drawn over a part are its holes (holes=auto)
+    TNestSettings Settings = ProductSettings();
+    // The product spends each sheet's whole time limit on the layout (improve=yes|no).
+    static TNestSettings ProductSettings() {
+        TNestSettings S = DefaultNestSettings();
+        S.Improve = true;
+        return S;
+    }
+};
+
+// Reads one number as the window reads a settings field. Raises EGeometryError Label + InvalidNumberText
+// for anything else (also for an empty text, a thousands separator, or a value beyond double range).
+double ParseSettingNumber(const std::string& Text, const std::string& Label);
+
+// Applies one "name=value" argument to Options (settings or layer). Raises EHeadlessNestError for an
+// unknown name or a text without "=", EGeometryError for a value that does not read.
+void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Options);
+
+// The options of a command line (the parameters after the executable; the "-nest" switch may stand
+// anywhere). Reads every setting, then validates the settings (TNestSettings::Validate) and refuses an
+// OUT that names the same file as IN.
+THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>& Params);
+
+// True for a path ending in ".dxf" (any letter case): the DXF nest reads or writes it.
+bool IsDxfPath(const std::string& Path);
+
+// True when the two paths name the same file (also through links or different spellings).
+bool SameFilePath(const std::string& A, const std::string& B);
+
+// True when the parameters ask for the usage (--help, -help, -h, /h, /?).
+bool IsHelpRequest(const std::vector<std::string>& Params);
+// The usage of every mode, with the headless nest's settings: units, defaults and ranges.
+std::string UsageText();
+
+}  // namespace tess
