@@ -15,7 +15,7 @@
 #include "support/uCommandLine.h"
 
 #ifdef TESSARANT_HAS_UI
-#include "ui/uMainForm.h"
+#include "entry/uWindowProgram.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -235,10 +235,7 @@ std::string FormatFloatPattern(double Value, int MaxDecimals, char Separator) {
 }
 
 bool ParseFieldNumber(const std::string& Text, double& Value) {
-    std::size_t B = 0, E = Text.size();
-    while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
-    std::string T = Text.substr(B, E - B);
+    std::string T = Trim(Text);
     if (T.empty()) return false;
     // A comma and a point both mean the decimal separator; the conversion below ignores the locale.
     std::replace(T.begin(), T.end(), ',', '.');
@@ -754,46 +751,5 @@ void TfrmMain::btnOpenClick() {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-int RunMainWindow(int argc, char** argv) {
-    // The program body creates the application object here; a test that has one already runs the
-    // window program inside it.
-    std::unique_ptr<QApplication> OwnApp;
-    if (!QCoreApplication::instance()) OwnApp = std::make_unique<QApplication>(argc, argv);
-    QApplication::setApplicationName(Q(ApplicationTitle));
-
-    // The drawings come first: the worker connects to the host through the registry, so the host
-    // must be registered and running before the user can press "connect". The application object
-    // has taken its own options out of argv; what remains are drawing files (and switches).
-    std::vector<std::string> Paths;
-    for (int I = 1; I < argc; ++I)
-        if (argv[I] && argv[I][0] != '-' && argv[I][0] != '\0') Paths.emplace_back(argv[I]);
-    std::vector<std::string> StartLines;
-    if (Paths.empty()) {
-        const std::string Sample = FindSampleDrawing(SampleFolders(QApplication::applicationDirPath().toStdString()));
-        if (Sample.empty())
-            StartLines.push_back(NoSampleDrawingMessage);
-        else
-            Paths.push_back(Sample);
-    }
-
-    TDrawHost Host;
-    Host.Register(ComRuntime());
-    const TOpenedDrawings Opened = OpenDrawings(Host, Paths);
-    StartLines.insert(StartLines.end(), Opened.LogLines.begin(), Opened.LogLines.end());
-
-    int ExitCode = 0;  // the event loop's: 0 when the window closes, else what QApplication::exit was given
-    {
-        TfrmMain Form;
-        Form.SetSavedDrawingPath(Opened.SavePath);
-        // Another drawing can be opened at any time, also when the one named on the command line failed.
-        Form.SetOpenDrawingHandler([&Host](const std::string& Path) { return OpenDrawings(Host, {Path}); });
-        for (const std::string& Line : StartLines) Form.Log(Line);
-        Form.show();
-        ExitCode = QApplication::exec();
-    }
-    Host.Revoke();
-    return ExitCode;
-}
 
 }  // namespace tess

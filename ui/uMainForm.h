@@ -79,7 +79,8 @@ using TOpenDrawingHandler = std::function<TOpenedDrawings(const std::string& Pat
 // Asks the user for a drawing to open; empty when the user cancels. The window's own shows a file dialog.
 using TDrawingChooser = std::function<std::string()>;
 
-// Creates the worker the window drives; tests may give one that fails.
+// Creates the worker the window drives: the program body gives the product's, tests may give one that
+// fails. Without one the window creates the product's worker itself.
 using TWorkerFactory = std::function<std::unique_ptr<TCorelWorker>(TCorelCompletedEvent, IMainThreadQueue&)>;
 
 // Number formats of the window ("0.##" for settings, "0.###" for the shape list): at most MaxDecimals
@@ -207,10 +208,5 @@ private:
     TOpenDrawingHandler FOpenDrawing;
     TDrawingChooser FChooser;
 };
-
-// The window program: the application object, the built-in drawing host with the drawings named on
-// the command line (or the sample drawing) opened and registered, the main window and the message
-// loop. Returns the process exit code.
-int RunMainWindow(int argc, char** argv);
 
 }  // namespace tess

@@ -31,6 +31,7 @@
 #include "corel/uCorelWorker.h"
 #include "corel/uHeadlessNest.h"
 #include "corel/uPartQuantities.h"
+#include "entry/uWindowProgram.h"
 #include "support/uText.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
