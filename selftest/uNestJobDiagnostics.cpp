@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <memory>
 #include <vector>
 
 #include "support/uText.h"
@@ -12,7 +11,6 @@
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestJobFile.h"
-#include "support/uFileWrite.h"
 
 namespace tess {
 
@@ -104,30 +102,14 @@ void RunJobTest(const std::string& JobPath, bool Improve) {
 }
 
 int RunCorelDiagnostics(const TDiagnosticsRequest& Request) {
-    int ExitCode = 1;
-    const std::string& Path = Request.LogPath;
-    // A folder, device or FIFO as the log is refused here, before anything runs.
-    std::unique_ptr<TFileWriterStream> LogFile;
-    try {
-        LogFile = std::make_unique<TFileWriterStream>(Path);
-    } catch (const EFileWriteError& E) {
-        throw std::ios_base::failure("Cannot create file \"" + Path + "\". " + E.what());
-    }
-    TFileWriterStream& Log = *LogFile;
-    TLogBinding Binding(Log);
-    try {
+    return RunLogged(Request.LogPath, "Cannot create file \"" + Request.LogPath + "\".", [&] {
         switch (Request.Kind) {
             case TDiagnosticsKind::JobReplay: RunJobTest(Request.JobPath, Request.Improve); break;
             // No COM apartment exists on this platform; the host is reached in-process.
             case TDiagnosticsKind::BenchmarkSelection: BenchmarkSelection(Request.Integration); break;
             case TDiagnosticsKind::IntegrationTest: RunCorelIntegrationTest(Request.Integration); break;
         }
-        ExitCode = 0;
-    } catch (const Exception& E) {
-        WriteLine(E.ClassName() + ": " + E.Message());
-    }
-    Binding.Finish();
-    return ExitCode;
+    });
 }
 
 }  // namespace tess

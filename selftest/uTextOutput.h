@@ -1,13 +1,12 @@
 // The text output of the diagnostic runs: lines end with CR LF and go to the bound stream (standard
-// output when none is bound), and the binding of a run's log file.
+// output when none is bound), and the run of a diagnostic mode into its log file.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 namespace tess {
-
-class TFileWriterStream;
 
 // Binds the text output to Stream (nullptr restores standard output). Returns the previous binding.
 std::ostream* BindTextOutput(std::ostream* Stream);
@@ -16,22 +15,10 @@ void WriteLine(const std::string& Text);
 // Pushes what was written so far to the bound stream's destination.
 void FlushTextOutput();
 
-// Binds the text output to a run's log for the binding's lifetime and closes the log on every exit
-// path, writing out all buffered text.
-class TLogBinding {
-public:
-    explicit TLogBinding(TFileWriterStream& Log);
-    // The normal end: the log replaces the old one, and a failed write (a full disk) is raised.
-    void Finish();
-    // Leaving by an exception still keeps what was logged, as far as it can be written.
-    ~TLogBinding();
-    TLogBinding(const TLogBinding&) = delete;
-    TLogBinding& operator=(const TLogBinding&) = delete;
-
-private:
-    TFileWriterStream& FLog;
-    std::ostream* FPrevious;
-    bool FFinished = false;
-};
+// The shape of every diagnostic run: creates the log at LogPath (a folder, device or FIFO is refused
+// before anything runs: std::ios_base::failure with CannotCreate + " " + the reason), binds the text
+// output to it, runs Body, writes "ClassName: message" for an exception of the general class, closes
+// the log and returns the exit code (0 when Body returned, 1 when it raised).
+int RunLogged(const std::string& LogPath, const std::string& CannotCreate, const std::function<void()>& Body);
 
 }  // namespace tess
