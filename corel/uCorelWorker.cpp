@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
-#include <locale>
 #include <system_error>
 #include <vector>
 
@@ -105,25 +104,12 @@ std::string NestStageText(TNestStage Stage) {
     return std::string();
 }
 
-std::string FormatLocaleFixed(double Value, int Decimals, char DecimalSeparator) {
-    return FormatDecimalFixed(Value, Decimals, DecimalSeparator);
-}
-
-char LocaleDecimalSeparator() {
-    try {
-        const std::locale User("");
-        return std::use_facet<std::numpunct<char>>(User).decimal_point();
-    } catch (const std::exception&) {
-        return '.';
-    }
-}
-
 std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char DecimalSeparator) {
     std::string Text = FormatText(NestDoneFormat, static_cast<int>(R.Placements.size()), static_cast<int>(R.TotalCount),
                            static_cast<int>(R.SheetCount), static_cast<int>(R.Unplaced.size()),
-                           FormatLocaleFixed(R.UsagePercent, 1, DecimalSeparator).c_str(),
-                           FormatLocaleFixed(R.ElapsedSeconds, 2, DecimalSeparator).c_str(),
-                           FormatLocaleFixed(TotalSeconds, 2, DecimalSeparator).c_str());
+                           FormatDecimalFixed(R.UsagePercent, 1, DecimalSeparator).c_str(),
+                           FormatDecimalFixed(R.ElapsedSeconds, 2, DecimalSeparator).c_str(),
+                           FormatDecimalFixed(TotalSeconds, 2, DecimalSeparator).c_str());
     if (R.TimeLimitReached) Text += NestTimeLimitText;
     if (R.PartBudgetReached) Text += NestPartBudgetText;
     return Text;
@@ -132,14 +118,14 @@ std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char Deci
 std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator) {
     if (Status.StripMode)
         return FormatText(ImproveLengthFormat, NestStageText(nsImprove).c_str(),
-                   FormatLocaleFixed(Status.UsedLength, 1, DecimalSeparator).c_str(),
-                   FormatLocaleFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
+                   FormatDecimalFixed(Status.UsedLength, 1, DecimalSeparator).c_str(),
+                   FormatDecimalFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
     return FormatText(ImproveFillFormat, NestStageText(nsImprove).c_str(), static_cast<int>(Status.Placed),
-               static_cast<int>(Status.Total), FormatLocaleFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
+               static_cast<int>(Status.Total), FormatDecimalFixed(Status.UsagePercent, 1, DecimalSeparator).c_str());
 }
 
 std::string NestDoneMessage(const TNestResult& R, double TotalSeconds) {
-    return NestDoneMessage(R, TotalSeconds, LocaleDecimalSeparator());
+    return NestDoneMessage(R, TotalSeconds, UserDecimalSeparator());
 }
 
 std::string CurrentFailureMessage() {
@@ -243,7 +229,7 @@ void TCorelWorker::Execute() {
     const TNestImproveReport Report = [this](const TNestImproveStatus& Status) {
         TCorelReply Reply;
         Reply.IsProgress = true;
-        Reply.MessageText = ImproveStatusText(Status, LocaleDecimalSeparator());
+        Reply.MessageText = ImproveStatusText(Status, UserDecimalSeparator());
         Deliver(Reply);
     };
     const TDeliver DeliverReply = [this](const TCorelReply& Reply) { Deliver(Reply); };

@@ -27,6 +27,7 @@
 #include "nesting/uNestModels.h"
 #include "platform/registry.h"
 #include "platform/threads.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -77,12 +78,6 @@ std::string NestStageText(TNestStage Stage);
 inline constexpr const char* ImproveLengthFormat = "%s | En iyi boy: %s mm, doluluk: %%%s";
 inline constexpr const char* ImproveFillFormat = "%s | Yerleşen: %d / %d, doluluk: %%%s";
 std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator);
-
-// Fixed-point text with Decimals decimals ("0.0", "0.00") and the given decimal separator, rounded
-// half away from zero from the value's 15-digit decimal form.
-std::string FormatLocaleFixed(double Value, int Decimals, char DecimalSeparator);
-// The decimal separator of the user's locale ('.' when it cannot be read).
-char LocaleDecimalSeparator();
 
 // The final message of a nesting run: counts, mean usage ("0.0"), engine seconds and TotalSeconds
 // (import and nesting, "0.00"), then the notes on a reached time limit or part budget.

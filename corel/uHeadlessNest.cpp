@@ -174,7 +174,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Progress.SetTerminal(&Err == &std::cerr && isatty(STDERR_FILENO));
     TNestImproveOptions Improve;
     Improve.Report = [&](const TNestImproveStatus& Status) {
-        Progress.Live(ImproveStatusText(Status, LocaleDecimalSeparator()));
+        Progress.Live(ImproveStatusText(Status, UserDecimalSeparator()));
     };
     TNestResult R;
     CalculateNest(

@@ -270,7 +270,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
-    FDecimalSeparator = LocaleDecimalSeparator();
+    FDecimalSeparator = UserDecimalSeparator();
 
     setWindowTitle(Q(MainWindowCaption));
     setFont(WindowFont(WindowFontPx));

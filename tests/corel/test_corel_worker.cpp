@@ -17,6 +17,7 @@
 #include "corel/uCorelWorker.h"
 #include "corel/uPartQuantities.h"
 #include "platform/drawhost.h"
+#include "support/uText.h"
 
 using namespace tess;
 using namespace std::chrono_literals;
@@ -204,10 +205,10 @@ TEST_F(CorelWorkerTest, WholeWorkflowWithACopyBetweenNestAndExport) {
     EXPECT_EQ(Nested.TotalCount, 2);
     EXPECT_EQ(Nested.SheetCount, 1);
     EXPECT_EQ(Nested.Placements.size(), 2u);
-    const char Sep = LocaleDecimalSeparator();
+    const char Sep = UserDecimalSeparator();
     const std::string Head = "2 / 2 parça 1 levhaya yerleşti. Yerleşmeyen: 0. Ortalama doluluk: " +
-                             FormatLocaleFixed(Nested.UsagePercent, 1, Sep) + "%. Hesap: " +
-                             FormatLocaleFixed(Nested.ElapsedSeconds, 2, Sep) + " sn. Toplam: ";
+                             FormatDecimalFixed(Nested.UsagePercent, 1, Sep) + "%. Hesap: " +
+                             FormatDecimalFixed(Nested.ElapsedSeconds, 2, Sep) + " sn. Toplam: ";
     EXPECT_EQ(R.MessageText.substr(0, Head.size()), Head);
     EXPECT_TRUE(std::regex_match(R.MessageText.substr(Head.size()), std::regex("[0-9]+[.,][0-9]{2} sn\\.")))
         << R.MessageText;
@@ -472,7 +473,7 @@ TEST_F(CorelWorkerTest, ResultWithEveryPartUnplacedIsReportedAndCannotBeExported
     TCorelReply R = RunNest(S);
     ASSERT_TRUE(R.Success) << R.MessageText;
     EXPECT_EQ(R.NestResult.SheetCount, 0);
-    const char Sep = LocaleDecimalSeparator();
+    const char Sep = UserDecimalSeparator();
     const std::string Head = std::string("0 / 1 parça 0 levhaya yerleşti. Yerleşmeyen: 1. Ortalama doluluk: 0") +
                              Sep + "0%. Hesap: ";
     EXPECT_EQ(R.MessageText.substr(0, Head.size()), Head) << R.MessageText;
@@ -649,8 +650,8 @@ TEST(CorelWorkerMessages, FixedPointRoundsHalfAwayFromZeroOfTheDecimalValue) {
         {9.995, 2, "10,00"},    {3600, 2, "3600,00"},   {-2.25, 1, "-2,3"},   {-0.01, 1, "0,0"},
         {7.5, 0, "8"},          {100, 1, "100,0"},
     };
-    for (const TCase& C : Cases) EXPECT_EQ(FormatLocaleFixed(C.Value, C.Decimals, ','), C.Expected) << C.Value;
-    EXPECT_EQ(FormatLocaleFixed(85.25, 1, '.'), "85.3");
+    for (const TCase& C : Cases) EXPECT_EQ(FormatDecimalFixed(C.Value, C.Decimals, ','), C.Expected) << C.Value;
+    EXPECT_EQ(FormatDecimalFixed(85.25, 1, '.'), "85.3");
 }
 
 TEST(CorelWorkerMessages, StageTexts) {

@@ -157,7 +157,7 @@ TEST_F(MainFormTest, StartStateHasOneLogLineAndOnlyConnectEnabled) {
 
 TEST_F(MainFormTest, DesignedTextsPositionsAndDefaults) {
     Open(SmallDrawingBody());
-    const char Sep = LocaleDecimalSeparator();
+    const char Sep = UserDecimalSeparator();
     const std::string Defaults[SettingsFieldCount] = {"1000", "2000", "9", "9", "90", "10", "30",
                                                       std::string("0") + Sep + "1"};
     for (int I = 0; I < SettingsFieldCount; ++I) {
@@ -357,7 +357,7 @@ TEST(FieldNumbers, EveryFixedPointFormRoundsAlike) {
     };
     for (const TCase& C : Cases) {
         EXPECT_EQ(FormatDecimalFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
-        EXPECT_EQ(FormatLocaleFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
+        EXPECT_EQ(FormatDecimalFixed(C.Value, C.Decimals, '.'), C.Text) << C.Value;
         EXPECT_EQ(Point(FormatFixed(C.Value, C.Decimals)), C.Text) << C.Value;
         EXPECT_EQ(FormatFloatPattern(C.Value, C.Decimals, '.'), Trimmed(C.Text)) << C.Value;
     }
