@@ -150,4 +150,11 @@ TPolygonD MirrorPolygon(const TPolygonD& Polygon, double AxisX) {
     return Result;
 }
 
+TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, const TPointD& Translation) {
+    TPolygonRegion Result = Region;
+    for (auto& C : Result.Contours)
+        C.Polygon = TranslatePolygon(RotatePolygon(C.Polygon, AngleDeg, PointD(0, 0)), Translation.X, Translation.Y);
+    return Result;
+}
+
 }  // namespace tess

@@ -24,4 +24,7 @@ TPolygonD TranslatePolygon(const TPolygonD& Polygon, double DX, double DY);
 TPolygonD RotatePolygon(const TPolygonD& Polygon, double AngleDeg, const TPointD& Center);
 TPolygonD MirrorPolygon(const TPolygonD& Polygon, double AxisX);
 
+// Region rotated about (0, 0) by AngleDeg, then moved by Translation; the contour tree is kept.
+TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, const TPointD& Translation);
+
 }  // namespace tess

@@ -333,4 +333,11 @@ TPolygonRegion BuildRegion(const TPolygonArray& Polygons) {
     return Region;
 }
 
+TPolygonRegion SolidRegion(const TPolygonRegion& Region) {
+    TPolygonArray Outer;
+    for (const auto& C : Region.Contours)
+        if (C.Depth == 0) Outer.push_back(C.Polygon);
+    return BuildRegion(Outer);
+}
+
 }  // namespace tess

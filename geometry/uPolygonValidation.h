@@ -12,5 +12,7 @@ TPolygonD ValidateContour(const TPolygonD& Polygon);
 TPolygonD ValidateContourQuadratic(const TPolygonD& Polygon);
 // Validated contours with containment tree and normalised orientation, or EGeometryError.
 TPolygonRegion BuildRegion(const TPolygonArray& Polygons);
+// The depth-0 contours alone, rebuilt as a region.
+TPolygonRegion SolidRegion(const TPolygonRegion& Region);
 
 }  // namespace tess

@@ -59,18 +59,4 @@ double RequiredBorderDistance(const TNestSettings& Settings, const TNestPart& A)
     return Settings.BorderGap + Settings.PartTolerance(A, Settings.BorderGap);
 }
 
-TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, const TPointD& Translation) {
-    TPolygonRegion Result = Region;
-    for (auto& C : Result.Contours)
-        C.Polygon = TranslatePolygon(RotatePolygon(C.Polygon, AngleDeg, PointD(0, 0)), Translation.X, Translation.Y);
-    return Result;
-}
-
-TPolygonRegion SolidRegion(const TPolygonRegion& Region) {
-    TPolygonArray Outer;
-    for (const auto& C : Region.Contours)
-        if (C.Depth == 0) Outer.push_back(C.Polygon);
-    return BuildRegion(Outer);
-}
-
 }  // namespace tess

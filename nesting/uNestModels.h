@@ -12,6 +12,7 @@
 
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
 
 namespace tess {
 
@@ -172,10 +173,5 @@ public:
     std::string ClassName() const override { return "ENestCancelled"; }
 };
 
-// ---------------------------------------------------------------------------------------------
-// Region rotated about (0, 0) by AngleDeg, then moved by Translation; the contour tree is kept.
-TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, const TPointD& Translation);
-// The depth-0 contours alone, rebuilt as a region.
-TPolygonRegion SolidRegion(const TPolygonRegion& Region);
 
 }  // namespace tess
