@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "corel/uCorelTexts.h"
 #include "platform/automation.h"
 #include "platform/registry.h"
 
@@ -25,16 +26,6 @@ inline constexpr int MinCorelVersionMajor = 17;
 // ProgID of the Application object; versioned ProgIDs append "." and the major version.
 inline constexpr const char* CorelProgIDPrefix = "CorelDRAW.Application.";
 inline constexpr const char* CorelGenericProgID = "CorelDRAW.Application";
-
-inline constexpr const char* CorelWrongThreadMessage = "CorelDRAW COM erişimi kendi STA iş parçacığında yapılmalıdır.";
-inline constexpr const char* CorelNotRegisteredMessage =
-    "CorelDRAW X7 veya daha yeni bir sürüm için COM kaydı bulunamadı.";
-inline constexpr const char* CorelNotRunningMessage =
-    "Çalışan CorelDRAW bağlantısı bulunamadı. CorelDRAW’ı açın veya başlatma seçeneğini işaretleyin.";
-inline constexpr const char* CorelTooOldMessage = "Tessarant Pro, CorelDRAW X7 veya daha yeni bir sürüm gerektirir.";
-inline constexpr const char* CorelNotConnectedMessage = "CorelDRAW bağlantısı yok veya kesildi. Yeniden bağlanın.";
-inline constexpr const char* CorelNoDocumentMessage = "CorelDRAW’da açık belge yok. Bir belge açın.";
-inline constexpr const char* CorelNoActiveDocumentMessage = "Aktif CorelDRAW belgesi bulunamadı.";
 
 // The major versions (17 or newer) registered as "CorelDRAW.Application.<n>" with a CLSID key,
 // ascending. HasGenericProgID tells whether the version-independent name is registered (its CLSID or

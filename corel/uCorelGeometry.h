@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "corel/uCorelTexts.h"
 #include "geometry/uNestTypes.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
@@ -19,20 +20,6 @@ inline constexpr double ShapeBoundsSlackMM = 0.00001;
 // Consecutive nodes of a sub-path this close (mm) are one node: the geometry tolerance, with room for
 // the rounding of coordinates written in decimal (CAD conversions repeat nodes, or leave them 1e-7 apart).
 inline constexpr double RepeatedNodeToleranceMM = 1.5 * GeometryEpsilon;
-
-inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
-inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";
-inline constexpr const char* EffectsMessage =
-    "Efektli nesneler desteklenmiyor; çalışma kopyasını eğrilere dönüştürün.";
-inline constexpr const char* UnsupportedTypeMessage =
-    "Bu sürüm kapalı eğri, dikdörtgen, elips, çokgen ve bunların gruplarını destekler. Metni önce eğrilere "
-    "dönüştürün.";
-inline constexpr const char* NoCurveMessage = "Nesnenin okunabilir eğrisi yok.";
-inline constexpr const char* EmptyOutlineMessage = "Nesnenin konturu boş.";
-inline constexpr const char* OpenSubPathMessage = "Açık alt kontur var; CorelDRAW’da kapatın.";
-inline constexpr const char* UnsupportedSegmentMessage = "Desteklenmeyen eğri segmenti.";
-inline constexpr const char* BoundsMismatchMessage =
-    "Eğri koordinatları nesne sınırlarıyla uyuşmuyor; nesneyi basit eğrilere dönüştürün.";
 
 // The host's segment type codes.
 inline constexpr int SegmentTypeLine = 0;

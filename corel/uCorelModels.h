@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "corel/uCorelTexts.h"
 #include "nesting/uNestModels.h"
 
 namespace tess {
@@ -25,8 +26,6 @@ inline constexpr int ShapeTypeGroup = 7;
 // "Grup", or "Diğer (n)" for any other code n.
 std::string ShapeTypeName(int ShapeType);
 
-// A shape without a name in reports, by its place in the selection.
-inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
 // "name (katman LAYER)" for reports: the shape's label or id, else its place in the selection.
 std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position);
 

@@ -9,6 +9,7 @@
 
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelModels.h"
+#include "corel/uCorelTexts.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
 
@@ -30,31 +31,6 @@ inline constexpr int ReferenceBottomLeft = 5;
 inline constexpr const char* CopyLayerBaseName = "TESSARANT_PHASE1";
 inline constexpr const char* ResultLayerPrefix = "YERLESTIRME_";
 inline constexpr const char* SheetFramePrefix = "LEVHA_";
-inline constexpr const char* CopyCommandCaption = "Tessarant - Seçimi yeni katmana kopyala";
-inline constexpr const char* ExportCommandCaption = "Tessarant - Yerleştirme sonucunu aktar";
-
-inline constexpr const char* NothingSelectedMessage = "Seçili nesne yok. CorelDRAW’da nesneleri seçip tekrar okuyun.";
-inline constexpr const char* OtherPageSelectionMessage = "Seçim yalnızca aktif sayfadaki nesnelerden oluşmalıdır.";
-inline constexpr const char* NoSnapshotMessage = "Önce seçili nesneleri okuyun.";
-inline constexpr const char* DocumentChangedMessage = "Aktif belge değişti. Seçili nesneleri yeniden okuyun.";
-inline constexpr const char* PageChangedMessage = "Aktif sayfa değişti. Seçili nesneleri yeniden okuyun.";
-inline constexpr const char* ShapeDeletedFormat = "Kaynak nesne silinmiş (ID %d). Seçimi yeniden okuyun.";
-inline constexpr const char* ShapeReplacedMessage = "Kaynak nesne değişti. Seçimi yeniden okuyun.";
-inline constexpr const char* ShapePropertiesChangedMessage =
-    "Okunan nesnelerin özellikleri değişti. Seçimi yeniden okuyun.";
-inline constexpr const char* ShapeImportFormat = "Nesne %d (ID %d): %s";
-inline constexpr const char* EmptyShapeGeometryMessage = "Boş nesne geometrisi.";
-inline constexpr const char* HoleShapeTouchesFormat =
-    "Delik olarak çizilen nesne, parçanın (nesne %d) sınırına veya başka bir deliğe değiyor: ";
-inline constexpr const char* CopyCountMessage = "Kopyalanan nesne sayısı kaynak seçimle eşleşmiyor.";
-inline constexpr const char* CopyCleanupFailedText = " Yeni katman temizlenemedi: ";
-inline constexpr const char* NothingToExportMessage = "Aktarılabilir nesting sonucu yok.";
-inline constexpr const char* SourceGeometryChangedMessage = "Kaynak geometri değişti; nesting işlemini yeniden çalıştırın.";
-inline constexpr const char* SourceContourChangedMessage = "Kaynak kontur değişti; nesting işlemini yeniden çalıştırın.";
-inline constexpr const char* SourceCurveChangedMessage = "Kaynak eğri değişti; nesting işlemini yeniden çalıştırın.";
-inline constexpr const char* PositionNotAppliedFormat =
-    "CorelDRAW konumu uygulamadı (hedef %.6f, %.6f; okunan %.6f, %.6f); aktarım geri alınıyor.";
-inline constexpr const char* ExportCleanupFailedText = "; sonuç katmanı temizlenemedi: ";
 
 // A selected shape that does not import, for a report that names every one of them.
 struct TShapeImportFailure {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "corel/uCorelModels.h"
+#include "corel/uCorelTexts.h"
 #include "nesting/uNestImprove.h"
 #include "nesting/uNestModels.h"
 #include "platform/registry.h"
@@ -48,35 +49,11 @@ inline constexpr std::chrono::milliseconds CorelRequestPushTimeOut{0};
 // How long the idle worker waits for a request before it looks at its termination flag again.
 inline constexpr std::chrono::milliseconds CorelRequestPopTimeOut{100};
 
-inline constexpr const char* CorelQueueBusyMessage = "CorelDRAW işlem kuyruğu meşgul.";
-inline constexpr const char* NestQueueBusyMessage = "İşlem kuyruğu meşgul.";
-
-inline constexpr const char* ConnectedMessage = "CorelDRAW bağlantısı kuruldu.";
-inline constexpr const char* SelectionReadFormat = "%d nesne okundu.";
-inline constexpr const char* SelectionCopiedFormat =
-    "%d nesne %s katmanına kopyalandı. CorelDRAW’da tek Undo ile geri alabilirsiniz.";
-inline constexpr const char* NestRunningMessage = "Yerleşim hesaplanıyor";
-inline constexpr const char* NestDoneFormat =
-    "%d / %d parça %d levhaya yerleşti. Yerleşmeyen: %d. Ortalama doluluk: %s%%. Hesap: %s sn. Toplam: %s sn.";
-inline constexpr const char* NestTimeLimitText = " En az bir levhada arama süre sınırına ulaştı.";
-inline constexpr const char* NestPartBudgetText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
-inline constexpr const char* ExportDoneFormat =
-    "%d vektör kopyası %d levhayla %s katmanına aktarıldı. Levhalar sayfanın sağındadır ve tek Geri Al "
-    "işlemiyle kaldırılabilir.";
-// Appended to the message of a failed automation call, with its HRESULT in eight hex digits.
-inline constexpr const char* ComErrorCodeFormat = " (COM 0x%s)";
-// Message of a failure that carries no text of its own.
-inline constexpr const char* UnknownFailureMessage = "Bilinmeyen hata.";
-// Prefix of the failure raised when the thread cannot be started.
-inline constexpr const char* ThreadCreationErrorText = "Thread creation error: ";
-
 // Status text of a nesting stage ("İlk yerleşim aranıyor", ...); empty for a value outside 0..4.
 std::string NestStageText(TNestStage Stage);
 
 // Status of the improvement with the best layout so far: its length along the sheet's longer side
 // while every part is placed, otherwise the parts placed; both with the sheet's usage ("0.0").
-inline constexpr const char* ImproveLengthFormat = "%s | En iyi boy: %s mm, doluluk: %%%s";
-inline constexpr const char* ImproveFillFormat = "%s | Yerleşen: %d / %d, doluluk: %%%s";
 std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator);
 
 // The final message of a nesting run: counts, mean usage ("0.0"), engine seconds and TotalSeconds

@@ -17,6 +17,7 @@
 
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
+#include "corel/uCorelTexts.h"
 #include "corel/uCorelWorker.h"
 #include "corel/uDxfNest.h"
 #include "nesting/uNestEngine.h"
@@ -38,8 +39,6 @@ constexpr auto ProgressInterval = std::chrono::milliseconds(250);
 // written once, after everything succeeded, and the working copy is removed on every exit, so a failed
 // run leaves neither a half-finished OUT nor a stray file.
 constexpr const char* PartialSuffix = ".partial";
-
-constexpr const char* ReadStageText = "Geometri okunuyor";
 
 // The window's status line, written as lines to standard error: the stage, the time since the start
 // and the engine's part counters, no more often than ProgressInterval unless forced.

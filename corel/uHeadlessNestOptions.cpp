@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "corel/uCorelTexts.h"
 #include "support/uText.h"
 
 namespace tess {
@@ -14,11 +15,6 @@ namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* SettingNames =
-    "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet";
-constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
-constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
 
 // Only "-" marks another switch here: a parameter starting with "/" is an absolute path.
 bool IsSwitch(const std::string& Param) { return Param.size() > 1 && Param[0] == '-'; }

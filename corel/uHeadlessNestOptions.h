@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corel/uCorelTexts.h"
 #include "corel/uPartQuantities.h"
 #include "nesting/uNestModels.h"
 
@@ -21,38 +22,12 @@ public:
     std::string ClassName() const override { return "EHeadlessNestError"; }
 };
 
-// The window's labels of the eight settings fields, in TNestSettings field order.
-inline constexpr const char* SheetWidthFieldLabel = "Levha eni (mm)";
-inline constexpr const char* SheetHeightFieldLabel = "Levha boyu (mm)";
-inline constexpr const char* ClearanceFieldLabel = "Toplam aralık (mm)";
-inline constexpr const char* BorderGapFieldLabel = "Kenar boşluğu (mm)";
-inline constexpr const char* RotationStepFieldLabel = "Dönüş adımı (°)";
-inline constexpr const char* SearchStepFieldLabel = "Arama adımı (mm)";
-inline constexpr const char* TimeLimitFieldLabel = "Levha süresi (sn)";
-inline constexpr const char* FlattenToleranceFieldLabel = "Eğri toleransı (mm)";
-inline constexpr const char* AllowInsideHolesLabel = "Delik içine yerleştir";
-inline constexpr const char* PerSheetSvgMessage =
-    "per-sheet=yes yalnız DXF çıktısı için geçerlidir; SVG sonucu tüm levhaları tek çizimde tutar.";
-// Appended to a field's label when its text is not a number.
-inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
-
-inline constexpr const char* HeadlessUsageMessage =
-    "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
-    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...] "
-    "[join=] [per-sheet=yes|no]; GIRIS ve CIKIS .dxf de olabilir";
-inline constexpr const char* SameOutputMessage =
-    "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
-
 // Exit codes of the headless nest.
 inline constexpr int NestExitAllPlaced = 0;
 inline constexpr int NestExitRefused = 1;
 inline constexpr int NestExitPartial = 2;
 // Shapes named in one refusal; more are counted.
 inline constexpr int MaxReportedShapes = 20;
-
-inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d):";
-inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
-inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
 
 struct THeadlessNestOptions {
     std::string InputPath;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "corel/uCorelTexts.h"
 #include "corel/uHeadlessNest.h"
 
 namespace tess {
@@ -33,20 +34,6 @@ inline constexpr const char* InkscapeEffectSwitch = "--inkscape-effect";
 
 inline constexpr int EffectExitDone = 0;
 inline constexpr int EffectExitRefused = 1;
-
-inline constexpr const char* EffectMessagePrefix = "Tessarant: ";
-inline constexpr const char* EffectNoSelectionMessage =
-    "Seçili nesne yok. Inkscape’te yerleştirilecek nesneleri seçip efekti yeniden çalıştırın.";
-inline constexpr const char* EffectNoDocumentMessage =
-    "Inkscape belgenin yolunu vermedi; efekt Inkscape’in Uzantılar menüsünden çalıştırılmalıdır.";
-inline constexpr const char* EffectNothingDrawnFormat =
-    "Seçili nesnelerin hiçbiri çizimde görünen bir nesne değil (gizli, katman ya da tanım): %s.";
-inline constexpr const char* EffectSkippedFormat =
-    "Görünen bir nesne olmadığı için atlanan seçim (%d): %s.";
-inline constexpr const char* EffectNothingFitsMessage =
-    "Hiçbir parça levhaya sığmadı. Levhayı büyütün ya da aralığı ve kenar boşluğunu küçültün.";
-inline constexpr const char* EffectUnplacedNote = "Sonuç çizime eklendi; bazı parçalar levhalara yerleşmedi.";
-inline constexpr const char* EffectOutputFailedMessage = "Yeni belge Inkscape’e yazılamadı.";
 
 // True when the parameters are an Inkscape effect call (one of them is --inkscape-effect=...).
 bool IsInkscapeEffectRequest(const std::vector<std::string>& Params);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "corel/uCorelModels.h"
+#include "corel/uCorelTexts.h"
 #include "geometry/uNestTypes.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
@@ -39,9 +40,6 @@ inline constexpr std::int64_t MaxJobCopies = 10000;
 // drawing's own id of the shape (an SVG element's id), which is a key besides the shape's name.
 inline constexpr const char* QuantityDataField = "data-copies";
 inline constexpr const char* IdDataField = "id";
-
-// The rule every quantity is held to, said after the offending text.
-inline constexpr const char* QuantityRuleText = "Adet 1 ile 10000 arasında bir tam sayı olmalıdır.";
 
 // A quantity that is not a whole number from 1 to MaxPartCopies, a copies= value that does not read, a
 // key that names no part, a key given twice, or a job beyond MaxJobCopies parts.
@@ -125,7 +123,6 @@ std::vector<TPartTally> TallyCopies(const std::vector<TNestPart>& Parts, const T
 // `NAME: P / W adet yerleşti, L adet yerleşmedi.` for every source shape with a copy left over, one
 // per line with two blanks in front, no line end after the last; empty when every copy was placed.
 // NameOf gives the report name of a source shape.
-inline constexpr const char* LeftoverTallyFormat = "  %s: %d / %d adet yerleşti, %d adet yerleşmedi.";
 std::string LeftoverTallyLines(const std::vector<TNestPart>& Parts, const TNestResult& R,
                                const std::function<std::string(std::int32_t SourceIndex)>& NameOf);
 // The same with every source shape named as the headless nest's reports name it (label or id, and

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uNestTypes.h"
 
 namespace tess::Clipper2 {
@@ -73,10 +74,6 @@ inline constexpr int MaxDecimalPrecision = 8;
 inline constexpr int DefaultDecimalPrecision = 2;
 // Largest magnitude of a scaled coordinate.
 inline constexpr std::int64_t MaxCoord = INT64_MAX >> 2;
-
-inline constexpr const char* PrecisionErrorMessage = "Precision exceeds the permitted range";
-inline constexpr const char* RangeErrorMessage = "Values exceed permitted range";
-inline constexpr const char* ClippingErrorMessage = "Clipping operation failed";
 
 // Raised for a precision outside -8..8, a coordinate that is not finite or exceeds MaxCoord after
 // scaling, and a clipping operation that the integer engine could not complete. Callers rely on a

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "geometry/uClipper2.h"
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uNestTypes.h"
 
 namespace tess {
@@ -16,11 +17,6 @@ inline constexpr int RegionIntersectPrecision = 8;
 inline constexpr double OffsetMiterLimit = 2.0;
 // Largest accepted offset distance, in millimetres.
 inline constexpr double MaxOffsetMM = 1000000.0;
-
-inline constexpr const char* OffsetCaption = "Offset";
-inline constexpr const char* OffsetArcToleranceCaption = "Offset yay toleransı";
-inline constexpr const char* OffsetRangeMessage = "Offset desteklenen aralığın dışında.";
-inline constexpr const char* OffsetArcToleranceMessage = "Offset yay toleransı pozitif olmalıdır.";
 
 // The contours' points as they are, one path per contour; no validation.
 Clipper2::PathsD RegionToPaths(const TPolygonRegion& Region);

@@ -1,11 +1,10 @@
 // A coarser stand-in for a dense region: fewer nodes, never less material.
 #pragma once
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uNestTypes.h"
 
 namespace tess {
-
-inline constexpr const char* SimplifyToleranceCaption = "Sadeleştirme toleransı";
 
 // The region's contours simplified to within Tolerance millimetres (Douglas-Peucker on each closed
 // contour) and the result grown outward by Tolerance with mitred corners, so that every point of the

@@ -11,12 +11,9 @@
 #include "geometry/uNestTypes.h"
 #include "nesting/uConvexNfp.h"
 #include "nesting/uNestModels.h"
+#include "nesting/uNestTexts.h"
 
 namespace tess {
-
-// Caption of the candidate tolerance in its finiteness message.
-inline constexpr const char* CandidateToleranceCaption = "NFP aday toleransı";
-inline constexpr const char* CandidateToleranceMessage = "NFP aday toleransı pozitif olmalıdır.";
 
 // Boxes of the open recesses (convex hull minus outline) of the region's non-hole contours,
 // contour by contour; empty when every such contour is convex.

@@ -17,6 +17,7 @@
 
 #include "geometry/uNestTypes.h"
 #include "nesting/uNestModels.h"
+#include "nesting/uNestTexts.h"
 
 namespace tess {
 
@@ -33,18 +34,6 @@ inline constexpr std::int64_t MaxDiagnosticJobTotalPoints = 2000000;
 inline constexpr double MaxDiagnosticContourToleranceMM = 0.25;
 // Both the writer's and the reader's buffer.
 inline constexpr std::size_t DiagnosticJobBufferSize = 64 * 1024;
-
-// Caption of ContourTolerance in its finiteness message.
-inline constexpr const char* ContourToleranceCaption = "Poligonlaştırma toleransı";
-
-// Reader messages.
-inline constexpr const char* InvalidPropertyValueMessage = "Invalid property value";
-inline constexpr const char* StreamReadErrorMessage = "Stream read error";
-inline constexpr const char* StreamWriteErrorMessage = "Stream write error";
-inline constexpr const char* InvalidJobHeaderMessage = "Invalid diagnostic job header";
-inline constexpr const char* InvalidJobCountMessage = "Invalid diagnostic job count";
-inline constexpr const char* JobTooLargeMessage = "Diagnostic job too large";
-inline constexpr const char* InvalidContourToleranceMessage = "Invalid diagnostic contour tolerance";
 
 // Value tags of the job file.
 enum TJobValueTag : std::uint8_t {

@@ -13,6 +13,7 @@
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "nesting/uNestTexts.h"
 
 namespace tess {
 
@@ -51,32 +52,10 @@ inline constexpr double FineFlattenToleranceMM = 0.01;
 inline constexpr double PlacementGapSlackMM = 0.00001;
 
 // ---------------------------------------------------------------------------------------------
-// Captions of the settings fields as they appear in finiteness messages.
-inline constexpr const char* SheetWidthCaption = "Levha eni";
-inline constexpr const char* SheetHeightCaption = "Levha boyu";
-inline constexpr const char* ClearanceCaption = "Parça aralığı";
-inline constexpr const char* BorderGapCaption = "Kenar boşluğu";
-inline constexpr const char* RotationStepCaption = "Dönüş adımı";
-inline constexpr const char* SearchStepCaption = "Arama adımı";
-inline constexpr const char* TimeLimitCaption = "Süre";
-inline constexpr const char* FlattenToleranceCaption = "Eğri toleransı";
-
-// Range messages of TNestSettings::Validate.
-inline constexpr const char* SheetSizeMessage = "Levha ölçüleri 0..100.000 mm aralığında olmalıdır.";
-inline constexpr const char* GapMessage = "Parça/kenar boşluğu levha için geçersiz.";
-inline constexpr const char* RotationStepMessage = "Dönüş adımı 1..360 derece olmalıdır (360: döndürme kapalı).";
-inline constexpr const char* SearchStepMessage = "Arama adımı 0 (temas adayları) veya 0,01..1000 mm olmalıdır.";
-inline constexpr const char* TimeLimitMessage = "Süre 1..3600 saniye olmalıdır.";
-inline constexpr const char* FlattenToleranceMessage =
-    "Eğri toleransı 0 (otomatik hassas) veya 0,005..0,25 mm olmalıdır.";
-
 // A part whose contours hold more vertices than this is searched as its outline simplified within
 // its flattening tolerance and grown by it, so that collision tests stay fast; the exact outline
 // still goes into the result, the audit and the export.
 inline constexpr int DenseContourVertexCount = 2000;
-
-// Message of a cancelled engine run.
-inline constexpr const char* NestCancelledMessage = "Nesting iptal edildi.";
 
 // ---------------------------------------------------------------------------------------------
 struct TNestPart;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/drawhost.h"
+#include "ui/uWindowTexts.h"
 
 namespace tess {
 
@@ -15,11 +16,6 @@ inline constexpr const char* SampleFolderName = "samples";
 // Files the host writes beside an opened drawing end like this (or .nested-N.svg); they are never
 // taken as samples.
 inline constexpr const char* NestedDrawingSuffix = ".nested.svg";
-
-inline constexpr const char* DrawingOpenedFormat = "Çizim açıldı: %s (%d nesne seçili). Aktarım %s dosyasına yazılır.";
-inline constexpr const char* DrawingOpenFailedFormat = "Çizim açılamadı: %s: %s";
-inline constexpr const char* NoSampleDrawingMessage =
-    "Örnek çizim bulunamadı. Bir SVG çizimini programa parametre olarak verin.";
 
 // Folders searched for the sample drawing, in order: beside the program, above it (a build folder
 // inside the source tree), the source tree this program was built from, the current folder.

@@ -43,6 +43,7 @@
 #include "platform/registry.h"
 #include "ui/uDrawingFiles.h"
 #include "ui/uNestPreview.h"
+#include "ui/uWindowTexts.h"
 
 namespace tess {
 
@@ -90,45 +91,12 @@ constexpr int StatusBarHeight = 20;
 constexpr int ProgressWidth = 140;
 
 // ---------------------------------------------------------------------------------------------
-// Texts.
-constexpr const char* TitleText = "Tessarant";
-constexpr const char* SubtitleText = "Gerçek kontur yerleşimi / Önizleme / Özgün vektörlerle aktarım";
-constexpr const char* OpenCaption = "Çizim Aç…";
-constexpr const char* OpenDialogTitle = "Çizim Aç";
-constexpr const char* OpenDialogFilter = "SVG çizimleri (*.svg);;Bütün dosyalar (*)";
-constexpr const char* ConnectCaption = "CorelDRAW’a Bağlan";
-constexpr const char* StartCorelCaption = "CorelDRAW kapalıysa başlat";
-constexpr const char* ReadCaption = "Seçili Nesneleri Al";
-constexpr const char* AllowInsideHolesCaption = "Delik içine yerleştir";
-constexpr const char* ImproveCaption = "Kalan süreyle yerleşimi iyileştir";
-constexpr const char* ImproveHint =
-    "Her levhanın süresinin kalanı daha sıkı bir yerleşim aramaya harcanır: bütün parçalar sığdığında levha boyu "
-    "kısaltılır, sığmadığında levhaya daha çok parça yerleştirilir.";
-constexpr const char* StartCaption = "Nesting Başlat";
-constexpr const char* ExportCaption = "Nesting Sonucunu Corel’e Aktar";
-constexpr const char* CancelCaption = "İptal";
-constexpr const char* WorkflowText =
-    "1. Seçimi oku. 2. Nesting başlat. 3. Önizlemeyi inceleyip aktar.\n"
-    "Toplam aralık = takım çapı + ilave boşluk (4 + 9 = 13 mm). Gruplar birlikte tutulur. Aktarım sayfanın "
-    "sağına yapılır.";
-constexpr const char* UnitsText = "mm / Tekerlek: yakınlaştır / Sürükle: kaydır / Çift tık: tüm levhaları sığdır";
-constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
-
-constexpr const char* ConnectStartMessage = "CorelDRAW bağlantısı kuruluyor…";
-constexpr const char* ReadStartMessage = "Seçili nesneler okunuyor…";
-constexpr const char* NestStartMessage = "Eğriler alınıyor ve kontur nesting hesaplanıyor…";
-constexpr const char* ExportStartMessage = "Nesting sonucu özgün vektör kopyalarıyla aktarılıyor…";
-
-constexpr const char* ShapeColumns[] = {"ID",      "Ad",       "Tür",     "Katman",  "X (mm)",
-                                        "Y (mm)",  "En (mm)",  "Boy (mm)", "Açı (°)", QuantityColumnCaption};
+// The shape list; its column captions and hint are in ui/uWindowTexts.h.
 // The quantity column fits beside the others at the window's design size: the type and layer columns gave room.
 constexpr int ShapeColumnWidths[] = {65, 130, 85, 100, 80, 80, 80, 80, 70, 50};
 constexpr int ShapeColumnCount = 10;
 const QAbstractItemView::EditTriggers QuantityEditTriggers =
     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
-constexpr const char* QuantityHint =
-    "Bu nesneden kaç parça yerleştirileceği (1..10000). Çift tıklayıp değiştirin; çizimdeki data-copies "
-    "değeri varsayılandır.";
 
 // Decimals of the settings fields ("0.##") and of the shape list ("0.###").
 constexpr int SettingDecimals = 2;

@@ -20,6 +20,7 @@
 #include "corel/uCorelWorker.h"
 #include "nesting/uNestModels.h"
 #include "ui/uQtCallQueue.h"
+#include "ui/uWindowTexts.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -40,28 +41,8 @@ namespace tess {
 
 class TNestPreview;
 
-inline constexpr const char* ApplicationTitle = "Tessarant Pro";
-inline constexpr const char* MainWindowCaption = "Tessarant - Ordavin Yazılım";
-
-inline constexpr const char* ReadyMessage =
-    "Hazır. CorelDRAW’a bağlanın, seçimi okuyun ve Nesting Başlat düğmesini kullanın.";
-inline constexpr const char* StartupErrorPrefix = "Başlatma hatası: ";
-inline constexpr const char* ErrorPrefix = "Hata: ";
-inline constexpr const char* VersionPrefix = "Sürüm: ";
-inline constexpr const char* BusyCloseMessage = "İşlem sürüyor. İptal düğmesini kullanıp işlemin bitmesini bekleyin.";
-inline constexpr const char* CancelRequestedMessage = "İptal isteniyor…";
-inline constexpr const char* NoSelectionText = "Henüz seçim okunmadı.";
-inline constexpr const char* SelectionSummaryFormat = "%s / Sayfa %d / %d nesne";
-inline constexpr const char* InitialStatusText = "Hazır";
-inline constexpr const char* FirstNestStageText = "Geometri okunuyor";
-inline constexpr const char* ElapsedFormat = "%s | Geçen: %.2d:%.2d";
-inline constexpr const char* TriedFormat = " | Denenen: %d / %d";
-// Said after an export: where the drawing host wrote the changed drawing.
-inline constexpr const char* DrawingSavedFormat = "Çizim kaydedildi: %s";
-
 // The shape list's editable column: the copies of each shape to nest (default 1, or the drawing's
 // data-copies).
-inline constexpr const char* QuantityColumnCaption = "Adet";
 inline constexpr int QuantityColumn = 9;
 
 // Refresh period of the status line while nesting.

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "nesting/uNestModels.h"
+#include "ui/uWindowTexts.h"
 
 class QPainter;
 
@@ -31,10 +32,6 @@ inline constexpr int PreviewLabelGapPx = 5;
 // Text origin of the two messages shown instead of sheets.
 inline constexpr int PreviewMessageLeftPx = 12;
 inline constexpr int PreviewMessageTopPx = 12;
-
-inline constexpr const char* PreviewNoResultText = "Seçimi okuyup Nesting Başlat düğmesine basın.";
-inline constexpr const char* PreviewNothingPlacedText = "Hiçbir parça yerleştirilemedi.";
-inline constexpr const char* PreviewSheetLabelFormat = "Levha %d";
 
 // Colours of the preview.
 QColor PreviewBackgroundColor();

@@ -1,0 +1,154 @@
+// The texts the user sees from the drawing-host layer: messages, captions, status lines and format
+// strings of the connection, the selection, the worker, the headless nest and the Inkscape effect,
+// in Turkish. The setting names of the command line are the settings' own short names, and the
+// thread start failure's prefix is English: it is a diagnostic line.
+#pragma once
+
+namespace tess {
+
+// -------------------- Drawing-host connection (corel/uCorelConnection.h).
+inline constexpr const char* CorelWrongThreadMessage = "CorelDRAW COM erişimi kendi STA iş parçacığında yapılmalıdır.";
+inline constexpr const char* CorelNotRegisteredMessage =
+    "CorelDRAW X7 veya daha yeni bir sürüm için COM kaydı bulunamadı.";
+inline constexpr const char* CorelNotRunningMessage =
+    "Çalışan CorelDRAW bağlantısı bulunamadı. CorelDRAW’ı açın veya başlatma seçeneğini işaretleyin.";
+inline constexpr const char* CorelTooOldMessage = "Tessarant Pro, CorelDRAW X7 veya daha yeni bir sürüm gerektirir.";
+inline constexpr const char* CorelNotConnectedMessage = "CorelDRAW bağlantısı yok veya kesildi. Yeniden bağlanın.";
+inline constexpr const char* CorelNoDocumentMessage = "CorelDRAW’da açık belge yok. Bir belge açın.";
+inline constexpr const char* CorelNoActiveDocumentMessage = "Aktif CorelDRAW belgesi bulunamadı.";
+
+// -------------------- Shape models (corel/uCorelModels.h).
+// A shape without a name in reports, by its place in the selection.
+inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
+
+// -------------------- Geometry import (corel/uCorelGeometry.h).
+inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
+inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";
+inline constexpr const char* EffectsMessage =
+    "Efektli nesneler desteklenmiyor; çalışma kopyasını eğrilere dönüştürün.";
+inline constexpr const char* UnsupportedTypeMessage =
+    "Bu sürüm kapalı eğri, dikdörtgen, elips, çokgen ve bunların gruplarını destekler. Metni önce eğrilere "
+    "dönüştürün.";
+inline constexpr const char* NoCurveMessage = "Nesnenin okunabilir eğrisi yok.";
+inline constexpr const char* EmptyOutlineMessage = "Nesnenin konturu boş.";
+inline constexpr const char* OpenSubPathMessage = "Açık alt kontur var; CorelDRAW’da kapatın.";
+inline constexpr const char* UnsupportedSegmentMessage = "Desteklenmeyen eğri segmenti.";
+inline constexpr const char* BoundsMismatchMessage =
+    "Eğri koordinatları nesne sınırlarıyla uyuşmuyor; nesneyi basit eğrilere dönüştürün.";
+
+// -------------------- Selection, copy and export (corel/uCorelSelection.h).
+inline constexpr const char* CopyCommandCaption = "Tessarant - Seçimi yeni katmana kopyala";
+inline constexpr const char* ExportCommandCaption = "Tessarant - Yerleştirme sonucunu aktar";
+
+inline constexpr const char* NothingSelectedMessage = "Seçili nesne yok. CorelDRAW’da nesneleri seçip tekrar okuyun.";
+inline constexpr const char* OtherPageSelectionMessage = "Seçim yalnızca aktif sayfadaki nesnelerden oluşmalıdır.";
+inline constexpr const char* NoSnapshotMessage = "Önce seçili nesneleri okuyun.";
+inline constexpr const char* DocumentChangedMessage = "Aktif belge değişti. Seçili nesneleri yeniden okuyun.";
+inline constexpr const char* PageChangedMessage = "Aktif sayfa değişti. Seçili nesneleri yeniden okuyun.";
+inline constexpr const char* ShapeDeletedFormat = "Kaynak nesne silinmiş (ID %d). Seçimi yeniden okuyun.";
+inline constexpr const char* ShapeReplacedMessage = "Kaynak nesne değişti. Seçimi yeniden okuyun.";
+inline constexpr const char* ShapePropertiesChangedMessage =
+    "Okunan nesnelerin özellikleri değişti. Seçimi yeniden okuyun.";
+inline constexpr const char* ShapeImportFormat = "Nesne %d (ID %d): %s";
+inline constexpr const char* EmptyShapeGeometryMessage = "Boş nesne geometrisi.";
+inline constexpr const char* HoleShapeTouchesFormat =
+    "Delik olarak çizilen nesne, parçanın (nesne %d) sınırına veya başka bir deliğe değiyor: ";
+inline constexpr const char* CopyCountMessage = "Kopyalanan nesne sayısı kaynak seçimle eşleşmiyor.";
+inline constexpr const char* CopyCleanupFailedText = " Yeni katman temizlenemedi: ";
+inline constexpr const char* NothingToExportMessage = "Aktarılabilir nesting sonucu yok.";
+inline constexpr const char* SourceGeometryChangedMessage = "Kaynak geometri değişti; nesting işlemini yeniden çalıştırın.";
+inline constexpr const char* SourceContourChangedMessage = "Kaynak kontur değişti; nesting işlemini yeniden çalıştırın.";
+inline constexpr const char* SourceCurveChangedMessage = "Kaynak eğri değişti; nesting işlemini yeniden çalıştırın.";
+inline constexpr const char* PositionNotAppliedFormat =
+    "CorelDRAW konumu uygulamadı (hedef %.6f, %.6f; okunan %.6f, %.6f); aktarım geri alınıyor.";
+inline constexpr const char* ExportCleanupFailedText = "; sonuç katmanı temizlenemedi: ";
+
+// -------------------- Worker (corel/uCorelWorker.h).
+inline constexpr const char* CorelQueueBusyMessage = "CorelDRAW işlem kuyruğu meşgul.";
+inline constexpr const char* NestQueueBusyMessage = "İşlem kuyruğu meşgul.";
+
+inline constexpr const char* ConnectedMessage = "CorelDRAW bağlantısı kuruldu.";
+inline constexpr const char* SelectionReadFormat = "%d nesne okundu.";
+inline constexpr const char* SelectionCopiedFormat =
+    "%d nesne %s katmanına kopyalandı. CorelDRAW’da tek Undo ile geri alabilirsiniz.";
+inline constexpr const char* NestRunningMessage = "Yerleşim hesaplanıyor";
+inline constexpr const char* NestDoneFormat =
+    "%d / %d parça %d levhaya yerleşti. Yerleşmeyen: %d. Ortalama doluluk: %s%%. Hesap: %s sn. Toplam: %s sn.";
+inline constexpr const char* NestTimeLimitText = " En az bir levhada arama süre sınırına ulaştı.";
+inline constexpr const char* NestPartBudgetText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
+inline constexpr const char* ExportDoneFormat =
+    "%d vektör kopyası %d levhayla %s katmanına aktarıldı. Levhalar sayfanın sağındadır ve tek Geri Al "
+    "işlemiyle kaldırılabilir.";
+// Appended to the message of a failed automation call, with its HRESULT in eight hex digits.
+inline constexpr const char* ComErrorCodeFormat = " (COM 0x%s)";
+// Message of a failure that carries no text of its own.
+inline constexpr const char* UnknownFailureMessage = "Bilinmeyen hata.";
+// Prefix of the failure raised when the thread cannot be started.
+inline constexpr const char* ThreadCreationErrorText = "Thread creation error: ";
+
+// Status of the improvement with the best layout so far: its length along the sheet's longer side
+// while every part is placed, otherwise the parts placed; both with the sheet's usage ("0.0").
+inline constexpr const char* ImproveLengthFormat = "%s | En iyi boy: %s mm, doluluk: %%%s";
+inline constexpr const char* ImproveFillFormat = "%s | Yerleşen: %d / %d, doluluk: %%%s";
+
+// -------------------- Part quantities (corel/uPartQuantities.h).
+// The rule every quantity is held to, said after the offending text.
+inline constexpr const char* QuantityRuleText = "Adet 1 ile 10000 arasında bir tam sayı olmalıdır.";
+
+// `NAME: P / W adet yerleşti, L adet yerleşmedi.` for every source shape with a copy left over, one
+// per line with two blanks in front, no line end after the last; empty when every copy was placed.
+// NameOf gives the report name of a source shape.
+inline constexpr const char* LeftoverTallyFormat = "  %s: %d / %d adet yerleşti, %d adet yerleşmedi.";
+
+// -------------------- Headless nest command line (corel/uHeadlessNestOptions.h).
+// The window's labels of the eight settings fields, in TNestSettings field order.
+inline constexpr const char* SheetWidthFieldLabel = "Levha eni (mm)";
+inline constexpr const char* SheetHeightFieldLabel = "Levha boyu (mm)";
+inline constexpr const char* ClearanceFieldLabel = "Toplam aralık (mm)";
+inline constexpr const char* BorderGapFieldLabel = "Kenar boşluğu (mm)";
+inline constexpr const char* RotationStepFieldLabel = "Dönüş adımı (°)";
+inline constexpr const char* SearchStepFieldLabel = "Arama adımı (mm)";
+inline constexpr const char* TimeLimitFieldLabel = "Levha süresi (sn)";
+inline constexpr const char* FlattenToleranceFieldLabel = "Eğri toleransı (mm)";
+inline constexpr const char* AllowInsideHolesLabel = "Delik içine yerleştir";
+inline constexpr const char* PerSheetSvgMessage =
+    "per-sheet=yes yalnız DXF çıktısı için geçerlidir; SVG sonucu tüm levhaları tek çizimde tutar.";
+// Appended to a field's label when its text is not a number.
+inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
+
+inline constexpr const char* HeadlessUsageMessage =
+    "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
+    "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...] "
+    "[join=] [per-sheet=yes|no]; GIRIS ve CIKIS .dxf de olabilir";
+inline constexpr const char* SameOutputMessage =
+    "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
+
+inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d):";
+inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
+inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
+
+// -------------------- Headless nest command line, parsing (corel/uHeadlessNestOptions.cpp).
+inline constexpr const char* SettingNames =
+    "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet";
+inline constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
+inline constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
+
+// -------------------- Headless nest run (corel/uHeadlessNest.cpp).
+inline constexpr const char* ReadStageText = "Geometri okunuyor";
+
+// -------------------- Inkscape effect (corel/uInkscapeEffect.h).
+inline constexpr const char* EffectMessagePrefix = "Tessarant: ";
+inline constexpr const char* EffectNoSelectionMessage =
+    "Seçili nesne yok. Inkscape’te yerleştirilecek nesneleri seçip efekti yeniden çalıştırın.";
+inline constexpr const char* EffectNoDocumentMessage =
+    "Inkscape belgenin yolunu vermedi; efekt Inkscape’in Uzantılar menüsünden çalıştırılmalıdır.";
+inline constexpr const char* EffectNothingDrawnFormat =
+    "Seçili nesnelerin hiçbiri çizimde görünen bir nesne değil (gizli, katman ya da tanım): %s.";
+inline constexpr const char* EffectSkippedFormat =
+    "Görünen bir nesne olmadığı için atlanan seçim (%d): %s.";
+inline constexpr const char* EffectNothingFitsMessage =
+    "Hiçbir parça levhaya sığmadı. Levhayı büyütün ya da aralığı ve kenar boşluğunu küçültün.";
+inline constexpr const char* EffectUnplacedNote = "Sonuç çizime eklendi; bazı parçalar levhalara yerleşmedi.";
+inline constexpr const char* EffectOutputFailedMessage = "Yeni belge Inkscape’e yazılamadı.";
+
+}  // namespace tess
