@@ -1,3 +1,4 @@
+// The geometry suite of the self-test: the kernel's checks, one PASS line each, through the check harness.
 #pragma once
 
 namespace tess {

@@ -1,3 +1,4 @@
+// The nesting suite of the self-test: the engine's checks, one PASS line each, through the check harness.
 #pragma once
 
 namespace tess {
