@@ -40,6 +40,7 @@
 #include "bench/uLayoutCheck.h"
 #include "bench/uPeerNest.h"
 #include "geometry/uNestTypes.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestModels.h"
 #include "support/uFileWrite.h"

@@ -7,6 +7,7 @@
 #include "geometry/uBezierFlatten.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
+#include "geometry/uTolerances.h"
 #include "support/uText.h"
 
 namespace tess {

@@ -15,11 +15,6 @@ namespace tess {
 
 // Deepest group nesting level read; the shape handed in is level 0.
 inline constexpr int MaxGroupDepth = 32;
-// Slack on top of the flattening tolerance when the region's bounds are compared with the host's.
-inline constexpr double ShapeBoundsSlackMM = 0.00001;
-// Consecutive nodes of a sub-path this close (mm) are one node: the geometry tolerance, with room for
-// the rounding of coordinates written in decimal (CAD conversions repeat nodes, or leave them 1e-7 apart).
-inline constexpr double RepeatedNodeToleranceMM = 1.5 * GeometryEpsilon;
 
 // The host's segment type codes.
 inline constexpr int SegmentTypeLine = 0;

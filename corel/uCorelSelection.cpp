@@ -11,6 +11,7 @@
 #include "geometry/uOutlineChaining.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestEngine.h"
 #include "support/uText.h"
 
@@ -168,11 +169,11 @@ void TCorelSelection::VerifySnapshot() {
             throw ECorelError(ShapeReplacedMessage);
         const TCorelShapeInfo Now = ReadShapeInfo(Found, FDocument);
         const bool Same = Now.ShapeType == Info.ShapeType && Now.Name == Info.Name && Now.LayerName == Info.LayerName &&
-                          Within(Now.LeftMM, Info.LeftMM, SnapshotPropertyTolerance) &&
-                          Within(Now.BottomMM, Info.BottomMM, SnapshotPropertyTolerance) &&
-                          Within(Now.WidthMM, Info.WidthMM, SnapshotPropertyTolerance) &&
-                          Within(Now.HeightMM, Info.HeightMM, SnapshotPropertyTolerance) &&
-                          Within(Now.Rotation, Info.Rotation, SnapshotPropertyTolerance);
+                          Within(Now.LeftMM, Info.LeftMM, SnapshotPropertyToleranceMMOrDeg) &&
+                          Within(Now.BottomMM, Info.BottomMM, SnapshotPropertyToleranceMMOrDeg) &&
+                          Within(Now.WidthMM, Info.WidthMM, SnapshotPropertyToleranceMMOrDeg) &&
+                          Within(Now.HeightMM, Info.HeightMM, SnapshotPropertyToleranceMMOrDeg) &&
+                          Within(Now.Rotation, Info.Rotation, SnapshotPropertyToleranceMMOrDeg);
         if (!Same) throw ECorelError(ShapePropertiesChangedMessage);
     }
 }
@@ -399,7 +400,7 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
         }
 
         const TVariant Copies = InvokeMethod(App, "CreateShapeRange");
-        const double PositionTolerance = ExportPositionToleranceMM * S;
+        const double PositionToleranceDocUnits = ExportPositionToleranceMM * S;
         for (const TNestPlacement& Placement : R.Placements) {
             const TNestPart& Part = Parts[static_cast<std::size_t>(Placement.PartIndex)];
             // The part's own shape, then the shapes drawn as its holes, all under the same motion.
@@ -422,7 +423,8 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
                 InvokeMethod(Copy, "SetPositionEx", {TVariant(ReferenceBottomLeft), TVariant(TX), TVariant(TY)});
                 const double LX = Copy.Get("LeftX").AsDouble();
                 const double LY = Copy.Get("BottomY").AsDouble();
-                if (!(std::fabs(LX - TX) <= PositionTolerance) || !(std::fabs(LY - TY) <= PositionTolerance))
+                if (!(std::fabs(LX - TX) <= PositionToleranceDocUnits) ||
+                    !(std::fabs(LY - TY) <= PositionToleranceDocUnits))
                     throw ECorelError(FormatText(PositionNotAppliedFormat, TX, TY, LX, LY));
                 Copies.Call("Add", {Copy});
                 ++Count;

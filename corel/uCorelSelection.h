@@ -15,12 +15,6 @@
 
 namespace tess {
 
-// A snapshot property (position, size, rotation in mm or degrees) counts as unchanged within this.
-inline constexpr double SnapshotPropertyTolerance = 0.0000001;
-// A re-imported source point, or origin, counts as unchanged within this (mm).
-inline constexpr double SourceGeometryToleranceMM = 0.000001;
-// A copy counts as placed where it was asked to go within this (mm).
-inline constexpr double ExportPositionToleranceMM = 0.0001;
 // Distance between the page's right edge and the first sheet frame, and between sheet frames (mm).
 inline constexpr double SheetFrameGapMM = 20.0;
 // The host's unit code of millimetres.

@@ -14,6 +14,7 @@
 #include "geometry/uOutlineChaining.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestEngine.h"
 #include "platform/dxfgeometry.h"
 #include "platform/dxfsvg.h"
@@ -26,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Consecutive points of a chain closer than this are one point (mm).
-constexpr double SamePointMM = 1e-6;
 // Entities named in one refusal.
 constexpr std::size_t MaxNamedEntities = 6;
 
@@ -50,9 +49,9 @@ TPolygonD CleanPath(const TPolygonD& P) {
     TPolygonD Out;
     Out.Closed = P.Closed;
     for (const TPointD& Q : P.Points)
-        if (Out.Points.empty() || PointDistance(Out.Points.back(), Q) > SamePointMM) Out.Points.push_back(Q);
+        if (Out.Points.empty() || PointDistance(Out.Points.back(), Q) > SamePointToleranceMM) Out.Points.push_back(Q);
     if (P.Closed)
-        while (Out.Points.size() > 1 && PointDistance(Out.Points.back(), Out.Points.front()) <= SamePointMM)
+        while (Out.Points.size() > 1 && PointDistance(Out.Points.back(), Out.Points.front()) <= SamePointToleranceMM)
             Out.Points.pop_back();
     return Out;
 }

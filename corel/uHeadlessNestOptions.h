@@ -8,6 +8,7 @@
 
 #include "corel/uCorelTexts.h"
 #include "corel/uPartQuantities.h"
+#include "geometry/uOutlineChaining.h"
 #include "nesting/uNestModels.h"
 
 namespace tess {
@@ -34,7 +35,7 @@ struct THeadlessNestOptions {
     std::string OutputPath;
     std::string LayerName;  // empty: every shape of the first page
     TQuantityRequest Copies;  // empty: the drawing's own quantities (data-copies), else one each
-    double JoinTolerance = 0.01;  // mm: DXF ends this close meet (join=)
+    double JoinTolerance = DefaultJoinToleranceMM;  // mm: DXF ends this close meet (join=)
     bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
     bool HolesFromShapes = false; // SVG: shapes drawn over a part are its holes (holes=auto)
     TNestSettings Settings = ProductSettings();

@@ -4,6 +4,7 @@
 
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 

@@ -20,7 +20,7 @@ namespace CL = ClipperLib;
 // grows slowly with the distance so that large offsets do not produce huge vertex counts.
 constexpr double DefaultArcConstant = 0.002;
 // Arc tolerances at or below this (scaled units) count as "not given".
-constexpr double ArcToleranceFloor = 1e-12;
+constexpr double ArcToleranceFloorScaled = 1e-12;
 
 void CheckPrecision(int Precision) {
     if (Precision < -MaxDecimalPrecision || Precision > MaxDecimalPrecision)
@@ -301,7 +301,7 @@ PathsD InflatePaths(const PathsD& Paths, double Delta, JoinType Join, EndType En
     if (!std::isfinite(ScaledDelta) || std::fabs(ScaledDelta) > static_cast<double>(MaxCoord))
         throw EClipper2Error(RangeErrorMessage);
     double ScaledArcTolerance = std::isfinite(ArcTolerance) ? ArcTolerance * Scale : 0.0;
-    if (ScaledArcTolerance <= ArcToleranceFloor)
+    if (ScaledArcTolerance <= ArcToleranceFloorScaled)
         ScaledArcTolerance = std::log10(2.0 + std::fabs(ScaledDelta)) * DefaultArcConstant;
     const CL::Paths Grid = ToGrid(Paths, Scale);
     CL::Paths Solution;

@@ -5,6 +5,7 @@
 #include <queue>
 
 #include "geometry/uPolygon.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
@@ -93,7 +94,7 @@ std::vector<TCircle> InscribedCircles(const TPolygonRegion& Region, int MaxCount
         if (Best.Value <= 0) break;
         // The radius is the full boundary clearance of the chosen centre (it may reach into earlier
         // circles, but never out of the material).
-        const double R = SignedBoundaryDistance(Best.C, Region) * (1.0 - InscribedRadiusShrink);
+        const double R = SignedBoundaryDistance(Best.C, Region) * (1.0 - InscribedRadiusShrinkRelative);
         if (R <= 0) break;
         if (!Found.empty() && R < MinRadiusShare * Found.front().R) break;
         Found.push_back(TCircle{Best.C, R});

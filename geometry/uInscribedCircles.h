@@ -17,14 +17,11 @@ struct TCircle {
 };
 
 // Up to MaxCount circles, largest first; stops early once the next circle would be smaller than
-// MinRadiusShare times the first. Every radius is shrunk by a relative InscribedRadiusShrink so
+// MinRadiusShare times the first. Every radius is shrunk by a relative InscribedRadiusShrinkRelative so
 // the circles stay strictly inside. The region must be valid; an empty region gives no circles.
 std::vector<TCircle> InscribedCircles(const TPolygonRegion& Region, int MaxCount, double MinRadiusShare);
 
 // Distance from P to the nearest edge of Region, negative when P is not inside the material.
 double SignedBoundaryDistance(const TPointD& P, const TPolygonRegion& Region);
-
-// Relative shrink of every inscribed radius.
-inline constexpr double InscribedRadiusShrink = 1e-9;
 
 }  // namespace tess

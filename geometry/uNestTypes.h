@@ -31,6 +31,10 @@ public:
 struct TPointD {
     double X = 0.0;
     double Y = 0.0;
+
+    friend TPointD operator+(const TPointD& A, const TPointD& B) { return TPointD{A.X + B.X, A.Y + B.Y}; }
+    friend TPointD operator-(const TPointD& A, const TPointD& B) { return TPointD{A.X - B.X, A.Y - B.Y}; }
+    friend TPointD operator*(const TPointD& P, double K) { return TPointD{P.X * K, P.Y * K}; }
 };
 
 struct TBoundsD {
@@ -42,6 +46,22 @@ struct TBoundsD {
 
     double Width() const { return MaxX - MinX; }
     double Height() const { return MaxY - MinY; }
+    // No point lies in the closed ranges: Min above Max on either axis (Valid is not consulted).
+    bool IsEmpty() const { return MinX > MaxX || MinY > MaxY; }
+    // P lies in the closed box (on its sides included).
+    bool Contains(const TPointD& P) const { return P.X >= MinX && P.X <= MaxX && P.Y >= MinY && P.Y <= MaxY; }
+    // B lies in the closed box (sides may coincide).
+    bool Contains(const TBoundsD& B) const {
+        return B.MinX >= MinX && B.MinY >= MinY && B.MaxX <= MaxX && B.MaxY <= MaxY;
+    }
+    // The closed boxes share at least one point (touching sides count).
+    bool Overlaps(const TBoundsD& B) const {
+        return MinX <= B.MaxX && B.MinX <= MaxX && MinY <= B.MaxY && B.MinY <= MaxY;
+    }
+    // The box widened by Margin on every side (narrowed for a negative Margin); Valid is kept.
+    TBoundsD Grown(double Margin) const {
+        return TBoundsD{MinX - Margin, MinY - Margin, MaxX + Margin, MaxY + Margin, Valid};
+    }
     // Grows the box to hold P; a box not yet valid becomes P's.
     void Include(const TPointD& P) {
         if (!Valid) {
@@ -92,10 +112,6 @@ struct TCurveSegment {
 
 using TPolygonArray = std::vector<TPolygonD>;
 
-// Length, distance, contact and clearance slack throughout the kernel (mm).
-inline constexpr double GeometryEpsilon = 1e-7;
-// Smallest accepted contour area: GeometryEpsilon squared in double precision (mm^2).
-inline constexpr double GeometryAreaTolerance = GeometryEpsilon * GeometryEpsilon;
 // Largest accepted absolute value of any coordinate (mm).
 inline constexpr double MaxCoordinateMM = 1000000.0;
 inline constexpr double DegToRad = 0.017453292519943295;

@@ -7,33 +7,20 @@
 #include <unordered_map>
 
 #include "geometry/uPolygon.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
 namespace {
+
+// Smallest side of the grid cells that bucket chain ends for joining (mm).
+constexpr double MinEndCellMM = 10.0 * GeometryEpsilon;
 
 double PathLength(const TPolygonD& P) {
     double L = 0.0;
     for (std::size_t I = 1; I < P.Points.size(); ++I) L += PointDistance(P.Points[I - 1], P.Points[I]);
     if (P.Closed && P.Points.size() > 1) L += PointDistance(P.Points.back(), P.Points.front());
     return L;
-}
-
-TBoundsD Grow(TBoundsD B, double D) {
-    B.MinX -= D;
-    B.MinY -= D;
-    B.MaxX += D;
-    B.MaxY += D;
-    return B;
-}
-
-bool Within(const TBoundsD& Inner, const TBoundsD& Outer) {
-    return Inner.MinX >= Outer.MinX && Inner.MinY >= Outer.MinY && Inner.MaxX <= Outer.MaxX &&
-           Inner.MaxY <= Outer.MaxY;
-}
-
-bool Overlap(const TBoundsD& A, const TBoundsD& B) {
-    return A.MinX <= B.MaxX && B.MinX <= A.MaxX && A.MinY <= B.MaxY && B.MinY <= A.MaxY;
 }
 
 // Distance from P to the polyline (or closed ring) Path.
@@ -109,7 +96,7 @@ enum TRelation { rnApart, rnInside, rnCrossing };
 // Where the smaller contour Small lies relative to Big.
 TRelation Relate(const TPolygonD& Small, const TBoundsD& SmallBox, const TPolygonD& Big, const TBoundsD& BigBox,
                  TPointD& Where) {
-    if (!Overlap(SmallBox, BigBox)) return rnApart;
+    if (!SmallBox.Overlaps(BigBox)) return rnApart;
     int In = 0, Out = 0;
     TPointD OutPoint, InPoint;
     for (const TPointD& P : Small.Points) {
@@ -174,7 +161,7 @@ TChainResult ChainOutlines(const std::vector<TOutlinePiece>& Pieces, double Join
         }
         int Cover = -1;
         for (const int K : Kept) {
-            if (!Within(Box[static_cast<std::size_t>(I)], Grow(Box[static_cast<std::size_t>(K)], Slack))) continue;
+            if (!Box[static_cast<std::size_t>(K)].Grown(Slack).Contains(Box[static_cast<std::size_t>(I)])) continue;
             if (Covers(Piece(K), Piece(I), Slack)) {
                 Cover = K;
                 break;
@@ -212,7 +199,7 @@ TChainResult ChainOutlines(const std::vector<TOutlinePiece>& Pieces, double Join
         return (E % 2 == 0) ? P.Points.front() : P.Points.back();
     };
     TUnionFind Clusters(Ends);
-    const double Cell = std::max(Slack, 1e-6);
+    const double Cell = std::max(Slack, MinEndCellMM);
     std::unordered_map<std::int64_t, std::vector<int>> Grid;
     auto CellOf = [&](double V) { return static_cast<std::int64_t>(std::floor(V / Cell)); };
     for (int E = 0; E < Ends; ++E) {
@@ -346,7 +333,7 @@ TContainmentResult NestOutlines(const std::vector<TPolygonD>& Contours, const st
             int Deepest = -1;
             const TBoundsD PB = PolygonBounds(Path);
             for (int I = 0; I < N; ++I) {
-                if (!Within(PB, Grow(Box[static_cast<std::size_t>(I)], GeometryEpsilon))) continue;
+                if (!Box[static_cast<std::size_t>(I)].Grown(GeometryEpsilon).Contains(PB)) continue;
                 bool All = true;
                 for (const TPointD& P : Path.Points)
                     if (PointInPolygon(P, Contours[static_cast<std::size_t>(I)]) == plOutside) {

@@ -9,6 +9,7 @@
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
@@ -25,18 +26,13 @@ constexpr double NoDistance = DBL_MAX;
 // edge farther than this from a point cannot put it on a boundary or change its crossing parity.
 // The rounding of that code stays below 1e-9 mm for coordinates up to MaxCoordinateMM, so the
 // pre-tests never change an answer.
-constexpr double PointLocationSlack = 1e-6;
-
-bool BoxesDisjoint(const TBoundsD& A, const TBoundsD& B) {
-    return A.MinX > B.MaxX || B.MinX > A.MaxX || A.MinY > B.MaxY || B.MinY > A.MaxY;
-}
+constexpr double PointLocationSlackMM = 10.0 * GeometryEpsilon;
+// Relative band around the squared conflict distance inside which a point-segment test takes the
+// root to decide; outside it the squared comparison already gives the same answer.
+constexpr double SquaredLimitMarginRelative = 1e-6;
 
 TBoundsD EdgeBounds(const TPointD& P, const TPointD& Q) {
     return TBoundsD{std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::max(P.X, Q.X), std::max(P.Y, Q.Y), true};
-}
-
-TBoundsD Grown(const TBoundsD& B, double Margin) {
-    return TBoundsD{B.MinX - Margin, B.MinY - Margin, B.MaxX + Margin, B.MaxY + Margin, true};
 }
 
 // The probe margin: the clearance, but never less than the contact distance (also for NaN).
@@ -62,9 +58,8 @@ bool PointSegmentConflict(const TPointD& P, const TPointD& A, const TPointD& B, 
     // EdgesConflict holds for distances below Limit and fails above it.
     const double Limit = std::max(GeometryEpsilon, ClearanceMM - GeometryEpsilon);
     const double L2Limit = Limit * Limit;
-    constexpr double Margin = 1e-6;
-    if (D2 > L2Limit * (1 + Margin)) return false;
-    if (D2 < L2Limit * (1 - Margin)) return true;
+    if (D2 > L2Limit * (1 + SquaredLimitMarginRelative)) return false;
+    if (D2 < L2Limit * (1 - SquaredLimitMarginRelative)) return true;
     return EdgesConflict(PointSegmentDistance(P, A, B), ClearanceMM);
 }
 
@@ -206,11 +201,11 @@ void TRegionCollisionIndex::SortEdges(int Lo, int Hi, bool AxisY) {
 bool TRegionCollisionIndex::QueryNode(int Node, const TPointD& A, const TPointD& B, const TBoundsD& ProbeBox,
                                       double Clearance) const {
     const TNode& N = FNodes[Node];
-    if (BoxesDisjoint(ProbeBox, N.Bounds)) return false;
+    if (!ProbeBox.Overlaps(N.Bounds)) return false;
     if (N.Left >= 0) return QueryNode(N.Left, A, B, ProbeBox, Clearance) || QueryNode(N.Right, A, B, ProbeBox, Clearance);
     for (int I = N.First; I < N.First + N.Count; ++I) {
         const TEdge& E = FEdges[I];
-        if (BoxesDisjoint(ProbeBox, E.Bounds)) continue;
+        if (!ProbeBox.Overlaps(E.Bounds)) continue;
         if (SegmentsConflict(A, B, E.P, E.Q, Clearance)) return true;
     }
     return false;
@@ -222,8 +217,8 @@ bool TRegionCollisionIndex::QueryNode(int Node, const TPointD& A, const TPointD&
 // them is tested with exactly the arithmetic of PointInPolygon, so the answer is the same.
 bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
     if (FEdges.empty()) return false;
-    const TBoundsD Band{P.X - PointLocationSlack, P.Y - PointLocationSlack, std::numeric_limits<double>::infinity(),
-                        P.Y + PointLocationSlack, true};
+    const TBoundsD Band{P.X - PointLocationSlackMM, P.Y - PointLocationSlackMM, std::numeric_limits<double>::infinity(),
+                        P.Y + PointLocationSlackMM, true};
     bool Inside = false;
     // Explicit stack: the tree is split in halves, so its depth is at most log2 of the edge count and
     // the stack never holds more than that plus one; the check only guards against a broken tree.
@@ -233,7 +228,7 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
     Stack[Top++] = 0;
     while (Top > 0) {
         const TNode& N = FNodes[Stack[--Top]];
-        if (BoxesDisjoint(Band, N.Bounds)) continue;
+        if (!Band.Overlaps(N.Bounds)) continue;
         if (N.Left >= 0) {
             if (Top + 2 > StackSize) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
             Stack[Top++] = N.Right;
@@ -242,7 +237,7 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
         }
         for (int I = N.First; I < N.First + N.Count; ++I) {
             const TEdge& E = FEdges[I];
-            if (BoxesDisjoint(Band, E.Bounds)) continue;
+            if (!Band.Overlaps(E.Bounds)) continue;
             if (PointSegmentDistance(P, E.P, E.Q) <= GeometryEpsilon) return false;
             if ((E.P.Y > P.Y) != (E.Q.Y > P.Y)) {
                 const double Xc = (E.Q.X - E.P.X) * (P.Y - E.P.Y) / (E.Q.Y - E.P.Y) + E.P.X;
@@ -263,7 +258,7 @@ bool TRegionCollisionIndex::EdgeWithin(const TPointD& P, double Depth) const {
     Stack[Top++] = 0;
     while (Top > 0) {
         const TNode& N = FNodes[Stack[--Top]];
-        if (BoxesDisjoint(Near, N.Bounds)) continue;
+        if (!Near.Overlaps(N.Bounds)) continue;
         if (N.Left >= 0) {
             if (Top + 2 > StackSize) return true;
             Stack[Top++] = N.Right;
@@ -272,7 +267,7 @@ bool TRegionCollisionIndex::EdgeWithin(const TPointD& P, double Depth) const {
         }
         for (int I = N.First; I < N.First + N.Count; ++I) {
             const TEdge& E = FEdges[I];
-            if (BoxesDisjoint(Near, E.Bounds)) continue;
+            if (!Near.Overlaps(E.Bounds)) continue;
             const double DX = E.Q.X - E.P.X, DY = E.Q.Y - E.P.Y;
             const double L2 = DX * DX + DY * DY;
             double T = L2 > 0 ? ((P.X - E.P.X) * DX + (P.Y - E.P.Y) * DY) / L2 : 0.0;
@@ -290,7 +285,7 @@ bool TRegionCollisionIndex::HasVertexDeepInside(const TPolygonRegion& Region, co
     const TBoundsD& Root = FNodes[0].Bounds;
     for (const auto& C : Region.Contours)
         for (const TPointD& V : C.Polygon.Points) {
-            const TPointD P = PointD(V.X + Shift.X, V.Y + Shift.Y);
+            const TPointD P = V + Shift;
             // Outside the material's box shrunk by Depth a point is never deep inside.
             if (P.X <= Root.MinX + Depth || P.X >= Root.MaxX - Depth || P.Y <= Root.MinY + Depth ||
                 P.Y >= Root.MaxY - Depth)
@@ -311,7 +306,7 @@ bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double Cleara
         for (size_t I = 0; I < N; ++I) {
             const TPointD& A = V[I];
             const TPointD& B = V[(I + 1) % N];
-            if (QueryNode(0, A, B, Grown(EdgeBounds(A, B), Margin), ClearanceMM)) return true;
+            if (QueryNode(0, A, B, EdgeBounds(A, B).Grown(Margin), ClearanceMM)) return true;
         }
     }
 
@@ -321,11 +316,11 @@ bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double Cleara
     // A vertex outside the probe's box (by more than the slack) is never strictly inside the
     // probe's material: its ray crosses every closed contour of the probe an even number of times
     // or not at all. Only vertices within the box need the full point location.
-    const TBoundsD ProbeBox = Grown(RegionBounds(Region), PointLocationSlack);
+    const TBoundsD ProbeBox = RegionBounds(Region).Grown(PointLocationSlackMM);
     for (const auto& C : FRegion.Contours) {
         if (C.IsHole || C.Polygon.Points.empty()) continue;
         const TPointD& P = C.Polygon.Points[0];
-        if (P.X < ProbeBox.MinX || P.X > ProbeBox.MaxX || P.Y < ProbeBox.MinY || P.Y > ProbeBox.MaxY) continue;
+        if (!ProbeBox.Contains(P)) continue;
         if (PointInRegion(P, Region) == plInside) return true;
     }
     return false;
@@ -353,11 +348,11 @@ bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, 
     // The margin goes onto B's boxes, as the index puts it onto the probe's, so that both give the
     // same answer to the last bit (growing either box is the same test in exact arithmetic).
     std::vector<TFlatEdge> EdgesB = FlatEdges(B);
-    for (auto& E : EdgesB) E.Bounds = Grown(E.Bounds, Margin);
+    for (auto& E : EdgesB) E.Bounds = E.Bounds.Grown(Margin);
     const bool EdgeConflict = AnyEdge(A, [&](const TPointD& P, const TPointD& Q) {
         const TBoundsD Box = EdgeBounds(P, Q);
         for (const auto& EB : EdgesB) {
-            if (BoxesDisjoint(EB.Bounds, Box)) continue;
+            if (!EB.Bounds.Overlaps(Box)) continue;
             if (EdgesConflict(SegmentDistance(P, Q, EB.P, EB.Q), ClearanceMM)) return true;
         }
         return false;

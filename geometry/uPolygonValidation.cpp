@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "geometry/uPolygon.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
@@ -18,7 +19,7 @@ namespace {
 // other, even after the rounding of the distance computation: with every coordinate inside
 // +-MaxCoordinateMM that rounding stays below 2e-9 mm. Such pairs skip the four point-to-segment
 // distances; they still run the sign test below, which is what SegmentDistance would report for them.
-constexpr double EdgeBoxSeparation = 2.0 * GeometryEpsilon;
+constexpr double EdgeBoxSeparationMM = 2.0 * GeometryEpsilon;
 
 struct TEdgeBox {
     double MinX, MinY, MaxX, MaxY;
@@ -29,8 +30,8 @@ TEdgeBox EdgeBox(const TPointD& A, const TPointD& B) {
 }
 
 bool BoxesSeparated(const TEdgeBox& A, const TEdgeBox& B) {
-    return B.MinX - A.MaxX > EdgeBoxSeparation || A.MinX - B.MaxX > EdgeBoxSeparation ||
-           B.MinY - A.MaxY > EdgeBoxSeparation || A.MinY - B.MaxY > EdgeBoxSeparation;
+    return B.MinX - A.MaxX > EdgeBoxSeparationMM || A.MinX - B.MaxX > EdgeBoxSeparationMM ||
+           B.MinY - A.MaxY > EdgeBoxSeparationMM || A.MinY - B.MaxY > EdgeBoxSeparationMM;
 }
 
 // The proper-crossing branch of SegmentDistance, evaluated with the same Cross calls so that it
@@ -206,7 +207,7 @@ TVertexFault VertexFault(const std::vector<TPointD>& V, int I) {
 }
 
 void CheckArea(const TPolygonD& P) {
-    if (std::fabs(PolygonSignedArea(P)) <= GeometryAreaTolerance)
+    if (std::fabs(PolygonSignedArea(P)) <= GeometryAreaToleranceMM2)
         throw EGeometryError("Konturun alanı sıfır veya sayısal toleransın altında.");
 }
 

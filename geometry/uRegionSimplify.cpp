@@ -7,6 +7,7 @@
 #include "geometry/uClipper2.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
@@ -117,7 +118,7 @@ TPolygonRegion SimplifyRegionOutward(const TPolygonRegion& Region, double Tolera
             RegionToPaths(Simplified), Tolerance + GridMarginMM, Clipper2::JoinType::Miter, Clipper2::EndType::Polygon,
             GrowthMiterLimit, RegionOperationPrecision));
         const TPolygonRegion Left = RegionDifference(Region, Grown);
-        if (RegionArea(Left) <= GeometryAreaTolerance) return Grown;
+        if (RegionArea(Left) <= GeometryAreaToleranceMM2) return Grown;
     } catch (const EGeometryError&) {
         // A degenerate simplification (a sliver the operations refuse) falls back to the region.
     }

@@ -9,21 +9,21 @@ namespace tess {
 namespace {
 
 // Turn values below this are treated as collinear or repeated points in the convexity test.
-constexpr double ConvexTurnTolerance = 1e-8;
+constexpr double ConvexTurnToleranceMM2 = 1e-8;
 // Turns at or below this drop the middle point from a hull chain (collinear points never stay).
-constexpr double HullTurnTolerance = 1e-9;
+constexpr double HullTurnToleranceMM2 = 1e-9;
 // Edge directions whose cross product is within this are parallel in the Minkowski edge merge.
-constexpr double MinkowskiParallelTolerance = 1e-9;
+constexpr double MinkowskiParallelToleranceMM2 = 1e-9;
 // Decimal places of the Clipper2 calls of the partition.
 constexpr int PartitionPrecision = 6;
 // Two pieces merge when their hull's area matches their summed area within
-// max(sum * MergeRelTolerance, MergeAbsTolerance).
-constexpr double MergeRelTolerance = 1e-9;
-constexpr double MergeAbsTolerance = 1e-6;
+// max(sum * MergeRelativeTolerance, MergeAbsToleranceMM2).
+constexpr double MergeRelativeTolerance = 1e-9;
+constexpr double MergeAbsToleranceMM2 = 1e-6;
 // A partition is accepted when its area and its coverage match the input within
-// max(area * CheckRelTolerance, CheckAbsTolerance).
-constexpr double CheckRelTolerance = 1e-8;
-constexpr double CheckAbsTolerance = 1e-5;
+// max(area * CheckRelativeTolerance, CheckAbsToleranceMM2).
+constexpr double CheckRelativeTolerance = 1e-8;
+constexpr double CheckAbsToleranceMM2 = 1e-5;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ bool IsConvexPath(const Clipper2::PathD& Path) {
     int Sign = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double c = PathCross(Path[i], Path[(i + 1) % n], Path[(i + 2) % n]);
-        if (std::fabs(c) < ConvexTurnTolerance) continue;
+        if (std::fabs(c) < ConvexTurnToleranceMM2) continue;
         if (Sign == 0)
             Sign = c > 0 ? 1 : -1;
         else if (c * Sign < 0)
@@ -56,12 +56,12 @@ Clipper2::PathD ConvexHullPath(const Clipper2::PathD& Path) {
     Clipper2::PathD H(2 * n);
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        while (k >= 2 && PathCross(H[k - 2], H[k - 1], Sorted[i]) <= HullTurnTolerance) --k;
+        while (k >= 2 && PathCross(H[k - 2], H[k - 1], Sorted[i]) <= HullTurnToleranceMM2) --k;
         H[k++] = Sorted[i];
     }
     const std::size_t t = k + 1;
     for (std::size_t i = n - 1; i-- > 0;) {
-        while (k >= t && PathCross(H[k - 2], H[k - 1], Sorted[i]) <= HullTurnTolerance) --k;
+        while (k >= t && PathCross(H[k - 2], H[k - 1], Sorted[i]) <= HullTurnToleranceMM2) --k;
         H[k++] = Sorted[i];
     }
     if (k > 0) --k;  // the upper chain ends on the first point again
@@ -92,7 +92,7 @@ Clipper2::PathsD ConvexPartition(const Clipper2::PathsD& Paths) {
                 Both.insert(Both.end(), Pieces[j].begin(), Pieces[j].end());
                 Clipper2::PathD H = ConvexHullPath(Both);
                 const double t = std::fabs(Clipper2::Area(Pieces[i])) + std::fabs(Clipper2::Area(Pieces[j]));
-                const double Tol = std::max(t * MergeRelTolerance, MergeAbsTolerance);
+                const double Tol = std::max(t * MergeRelativeTolerance, MergeAbsToleranceMM2);
                 if (std::fabs(std::fabs(Clipper2::Area(H)) - t) <= Tol) {
                     Pieces[i] = std::move(H);
                     Pieces[j].clear();
@@ -108,7 +108,7 @@ Clipper2::PathsD ConvexPartition(const Clipper2::PathsD& Paths) {
     for (const auto& P : Pieces) s += std::fabs(Clipper2::Area(P));
     double a = 0.0;
     for (const auto& P : Paths) a += Clipper2::Area(P);
-    const double CheckTol = std::max(s * CheckRelTolerance, CheckAbsTolerance);
+    const double CheckTol = std::max(s * CheckRelativeTolerance, CheckAbsToleranceMM2);
     if (std::fabs(s - std::fabs(a)) > CheckTol) return Paths;
 
     // The union of nothing is nothing (guarded here because the adapter refuses an empty input).
@@ -156,9 +156,9 @@ Clipper2::PathD ConvexMinkowskiSum(const Clipper2::PathD& A0, const Clipper2::Pa
             const double ex = Na.x - Pa.x, ey = Na.y - Pa.y;
             const double fx = Nb.x - Pb.x, fy = Nb.y - Pb.y;
             const double c = ex * fy - ey * fx;
-            if (c > MinkowskiParallelTolerance) {
+            if (c > MinkowskiParallelToleranceMM2) {
                 ++k;
-            } else if (c < -MinkowskiParallelTolerance) {
+            } else if (c < -MinkowskiParallelToleranceMM2) {
                 ++l;
             } else {
                 ++k;

@@ -1,6 +1,7 @@
 #include "nesting/uNestAudit.h"
 
 #include "geometry/uPolygonCollision.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestCommon.h"
 
 namespace tess {
@@ -37,8 +38,8 @@ void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& 
         if (!S.AllowInsideHoles) Regions[UJ] = SolidRegion(Regions[UJ]);
         const TBoundsD Box = RegionBounds(Regions[UJ]);
         const double D = S.BorderGap + S.PartTolerance(Parts[Part], S.BorderGap);
-        if (!Box.Valid || Box.MinX < D - PositionTolerance || Box.MinY < D - PositionTolerance ||
-            Box.MaxX > S.SheetWidth - D + PositionTolerance || Box.MaxY > S.SheetHeight - D + PositionTolerance)
+        if (!Box.Valid || Box.MinX < D - PositionToleranceMM || Box.MinY < D - PositionToleranceMM ||
+            Box.MaxX > S.SheetWidth - D + PositionToleranceMM || Box.MaxY > S.SheetHeight - D + PositionToleranceMM)
             throw EGeometryError(BorderMessage);
 
         const double Reserve = S.PartTolerance(Parts[Part], S.Clearance);

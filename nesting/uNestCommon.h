@@ -1,5 +1,6 @@
-// Internal helpers shared by the placement pass, the audit and the driver: the one position
-// tolerance, a stopwatch, region moves and the audit's messages.
+// Internal helpers shared by the placement pass, the audit and the driver: a stopwatch and region
+// moves (the audit's messages are in nesting/uNestTexts.h, the position tolerance is
+// PositionToleranceMM of geometry/uTolerances.h).
 #pragma once
 
 #include <chrono>
@@ -10,9 +11,6 @@
 #include "nesting/uNestTexts.h"
 
 namespace tess {
-
-// Slack of every position, score and border comparison of the pass and the audit (mm).
-inline constexpr double PositionTolerance = GeometryEpsilon;
 
 class TStopwatch {
 public:

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "geometry/uTolerances.h"
+
 namespace tess {
 
 namespace {

@@ -21,12 +21,12 @@ constexpr double MaxKeyGridMM = 0.1;
 // a template's boundary are strictly clear.
 constexpr double TemplateSlackMM = 0.0001;
 // A rotation step divides the full turn when steps * step is this close to 360.
-constexpr double FullTurnTolerance = 1e-8;
+constexpr double FullTurnToleranceDeg = 1e-8;
 // Below this the output rotation of a template is skipped.
 constexpr double ZeroAngleDeg = 1e-12;
 // Offsetting of the template union.
 constexpr double TemplateMiterLimit = 2.0;
-constexpr double TemplateArcTolerance = 0.05;
+constexpr double TemplateArcToleranceMM = 0.05;
 
 std::string Sha256Hex(const std::string& Text) {
     unsigned char Digest[EVP_MAX_MD_SIZE];
@@ -178,7 +178,7 @@ void TNestContactCache::CheckPartIndex(int PartIndex) const {
 Clipper2::PathsD TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,
                                              int MovingAngleIndex) {
     const long long n = static_cast<long long>(std::ceil(360.0 / FStep));
-    const bool Even = std::fabs(static_cast<double>(n) * FStep - 360.0) < FullTurnTolerance;
+    const bool Even = std::fabs(static_cast<double>(n) * FStep - 360.0) < FullTurnToleranceDeg;
     auto Reduce = [&](long long r) { return Even ? ((r % n) + n) % n : r; };
 
     const long long Rel = Reduce(static_cast<long long>(MovingAngleIndex) - FixedAngleIndex);
@@ -226,7 +226,7 @@ Clipper2::PathsD TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIn
             U = Clipper2::Union(Sums, Clipper2::FillRule::NonZero, ContactPrecision);
             U = Clipper2::InflatePaths(U, FGap + FReserves[FixedPart] + FReserves[MovingPart],
                                        Clipper2::JoinType::Round, Clipper2::EndType::Polygon, TemplateMiterLimit,
-                                       ContactPrecision, TemplateArcTolerance);
+                                       ContactPrecision, TemplateArcToleranceMM);
         }
         T = &FCache.emplace(K1, std::move(U)).first->second;
     }

@@ -9,6 +9,7 @@
 
 #include "nesting/uNestCommon.h"
 #include "geometry/uRegionSimplify.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestImprove.h"
 
 namespace tess {
@@ -171,17 +172,17 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         bool Replace = Step.Mode == 0 || Pass.Placements.size() > Best.Placements.size();
         if (!Replace && Pass.Placements.size() == Best.Placements.size()) {
             const double DUsage = Pass.UsagePercent - Best.UsagePercent;
-            if (DUsage > PositionTolerance)
+            if (DUsage > PositionToleranceMM)
                 Replace = true;
-            else if (std::fabs(DUsage) <= PositionTolerance) {
+            else if (std::fabs(DUsage) <= PositionToleranceMM) {
                 // An improving search keeps the shorter layout: its offcut is one full-width piece.
-                if (Settings.Improve && Length < BestLength - PositionTolerance)
+                if (Settings.Improve && Length < BestLength - PositionToleranceMM)
                     Replace = true;
-                else if (Settings.Improve && Length > BestLength + PositionTolerance)
+                else if (Settings.Improve && Length > BestLength + PositionToleranceMM)
                     Replace = false;
-                else if (F.Area < BestArea - PositionTolerance)
+                else if (F.Area < BestArea - PositionToleranceMM)
                     Replace = true;
-                else if (std::fabs(F.Area - BestArea) <= PositionTolerance && F.Spread < BestSpread)
+                else if (std::fabs(F.Area - BestArea) <= PositionToleranceMM && F.Spread < BestSpread)
                     Replace = true;
             }
         }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "geometry/uTolerances.h"
+
 namespace tess {
 
 namespace {

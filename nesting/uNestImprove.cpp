@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "geometry/uTolerances.h"
 #include "nesting/uNestAudit.h"
 #include "nesting/uNestCompaction.h"
 #include "nesting/uNestLayout.h"
@@ -55,8 +56,8 @@ constexpr double StaleSecondsMin = 5.0;
 // Fill mode may use this share of the budget before shortening takes over.
 constexpr double FillShare = 0.7;
 // Lengths and areas closer than these count as equal.
-constexpr double LengthSlackMM = 1e-6;
-constexpr double AreaSlack = 1e-6;
+constexpr double LengthSlackMM = 10.0 * GeometryEpsilon;
+constexpr double AreaSlackRelative = 1e-6;
 
 double Since(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
 
@@ -89,8 +90,8 @@ struct TIncumbent {
 };
 
 bool Better(double AreaA, double LengthA, double AreaB, double LengthB) {
-    if (AreaA > AreaB * (1 + AreaSlack)) return true;
-    if (AreaA < AreaB * (1 - AreaSlack)) return false;
+    if (AreaA > AreaB * (1 + AreaSlackRelative)) return true;
+    if (AreaA < AreaB * (1 - AreaSlackRelative)) return false;
     return LengthA < LengthB - LengthSlackMM;
 }
 
@@ -168,7 +169,7 @@ private:
         std::lock_guard<std::mutex> Guard(FControl.Incumbent.Lock);
         const TIncumbent& I = FControl.Incumbent;
         if (I.Version == FVersion || FOwnTrack) return;
-        if (I.Area > FArea * (1 + AreaSlack) || I.Length < FLength * (1 - AdoptShare))
+        if (I.Area > FArea * (1 + AreaSlackRelative) || I.Length < FLength * (1 - AdoptShare))
             if (Better(I.Area, I.Length, FArea, FLength)) TakeIncumbent();
     }
 
@@ -273,7 +274,7 @@ private:
                 const int Part = FWork.Item(I).Part;
                 const int Angle = FRandom.Below(FWork.Shapes().AngleCount());
                 const TBoundsD R = FWork.PositionRange(Part, Angle);
-                if (R.MinX > R.MaxX || R.MinY > R.MaxY) continue;
+                if (R.IsEmpty()) continue;
                 FWork.Set(I, FWork.MakeItem(Part, Angle, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
             }
             ++FFigures.Separations;
@@ -334,7 +335,7 @@ private:
         const int First = FRandom.Below(Angles);
         for (int K = 0; K < Angles && Angle < 0; ++K) {
             const TBoundsD R = FWork.PositionRange(Pick, (First + K) % Angles);
-            if (R.MinX <= R.MaxX && R.MinY <= R.MaxY) Angle = (First + K) % Angles;
+            if (!R.IsEmpty()) Angle = (First + K) % Angles;
         }
         if (Angle < 0) {
             FTabu[static_cast<std::size_t>(Pick)] = std::numeric_limits<int>::max();

@@ -6,6 +6,7 @@
 
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
@@ -29,7 +30,7 @@ constexpr double VertexProofDepthMM = 1e-4;
 constexpr std::size_t MaxRememberedContacts = 200000;
 constexpr double ContactKeyStepMM = 1e-9;
 // Relative margin on the sum of circle terms past which a proxy certainly reaches its limit.
-constexpr double TruncationMargin = 1.0 + 1e-9;
+constexpr double TruncationMargin = 1.0 + RelativeEpsilon;
 
 // Written without branches (both sides are computed, one is kept) so that the proxy's inner loop
 // vectorises; the division's value on the side not taken is never used.
@@ -145,8 +146,7 @@ TBoundsD TNestLayout::PositionRange(int Part, int AngleIndex) const {
 
 bool TNestLayout::Inside(const TLayoutItem& Item) const {
     const TBoundsD R = PositionRange(Item.Part, Item.AngleIndex);
-    return Item.Position.X >= R.MinX && Item.Position.X <= R.MaxX && Item.Position.Y >= R.MinY &&
-           Item.Position.Y <= R.MaxY;
+    return R.Contains(Item.Position);
 }
 
 double TNestLayout::Spacing(int PartA, int PartB) const {
@@ -245,8 +245,8 @@ double TNestLayout::CircleProxy(const TLayoutItem& A, const TLayoutItem& B, bool
     // Every colliding pair costs at least this much, however shallow its contact: otherwise a pair
     // that barely touches would look free and never be pushed apart.
     const double Floor = SA.CircleR.empty() || SB.CircleR.empty()
-                             ? GeometryAreaTolerance
-                             : std::max(ProxyFloorShare * SA.CircleR.front() * SB.CircleR.front(), GeometryAreaTolerance);
+                             ? GeometryAreaToleranceMM2
+                             : std::max(ProxyFloorShare * SA.CircleR.front() * SB.CircleR.front(), GeometryAreaToleranceMM2);
     // The root of the sum, scaled by the root of the geometric mean of the two areas: shallow
     // overlaps weigh more against deep ones than in the plain sum, and a pair's cost follows the
     // size of both parts, not only of the smaller one's circles, so an overlap with a large part
@@ -346,7 +346,8 @@ bool TNestLayout::FromResult(const TNestResult& Result) {
     for (const TNestPlacement& P : Result.Placements) {
         const double K = P.Angle / FSettings.RotationStep;
         const int AngleIndex = static_cast<int>(std::lround(K));
-        if (std::fabs(K - AngleIndex) > 1e-9 || AngleIndex < 0 || AngleIndex >= FShapes.AngleCount()) return false;
+        if (std::fabs(K - AngleIndex) > RelativeEpsilon || AngleIndex < 0 || AngleIndex >= FShapes.AngleCount())
+            return false;
         const TNestShape& S = FShapes.Shape(P.PartIndex, AngleIndex);
         Add(
             MakeItem(P.PartIndex, AngleIndex, PointD(P.Translation.X + S.Box.MinX, P.Translation.Y + S.Box.MinY)));

@@ -47,9 +47,6 @@ inline constexpr double AutoFlattenToleranceMM = 0.005;
 // exact (straight-edged) parts need no extra margin for a required distance this small.
 inline constexpr double FineClearanceMM = 0.1;
 inline constexpr double FineFlattenToleranceMM = 0.01;
-// Extra spacing the placement pass adds between parts when Clearance > FineClearanceMM; it keeps
-// committed positions strictly clear of floating-point contact. The audit does not add it.
-inline constexpr double PlacementGapSlackMM = 0.00001;
 
 // ---------------------------------------------------------------------------------------------
 // A part whose contours hold more vertices than this is searched as its outline simplified within

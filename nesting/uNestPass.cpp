@@ -10,6 +10,7 @@
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestAudit.h"
 #include "nesting/uNestCommon.h"
 
@@ -206,8 +207,8 @@ double TNestPass::PlacementScore(const TBoundsD& B) const {
 }
 
 bool TNestPass::OutsideCornerRange(double X, double Y) const {
-    return X < FBorder - PositionTolerance || Y < FBorder - PositionTolerance || X > FMaxX + PositionTolerance ||
-           Y > FMaxY + PositionTolerance;
+    return X < FBorder - PositionToleranceMM || Y < FBorder - PositionToleranceMM || X > FMaxX + PositionToleranceMM ||
+           Y > FMaxY + PositionToleranceMM;
 }
 
 void TNestPass::SelectRotation(int K) {
@@ -221,7 +222,7 @@ void TNestPass::SelectRotation(int K) {
 
 void TNestPass::AddCandidate(double X, double Y) {
     if (OutsideCornerRange(X, Y)) return;
-    if (FFound && PlacementScore(CandidateBounds(X, Y)) >= FBestScore - PositionTolerance) return;
+    if (FFound && PlacementScore(CandidateBounds(X, Y)) >= FBestScore - PositionToleranceMM) return;
     if (FCandidates.size() < MaxCandidates) FCandidates.push_back(PointD(X, Y));
 }
 
@@ -296,11 +297,11 @@ void TNestPass::GridScan() {
     const double Step = FSettings.SearchStep;
     for (long IY = 0;; ++IY) {
         const double Y = FBorder + IY * Step;
-        if (Y > FMaxY + PositionTolerance) break;
+        if (Y > FMaxY + PositionToleranceMM) break;
         if (FTimeUp || FFound) break;
         for (long IX = 0;; ++IX) {
             const double X = FBorder + IX * Step;
-            if (X > FMaxX + PositionTolerance) break;
+            if (X > FMaxX + PositionToleranceMM) break;
             if (FTimeUp || FFound) return;
             if (Now() >= FAngleDeadline) {
                 FBudgetHit = true;
@@ -318,7 +319,7 @@ bool TNestPass::TryPosition(const TPointD& P) {
     if (OutsideCornerRange(P.X, P.Y)) return false;
     const TBoundsD B = CandidateBounds(P.X, P.Y);
     const double S = PlacementScore(B);
-    if (FFound && S >= FBestScore - PositionTolerance) return false;
+    if (FFound && S >= FBestScore - PositionToleranceMM) return false;
     const TRotation& Rot = Current();
     const TPointD T = PointD(P.X - Rot.Bounds.MinX, P.Y - Rot.Bounds.MinY);
     // The moved outline is built only when some placed part comes near enough to need it.
@@ -352,7 +353,7 @@ void TNestPass::TryCandidates(bool WithDeadline) {
             FBudgetHit = true;
             break;
         }
-        if (HasLast && std::fabs(C.X - Last.X) < PositionTolerance && std::fabs(C.Y - Last.Y) < PositionTolerance)
+        if (HasLast && std::fabs(C.X - Last.X) < PositionToleranceMM && std::fabs(C.Y - Last.Y) < PositionToleranceMM)
             continue;
         HasLast = true;
         Last = C;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/uTolerances.h"
+
 namespace tess {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 constexpr double NoLoss = std::numeric_limits<double>::max();
 // Relative margin on the proxy limit of a pair, so that rounding never lets a pair stop short whose
 // full weighted proxy would have kept the sum below the bound.
-constexpr double LimitMargin = 1.0 + 1e-12;
+constexpr double LimitMargin = 1.0 + RoundingRelativeEpsilon;
 // Coordinate descent steps, as shares of the part's smaller side: coarse for the sampled spots,
 // fine for the winner.
 constexpr double CoarseStartShare = 0.25;
@@ -90,7 +92,7 @@ void TNestSeparator::Snap(const TLayoutItem& Item, int Self, double Bound, const
     // Continuous moves never reach an exact contact, and parts with straight sides often fit only
     // in one: the spots where the item's box meets a neighbour's box side, along either axis.
     const TBoundsD Range = FLayout.PositionRange(Item.Part, Item.AngleIndex);
-    if (Range.MinX > Range.MaxX || Range.MinY > Range.MaxY) return;
+    if (Range.IsEmpty()) return;
     const double W = Item.Box.MaxX - Item.Box.MinX;
     const double H = Item.Box.MaxY - Item.Box.MinY;
     const double Reach = SnapReachShare * std::max(W, H);
@@ -105,7 +107,7 @@ void TNestSeparator::Snap(const TLayoutItem& Item, int Self, double Bound, const
         const TPointD Spots[4] = {PointD(O.Box.MaxX + G, Item.Position.Y), PointD(O.Box.MinX - G - W, Item.Position.Y),
                                   PointD(Item.Position.X, O.Box.MaxY + G), PointD(Item.Position.X, O.Box.MinY - G - H)};
         for (const TPointD& P : Spots) {
-            if (P.X < Range.MinX || P.X > Range.MaxX || P.Y < Range.MinY || P.Y > Range.MaxY) continue;
+            if (!Range.Contains(P)) continue;
             const TLayoutItem C = FLayout.MakeItem(Item.Part, Item.AngleIndex, P);
             Offer(C, Evaluate(C, Self, Bound));
         }
@@ -135,7 +137,7 @@ void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
     for (int K = 0; K < Config.WideSamples && Best.front().Loss > 0; ++K) {
         const int A = FRandom.Below(Angles);
         const TBoundsD R = FLayout.PositionRange(Current.Part, A);
-        if (R.MinX > R.MaxX || R.MinY > R.MaxY) continue;
+        if (R.IsEmpty()) continue;
         const TLayoutItem C =
             FLayout.MakeItem(Current.Part, A, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY)));
         Offer(C, Evaluate(C, I, BoundNow()));
@@ -143,7 +145,7 @@ void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
     const TBoundsD Here = FLayout.PositionRange(Current.Part, Current.AngleIndex);
     const double Reach = NearShare * std::max(Current.Box.MaxX - Current.Box.MinX, Current.Box.MaxY - Current.Box.MinY);
     for (int K = 0; K < Config.NearSamples && Best.front().Loss > 0; ++K) {
-        if (Here.MinX > Here.MaxX || Here.MinY > Here.MaxY) break;
+        if (Here.IsEmpty()) break;
         const TPointD P = Clamped(PointD(Current.Position.X + FRandom.Uniform(-Reach, Reach),
                                          Current.Position.Y + FRandom.Uniform(-Reach, Reach)),
                                   Here);

@@ -501,7 +501,7 @@ public:
 
 TBoundsD RangeBounds(const TRangeItems& Items) {
     TBoundsD B;
-    for (const auto& [Doc, ID] : Items) UniteBounds(B, ShapeBounds(*Doc->Require(ID).Shape));
+    for (const auto& [Doc, ID] : Items) B.Unite(ShapeBounds(*Doc->Require(ID).Shape));
     return B;
 }
 

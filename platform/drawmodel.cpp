@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/uTolerances.h"
+
 namespace tess {
 
 namespace {
@@ -65,11 +67,7 @@ TAffine Invert(const TAffine& M) {
     return R;
 }
 
-void UniteBounds(TBoundsD& Into, const TBoundsD& B) { Into.Unite(B); }
-
 namespace {
-
-void AddPoint(TBoundsD& B, double X, double Y) { B.Include(TPointD{X, Y}); }
 
 double CubicAt(double P0, double P1, double P2, double P3, double T) {
     double U = 1.0 - T;
@@ -89,7 +87,7 @@ void CubicExtrema(double P0, double P1, double P2, double P3, double Roots[2], i
     };
     double Scale = std::max({std::fabs(A), std::fabs(B), std::fabs(C)});
     if (Scale == 0.0) return;
-    if (std::fabs(A) <= 1e-12 * Scale) {
+    if (std::fabs(A) <= RoundingRelativeEpsilon * Scale) {
         if (B != 0.0) Keep(-C / B);
         return;
     }
@@ -110,8 +108,8 @@ void CubicExtrema(double P0, double P1, double P2, double P3, double Roots[2], i
 
 TBoundsD CubicBounds(const TPointD& P0, const TPointD& P1, const TPointD& P2, const TPointD& P3) {
     TBoundsD B;
-    AddPoint(B, P0.X, P0.Y);
-    AddPoint(B, P3.X, P3.Y);
+    B.Include(P0);
+    B.Include(P3);
     double Roots[2];
     int Count = 0;
     CubicExtrema(P0.X, P1.X, P2.X, P3.X, Roots, Count);
@@ -132,22 +130,22 @@ TBoundsD CubicBounds(const TPointD& P0, const TPointD& P1, const TPointD& P2, co
 TBoundsD SegmentBounds(const THostSegment& S) {
     if (S.Type == hsgCurve) return CubicBounds(S.P0, S.P1, S.P2, S.P3);
     TBoundsD B;
-    AddPoint(B, S.P0.X, S.P0.Y);
-    AddPoint(B, S.P3.X, S.P3.Y);
+    B.Include(S.P0);
+    B.Include(S.P3);
     return B;
 }
 
 TBoundsD CurveBounds(const THostCurve& C) {
     TBoundsD B;
     for (const THostSubPath& P : C.SubPaths)
-        for (const THostSegment& S : P.Segments) UniteBounds(B, SegmentBounds(S));
+        for (const THostSegment& S : P.Segments) B.Unite(SegmentBounds(S));
     return B;
 }
 
 TBoundsD ShapeBounds(const THostShape& S) {
     TBoundsD B;
     if (S.Type == hstGroup) {
-        for (const THostShape& Child : S.Children) UniteBounds(B, ShapeBounds(Child));
+        for (const THostShape& Child : S.Children) B.Unite(ShapeBounds(Child));
         return B;
     }
     if (S.Foreign) {
@@ -156,7 +154,7 @@ TBoundsD ShapeBounds(const THostShape& S) {
         for (TPointD P : {TPointD{F.MinX, F.MinY}, TPointD{F.MaxX, F.MinY}, TPointD{F.MaxX, F.MaxY},
                           TPointD{F.MinX, F.MaxY}}) {
             TPointD Q = S.Matrix.Apply(P);
-            AddPoint(B, Q.X, Q.Y);
+            B.Include(Q);
         }
         return B;
     }

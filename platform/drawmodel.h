@@ -154,7 +154,6 @@ TBoundsD CurveBounds(const THostCurve& C);
 // The shape's bounding box: exact for outlines, the transformed box for placeholders, the union of
 // the members for a group (invalid for an empty group).
 TBoundsD ShapeBounds(const THostShape& S);
-void UniteBounds(TBoundsD& Into, const TBoundsD& B);
 
 // Number of nodes in a curve (closed sub-paths have as many nodes as segments).
 std::size_t CurveNodeCount(const THostCurve& C);

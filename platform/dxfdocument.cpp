@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "geometry/uTolerances.h"
 #include "platform/dxfgeometry.h"
 #include "support/uText.h"
 
@@ -252,7 +253,7 @@ private:
     bool Tilted() {
         const std::array<double, 3> N = Normal();
         const double L = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
-        return L > 0 && std::fabs(std::fabs(N[2]) / L - 1.0) > 1e-9;
+        return L > 0 && std::fabs(std::fabs(N[2]) / L - 1.0) > RelativeEpsilon;
     }
 
     TDxfEntity Start(TDxfEntityKind Kind, const char* TypeName) {

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/uTolerances.h"
+
 namespace tess {
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 constexpr double TwoPi = 2 * Pi;
+// Finest angular step an arc is divided into, whatever the tolerance (radians).
+constexpr double MinArcStepRad = 1e-6;
 
 double Len(const TPointD& V) { return std::hypot(V.X, V.Y); }
 double CrossV(const TPointD& A, const TPointD& B) { return A.X * B.Y - A.Y * B.X; }
@@ -23,21 +27,22 @@ double Sweep(double Start, double End, double Full) {
 
 bool IsFullSweep(double Start, double End, double Full) {
     const double D = std::fabs(End - Start);
-    return std::fabs(D - Full) < 1e-9 * Full || (D > Full && std::fabs(std::fmod(D, Full)) < 1e-9 * Full);
+    return std::fabs(D - Full) < RelativeEpsilon * Full ||
+           (D > Full && std::fabs(std::fmod(D, Full)) < RelativeEpsilon * Full);
 }
 
 // Segments for an arc of radius R over Angle radians within Tolerance.
 int ArcSteps(double R, double Angle, double Tolerance, int Minimum) {
     double Step = Pi / 2;
     if (R > Tolerance) Step = std::min(Step, 2 * std::acos(1 - Tolerance / R));
-    const double N = std::ceil(std::fabs(Angle) / std::max(Step, 1e-6));
+    const double N = std::ceil(std::fabs(Angle) / std::max(Step, MinArcStepRad));
     return std::clamp(static_cast<int>(N), Minimum, 1 << 20);
 }
 
 // Kind of M: 1 rotation with equal scaling, -1 a mirror with equal scaling, 0 otherwise.
 int Similarity(const TAffine2D& M, double& Scale, double& Theta) {
     const double Norm = std::max({std::fabs(M.A), std::fabs(M.B), std::fabs(M.C), std::fabs(M.D), 1e-300});
-    const double Eps = 1e-12 * Norm;
+    const double Eps = RoundingRelativeEpsilon * Norm;
     Theta = std::atan2(M.B, M.A) / DegToRad;
     Scale = std::hypot(M.A, M.B);
     if (std::fabs(M.A - M.D) <= Eps && std::fabs(M.B + M.C) <= Eps) return 1;
@@ -207,7 +212,7 @@ TAffine2D TAffine2D::Rotation(double AngleDeg) {
     TAffine2D M;
     // Exact quarter turns, so a part turned by 90 degrees keeps exact coordinates.
     const double Turns = AngleDeg / 90.0;
-    if (std::fabs(Turns - std::round(Turns)) < 1e-12) {
+    if (std::fabs(Turns - std::round(Turns)) < RoundingRelativeEpsilon) {
         const int Q = ((static_cast<int>(std::lround(Turns)) % 4) + 4) % 4;
         const double C[4] = {1, 0, -1, 0}, S[4] = {0, 1, 0, -1};
         M.A = C[Q];

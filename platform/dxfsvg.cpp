@@ -7,11 +7,16 @@
 #include <set>
 
 #include "geometry/uPolygon.h"
+#include "geometry/uTolerances.h"
 #include "platform/dxfgeometry.h"
 
 namespace tess {
 
 namespace {
+
+// An ellipse parameter span at or below this is taken one turn further, so a zero span is the whole
+// ellipse (radians).
+constexpr double EmptySpanToleranceRad = 1e-12;
 
 std::string N(double V) {
     char B[64];
@@ -103,12 +108,12 @@ std::string DxfToSvgText(const TDxfDrawing& D, double K, double Tolerance) {
                 const double Rot = -std::atan2(E.MajorAxis.Y, E.MajorAxis.X) / DegToRad;
                 const TPolygonD F = FlattenDxfEntity(E, Tolerance / K);
                 double Span = std::fmod(E.EndParam - E.StartParam, 2 * M_PI);
-                if (Span <= 1e-12) Span += 2 * M_PI;
+                if (Span <= EmptySpanToleranceRad) Span += 2 * M_PI;
                 const std::string R = N(Major * K) + " " + N(Major * E.Ratio * K) + " " + N(Rot);
                 if (F.Closed) {
                     // A full ellipse as two half arcs.
-                    const TPointD A{E.Center.X + E.MajorAxis.X, E.Center.Y + E.MajorAxis.Y};
-                    const TPointD C{E.Center.X - E.MajorAxis.X, E.Center.Y - E.MajorAxis.Y};
+                    const TPointD A = E.Center + E.MajorAxis;
+                    const TPointD C = E.Center - E.MajorAxis;
                     Shape = "<path d=\"M " + Pt(A) + " A " + R + " 0 0 " + Pt(C) + " A " + R + " 0 0 " + Pt(A) + " Z\"";
                 } else {
                     Shape = "<path d=\"M " + Pt(F.Points.front()) + " A " + R + " " + (Span > M_PI ? "1" : "0") +

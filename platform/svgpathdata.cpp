@@ -117,7 +117,7 @@ THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, T
                     P1 = Pt();
                 } else {
                     bool Smooth = Prev == 'C' || Prev == 'c' || Prev == 'S' || Prev == 's';
-                    P1 = Smooth ? TPointD{2 * Cur.X - LastControl.X, 2 * Cur.Y - LastControl.Y} : Cur;
+                    P1 = Smooth ? Cur * 2.0 - LastControl : Cur;
                 }
                 TPointD P2 = Pt();
                 TPointD P3 = Pt();
@@ -135,7 +135,7 @@ THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, T
                     Q = Pt();
                 } else {
                     bool Smooth = Prev == 'Q' || Prev == 'q' || Prev == 'T' || Prev == 't';
-                    Q = Smooth ? TPointD{2 * Cur.X - LastControl.X, 2 * Cur.Y - LastControl.Y} : Cur;
+                    Q = Smooth ? Cur * 2.0 - LastControl : Cur;
                 }
                 TPointD P3 = Pt();
                 // The same curve as a cubic: controls two thirds of the way to the quadratic control.

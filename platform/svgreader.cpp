@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "geometry/uTolerances.h"
 #include "platform/svgpathdata.h"
 #include "platform/svgshared.h"
 #include "platform/svgstyles.h"
@@ -27,8 +28,6 @@ constexpr double TextAdvancePerEm = 0.6;
 constexpr double DefaultFontSizePx = 16.0;
 // A page without width, height and viewBox is given the drawing's extent, but at least this (mm).
 constexpr double MinimumPageMM = 1.0;
-// Relative difference below which the two axis scales of a viewBox count as one uniform scale.
-constexpr double UniformScaleTolerance = 1e-9;
 
 std::string Describe(const pugi::xml_node& N) {
     std::string D = "<" + std::string(N.name());
@@ -379,8 +378,9 @@ private:
                     throw ESvgError(std::string("SVG: ") + PageSizeAttribute + " genişliği ve yüksekliği pozitif olmalıdır.");
                 double Scale = W / VB[2];
                 // Our own files use millimetre user units; keep that scale exact despite the unit conversion.
-                if (std::fabs(Scale - 1.0) <= UniformScaleTolerance) Scale = 1.0;
-                if (std::fabs(H / VB[3] - Scale) <= UniformScaleTolerance * Scale) {
+                if (std::fabs(Scale - 1.0) <= RelativeEpsilon) Scale = 1.0;
+                // Axis scales this close to each other are one uniform scale.
+                if (std::fabs(H / VB[3] - Scale) <= RelativeEpsilon * Scale) {
                     FPageWidth = PageW * Scale;
                     FPageHeight = PageH * Scale;
                     FSizeFromContent = FWidthFromContent = FHeightFromContent = false;
@@ -636,7 +636,7 @@ private:
         TBoundsD Box;
         for (TPointD P : {TPointD{X, Y}, TPointD{X + W, Y}, TPointD{X + W, Y + H}, TPointD{X, Y + H}}) {
             TPointD Q = Own.Apply(P);
-            UniteBounds(Box, TBoundsD{Q.X, Q.Y, Q.X, Q.Y, true});
+            Box.Include(Q);
         }
         S.ForeignBox = Box;
     }
@@ -646,7 +646,7 @@ private:
         if (FSizeFromContent) {
             TBoundsD B;
             for (const THostLayer& L : FDrawing.Page.Layers)
-                for (const THostShape& S : L.Shapes) UniteBounds(B, ShapeBounds(S));
+                for (const THostShape& S : L.Shapes) B.Unite(ShapeBounds(S));
             if (FWidthFromContent) FPageWidth = std::max(MinimumPageMM, B.Valid ? B.MaxX : 0.0);
             if (FHeightFromContent) FPageHeight = std::max(MinimumPageMM, B.Valid ? B.MaxY : 0.0);
         }

@@ -1,5 +1,6 @@
 // Writing SVG drawings (WriteSvgText, WriteSvgFile of platform/svgdocument.h): a drawing that was read
 // comes back as its own text with what changed spliced in; any other page is written whole.
+#include "geometry/uTolerances.h"
 #include "platform/svgdocument.h"
 
 #include <algorithm>
@@ -25,12 +26,12 @@ namespace {
 constexpr const char* SvgNamespace = "http://www.w3.org/2000/svg";
 constexpr const char* XLinkNamespace = "http://www.w3.org/1999/xlink";
 
-// The shortest spelling within rounding noise of the value (a relative 1e-12), so that what the host
+// The shortest spelling within rounding noise of the value (RoundingRelativeEpsilon), so that what the host
 // computed is written as 20, not 19.999999999999975.
 std::string Num(double V) {
     if (V == 0) return "0";  // also turns -0 into 0
     char Buffer[64];
-    const double Noise = 1e-12 * std::max(1.0, std::fabs(V));
+    const double Noise = RoundingRelativeEpsilon * std::max(1.0, std::fabs(V));
     for (int Digits = 1; Digits <= 17; ++Digits) {
         auto [Ptr, Ec] = std::to_chars(Buffer, Buffer + sizeof Buffer, V, std::chars_format::general, Digits);
         if (Ec != std::errc()) break;
@@ -52,9 +53,14 @@ std::string MatrixText(const TAffine& M) {
            Num(M.F) + ")";
 }
 
+// Relative slack within which a copy's coordinate still counts as its source's.
+constexpr double CopyValueToleranceRelative = 1e-6;
+
 // Copies of drawing elements: the copy is written as its source element's text with one transform
 // as long as nothing but moves changed it since it was made.
-bool NearValue(double A, double B) { return std::fabs(A - B) <= 1e-6 * (1.0 + std::fabs(A) + std::fabs(B)); }
+bool NearValue(double A, double B) {
+    return std::fabs(A - B) <= CopyValueToleranceRelative * (1.0 + std::fabs(A) + std::fabs(B));
+}
 bool NearPoint(const TPointD& A, const TPointD& B) { return NearValue(A.X, B.X) && NearValue(A.Y, B.Y); }
 
 bool SameOutline(const THostCurve& A, const THostCurve& B) {
@@ -504,7 +510,7 @@ std::string WriteSvgText(const THostPage& Page, int Unit, const TSvgExtras& Extr
     // y runs down from the page's top edge).
     TBoundsD Canvas{0.0, 0.0, Page.Width, Page.Height, true};
     for (const THostLayer& L : Page.Layers)
-        for (const THostShape& S : L.Shapes) UniteBounds(Canvas, ShapeBounds(S));
+        for (const THostShape& S : L.Shapes) Canvas.Unite(ShapeBounds(S));
     const bool Widened = Canvas.MinX < 0.0 || Canvas.MinY < 0.0 || Canvas.MaxX > Page.Width || Canvas.MaxY > Page.Height;
     const double CanvasW = Canvas.MaxX - Canvas.MinX, CanvasH = Canvas.MaxY - Canvas.MinY;
     Root.append_attribute("width") = (Num(CanvasW / PerUnit) + Suffix).c_str();

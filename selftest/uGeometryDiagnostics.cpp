@@ -14,25 +14,26 @@
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
 namespace {
 
 // Tolerances of the suite's fixtures; each is the slack a correct kernel is known to stay within.
-constexpr double ExactTolerance = 1e-8;           // areas, extents and distances of straight-edged fixtures
-constexpr double RotatedAreaTolerance = 1e-7;     // area of an irregular contour after a 45 degree turn
-constexpr double ClippedAreaTolerance = 1e-7;     // boolean results on the 1e-6 mm clipping grid
-constexpr double OffsetExtentTolerance = 1e-6;    // bounds and eroded area after an offset
-constexpr double RoundedOffsetAreaTolerance = 0.05;  // arc corners approximated with tolerance 0.001
-constexpr double CurveAreaTolerance = 1.0;        // flattened cubic against its analytic area
-constexpr double NoTolerance = 0.0;               // values that must come back bit for bit
+constexpr double ExactTolerance = 1e-8;                 // straight-edged fixtures: areas (mm^2), extents and distances (mm)
+constexpr double RotatedAreaToleranceMM2 = 1e-7;        // area of an irregular contour after a 45 degree turn
+constexpr double ClippedAreaToleranceMM2 = 1e-7;        // boolean results on the 1e-6 mm clipping grid
+constexpr double OffsetExtentTolerance = 1e-6;          // bounds (mm) and eroded area (mm^2) after an offset
+constexpr double RoundedOffsetAreaToleranceMM2 = 0.05;  // arc corners approximated with tolerance 0.001
+constexpr double CurveAreaToleranceMM2 = 1.0;           // flattened cubic against its analytic area
+constexpr double NoTolerance = 0.0;                     // values that must come back bit for bit
 
 // Flattening tolerances of the Bezier group, finest first.
-constexpr double FineFlatten = 0.05;
-constexpr double MediumFlatten = 0.1;
-constexpr double CoarseFlatten = 0.25;
-constexpr double UnreachableFlatten = 1e-100;
+constexpr double FineFlattenMM = 0.05;
+constexpr double MediumFlattenMM = 0.1;
+constexpr double CoarseFlattenMM = 0.25;
+constexpr double UnreachableFlattenMM = 1e-100;
 // Parameter steps at which the true cubic is sampled against the flattened outline.
 constexpr int CubicSampleSteps = 2000;
 // Analytic area under the cubic (0,0) (0,10) (10,10) (10,0) closed by its chord.
@@ -126,9 +127,9 @@ void TestBezier() {
     C[1].P0 = PointD(10, 0);
     C[1].P3 = PointD(0, 0);
 
-    const TPolygonD F1 = FlattenCurve(C, FineFlatten);
-    const TPolygonD F2 = FlattenCurve(C, MediumFlatten);
-    const TPolygonD F3 = FlattenCurve(C, CoarseFlatten);
+    const TPolygonD F1 = FlattenCurve(C, FineFlattenMM);
+    const TPolygonD F2 = FlattenCurve(C, MediumFlattenMM);
+    const TPolygonD F3 = FlattenCurve(C, CoarseFlattenMM);
 
     Check(F1.Points.size() >= F2.Points.size() && F2.Points.size() >= F3.Points.size(),
           "Adaptive tolerance changes vertex density");
@@ -138,17 +139,17 @@ void TestBezier() {
         const double D = DistanceToOutline(CubicPoint(C[0], double(I) / CubicSampleSteps), F1);
         if (D > WorstError) WorstError = D;
     }
-    Check(WorstError <= FineFlatten + GeometryEpsilon, "Sampled cubic/chord error within 0.05 mm");
+    Check(WorstError <= FineFlattenMM + GeometryEpsilon, "Sampled cubic/chord error within 0.05 mm");
 
-    CheckNear(CubicArea, std::fabs(PolygonSignedArea(F1)), CurveAreaTolerance,
+    CheckNear(CubicArea, std::fabs(PolygonSignedArea(F1)), CurveAreaToleranceMM2,
               "Cubic enclosed area approaches analytic area");
     Check(F1.Points.size() >= 2 && PointDistance(F1.Points.front(), F1.Points.back()) > GeometryEpsilon,
           "Closed curve stores no duplicate closing vertex");
 
     CheckRaises("Non-positive flatten tolerance rejected", [&] { FlattenCurve(C, 0.0); });
-    CheckRaises("Unachievable flatten tolerance rejected", [&] { FlattenCurve(C, UnreachableFlatten); });
+    CheckRaises("Unachievable flatten tolerance rejected", [&] { FlattenCurve(C, UnreachableFlattenMM); });
     C[1].P3 = PointD(1, 0);
-    CheckRaises("Open/disconnected curve rejected", [&] { FlattenCurve(C, MediumFlatten); });
+    CheckRaises("Open/disconnected curve rejected", [&] { FlattenCurve(C, MediumFlattenMM); });
 }
 
 // Closed 20-vertex star-like contour around (20N, 0) whose radius cycles through 5, 6 and 7.
@@ -205,7 +206,7 @@ void TestTopology() {
         const TPolygonD Q = IrregularContour(N);
         const double Expected = RegionArea(RegionOf(Q));
         const double Actual = RegionArea(RegionOf(RotatePolygon(Q, 45, PointD(20.0 * N, 0))));
-        CheckNear(Expected, Actual, RotatedAreaTolerance, "Irregular contour rotation " + std::to_string(N));
+        CheckNear(Expected, Actual, RotatedAreaToleranceMM2, "Irregular contour rotation " + std::to_string(N));
     }
 }
 
@@ -216,17 +217,17 @@ void TestOperations() {
     TPolygonRegion B = RegionOf(RectPolygon(5, 0, 10, 10));
     const TPolygonRegion R2 = BuildRegion(TPolygonArray{S10, RectPolygon(2, 2, 6, 6)});
 
-    CheckNear(150, RegionArea(RegionUnion(A, B)), ClippedAreaTolerance, "Union area");
-    CheckNear(50, RegionArea(RegionIntersection(A, B)), ClippedAreaTolerance, "Intersection area");
-    CheckNear(50, RegionArea(RegionDifference(A, B)), ClippedAreaTolerance, "Difference area");
-    CheckNear(100, RegionArea(RegionUnion(A, Empty)), ClippedAreaTolerance, "Union with empty region");
+    CheckNear(150, RegionArea(RegionUnion(A, B)), ClippedAreaToleranceMM2, "Union area");
+    CheckNear(50, RegionArea(RegionIntersection(A, B)), ClippedAreaToleranceMM2, "Intersection area");
+    CheckNear(50, RegionArea(RegionDifference(A, B)), ClippedAreaToleranceMM2, "Difference area");
+    CheckNear(100, RegionArea(RegionUnion(A, Empty)), ClippedAreaToleranceMM2, "Union with empty region");
     Check(!RegionsCollide(A, Empty, 10), "Empty region never collides");
 
     const TPolygonRegion O1 = OffsetRegion(A, 1, 0.001);
     const TBoundsD O1Bounds = PolygonBounds(ContourAt(O1, 0).Polygon);
     CheckNear(-1, O1Bounds.MinX, OffsetExtentTolerance, "Positive offset min X");
     CheckNear(11, O1Bounds.MaxY, OffsetExtentTolerance, "Positive offset max Y");
-    CheckNear(RoundedSquareArea, RegionArea(O1), RoundedOffsetAreaTolerance, "Rounded rectangle offset area");
+    CheckNear(RoundedSquareArea, RegionArea(O1), RoundedOffsetAreaToleranceMM2, "Rounded rectangle offset area");
     CheckNear(64, RegionArea(OffsetRegion(A, -1, 0.01)), OffsetExtentTolerance, "Negative offset erodes material");
     Check(OffsetRegion(A, -10, 0.01).Contours.empty(), "Complete erosion produces empty region");
 

@@ -35,19 +35,19 @@ using Clipper2::PathsD;
 std::int32_t NestPassCount = 0;
 
 // Tolerances of the suite's comparisons.
-constexpr double UsageTolerance = 1e-8;
-constexpr double HoleUsageTolerance = 1e-7;
-constexpr double AngleTolerance = 1e-8;
-constexpr double FineAngleTolerance = 1e-7;
-constexpr double FillAreaTolerance = 1e-6;
-constexpr double MinkowskiAreaTolerance = 1e-6;
-constexpr double MinkowskiXorTolerance = 1e-5;
-constexpr double GapTolerance = 1e-7;
-constexpr double ToleranceTolerance = 1e-7;
+constexpr double UsageTolerancePercent = 1e-8;
+constexpr double HoleUsageTolerancePercent = 1e-7;
+constexpr double AngleToleranceDeg = 1e-8;
+constexpr double FineAngleToleranceDeg = 1e-7;
+constexpr double FillAreaToleranceMM2 = 1e-6;
+constexpr double MinkowskiAreaToleranceMM2 = 1e-6;
+constexpr double MinkowskiXorToleranceMM2 = 1e-5;
+constexpr double GapToleranceMM = 1e-7;
+constexpr double ContourToleranceToleranceMM = 1e-7;
 // Decimal places of the Clipper calls the convex checks make.
 constexpr int ClipperPrecision = 6;
 // Tolerance of the contact cache the contact checks create.
-constexpr double ContactCandidateTolerance = 0.5;
+constexpr double ContactCandidateToleranceMM = 0.5;
 // The counting cancel says "stop" from this many calls on.
 constexpr int CancelAfterCalls = 8;
 // How long the sheet-completion check's first progress report blocks the engine.
@@ -138,11 +138,6 @@ bool BoundsOverlapStrictly(const TBoundsD& A, const TBoundsD& B) {
     return A.MaxX > B.MinX && B.MaxX > A.MinX && A.MaxY > B.MinY && B.MaxY > A.MinY;
 }
 
-bool BoundsInside(const TBoundsD& Inner, const TBoundsD& Outer) {
-    return Inner.MinX >= Outer.MinX && Inner.MaxX <= Outer.MaxX && Inner.MinY >= Outer.MinY &&
-           Inner.MaxY <= Outer.MaxY;
-}
-
 std::size_t Placed(const TNestResult& Result) { return Result.Placements.size(); }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,7 +165,7 @@ void RunHoleTests() {
     Check(!RegionsCollide(Result.Placements[0].Geometry, Result.Placements[1].Geometry, 1),
           "Hole filler retains physical clearance");
     // 100 * (144 + 16) / (20.1 * 20.1): the frame counts with its net area.
-    Check(std::fabs(Result.UsagePercent - 39.602980124254344) < HoleUsageTolerance,
+    Check(std::fabs(Result.UsagePercent - 39.602980124254344) < HoleUsageTolerancePercent,
           "Hole usage counts only actual material");
     {
         TNestResult Copy = Result;
@@ -212,7 +207,7 @@ void RunHoleTests() {
     Parts[0].Geometry = Frame(OriginRect(20, 20), {RectAt(8, 16, 6, 2)});
     Parts[1] = RectPart(12, 4);
     Result = Run(Parts, Settings);
-    Check(Placed(Result) == 2 && std::fabs(Result.Placements[1].Angle - 90) <= FineAngleTolerance,
+    Check(Placed(Result) == 2 && std::fabs(Result.Placements[1].Angle - 90) <= FineAngleToleranceDeg,
           "Filler rotates to enter a narrow hole");
 }
 
@@ -233,7 +228,7 @@ void RunContactTests() {
     PlacedParts[0].Translation = PointD(0.01, 0.01);
     PlacedParts[0].Geometry = TransformRegion(Parts[0].Geometry, 0, PointD(0.01, 0.01));
 
-    TNestContactCache Cache(Parts, Settings, ContactCandidateTolerance);
+    TNestContactCache Cache(Parts, Settings, ContactCandidateToleranceMM);
 
     // Every candidate is tested, so a fault that shows only on a later candidate still runs.
     const auto AnyValid = [&](const std::vector<TPointD>& Candidates,
@@ -311,12 +306,12 @@ void RunConvexNfpTests() {
         AllConvex = AllConvex && IsConvexPath(Piece);
         AreaSum += std::fabs(Clipper2::Area(Piece));
     }
-    Check(Pieces.size() >= 2 && AllConvex && std::fabs(AreaSum - 64) < FillAreaTolerance,
+    Check(Pieces.size() >= 2 && AllConvex && std::fabs(AreaSum - 64) < FillAreaToleranceMM2,
           "Convex partition retains concave material area");
 
     const PathsD U = Clipper2::Union(Pieces, Clipper2::FillRule::NonZero, ClipperPrecision);
     const PathsD X = Clipper2::Xor(PathsD{L}, U, Clipper2::FillRule::NonZero, ClipperPrecision);
-    Check(std::fabs(SignedAreaSum(X)) < FillAreaTolerance, "Convex pieces cover the original region without gaps");
+    Check(std::fabs(SignedAreaSum(X)) < FillAreaToleranceMM2, "Convex pieces cover the original region without gaps");
 
     const double Pi = 3.14159265358979323846;
     for (int R = 0; R <= 23; ++R) {
@@ -335,10 +330,10 @@ void RunConvexNfpTests() {
         for (const auto& Pa : A)
             for (const auto& Pb : B) Sums.push_back(Clipper2::PointD(Pa.x + Pb.x, Pa.y + Pb.y));
         const PathD H = ConvexHullPath(Sums);
-        if (std::fabs(Clipper2::Area(M) - Clipper2::Area(H)) > MinkowskiAreaTolerance)
+        if (std::fabs(Clipper2::Area(M) - Clipper2::Area(H)) > MinkowskiAreaToleranceMM2)
             throw Exception("Linear Minkowski differs at rotation " + std::to_string(R));
         if (std::fabs(SignedAreaSum(Clipper2::Xor(PathsD{M}, PathsD{H}, Clipper2::FillRule::NonZero, ClipperPrecision))) >
-            MinkowskiXorTolerance)
+            MinkowskiXorToleranceMM2)
             throw Exception("Minkowski boundary mismatch");
     }
     Check(true, "Linear convex Minkowski matches the vertex-sum hull for 24 rotations");
@@ -384,7 +379,7 @@ void RunOpenPocketTests() {
         if (P.PartIndex == 0) CupBounds = RegionBounds(P.Geometry);
     int Inside = 0;
     for (const TNestPlacement& P : Result.Placements)
-        if (P.PartIndex != 0 && CupBounds.Valid && BoundsInside(RegionBounds(P.Geometry), CupBounds)) ++Inside;
+        if (P.PartIndex != 0 && CupBounds.Valid && CupBounds.Contains(RegionBounds(P.Geometry))) ++Inside;
     Check(Inside == 2, "Two fillers share an open curved recess with clearance");
     Check(State->SawCompaction, "Search refines the footprint after all parts fit");
 }
@@ -440,7 +435,7 @@ void RunMultiSheetTests() {
         Check(Result.Placements[K].SheetIndex == static_cast<std::int32_t>(K),
               "Placement has the expected sheet index");
     Check(Result.Unplaced == std::vector<std::int32_t>{1}, "Oversized part retains its original index");
-    Check(std::fabs(Result.UsagePercent - 64) < UsageTolerance, "Usage includes the area of all used sheets");
+    Check(std::fabs(Result.UsagePercent - 64) < UsageTolerancePercent, "Usage includes the area of all used sheets");
     {
         TNestResult Copy = Result;
         Copy.Placements[1].SheetIndex = 0;
@@ -489,12 +484,12 @@ void RunZeroGapTests() {
     Result = Run(Parts, Settings);
     Check(Placed(Result) == 2, "Two straight pieces fit with a 0.1 mm gap");
     Check(std::fabs(RegionBounds(Result.Placements[1].Geometry).MinX -
-                    RegionBounds(Result.Placements[0].Geometry).MaxX - 0.1) <= GapTolerance,
+                    RegionBounds(Result.Placements[0].Geometry).MaxX - 0.1) <= GapToleranceMM,
           "Straight pieces keep the requested 0.1 mm gap");
 
     Parts[0].LinearContours = false;
     Parts[0].ContourTolerance = Settings.EffectiveFlattenTolerance();
-    Check(std::fabs(Parts[0].ContourTolerance - 0.01) <= ToleranceTolerance, "Small gaps trigger finer curve import");
+    Check(std::fabs(Parts[0].ContourTolerance - 0.01) <= ContourToleranceToleranceMM, "Small gaps trigger finer curve import");
 
     // The approximated square keeps a 0.01 mm reserve, which no longer leaves room for both.
     Settings.Clearance = 0;
@@ -542,7 +537,7 @@ void RunTests() {
     Check(Placed(Result) == 10, "Ten rectangles placed with real clearance");
     Check(Result.Unplaced.empty(), "No missing rectangles");
     // 2000 mm^2 of parts on the whole 100 x 60 sheet.
-    Check(std::fabs(Result.UsagePercent - 33.333333333333336) < UsageTolerance, "Usage uses net part area");
+    Check(std::fabs(Result.UsagePercent - 33.333333333333336) < UsageTolerancePercent, "Usage uses net part area");
     Check(Parts[0].Geometry.Contours[0].Polygon.Points[0].X == 0, "Input geometry preserved");
 
     Settings.SheetWidth = 8;
@@ -550,7 +545,7 @@ void RunTests() {
     Settings.BorderGap = 1;
     Parts = {RectPart(12, 4)};
     Result = Run(Parts, Settings);
-    Check(Placed(Result) == 1 && std::fabs(Result.Placements[0].Angle - 90) <= AngleTolerance,
+    Check(Placed(Result) == 1 && std::fabs(Result.Placements[0].Angle - 90) <= AngleToleranceDeg,
           "Rotation required to fit");
 
     Settings.RotationStep = 360;
@@ -617,7 +612,7 @@ void RunTests() {
     Settings.Clearance = 1;
     Settings.BorderGap = 1;
     Result = Run(Parts, Settings);
-    Check(Placed(Result) == 1 && std::fabs(Result.Placements[0].Angle - 90) <= FineAngleTolerance,
+    Check(Placed(Result) == 1 && std::fabs(Result.Placements[0].Angle - 90) <= FineAngleToleranceDeg,
           "All angles compared even when zero degrees already fits");
 
     State->SawFast = false;
@@ -626,10 +621,10 @@ void RunTests() {
     Check(State->SawFast && State->SawValidation, "Progress reports placement and final validation phases");
 
     Check(std::fabs(RegionArea(UnionPolygons({OriginRect(10, 10), RectAt(8, 8, 1, 1)}, false)) - 36) <
-              FillAreaTolerance,
+              FillAreaToleranceMM2,
           "EvenOdd fill resolved");
     Check(std::fabs(RegionArea(UnionPolygons({OriginRect(10, 10), RectAt(8, 8, 1, 1)}, true)) - 100) <
-              FillAreaTolerance,
+              FillAreaToleranceMM2,
           "NonZero fill resolved");
 
     RunHoleTests();

@@ -514,12 +514,12 @@ TEST_F(InkscapeEffectTest, ResultIsTheDocumentPlusOneLayerOfTrueCopies) {
         if (std::sscanf(Transform.c_str(), "matrix(%lf %lf", &A, &B) == 2) Scale = std::hypot(A, B);
         Stroke *= Scale * 0.5;
         Expect(Id, F, Stroke / 2);
-        UniteBounds(Layer, TBoundsD{F.MinX - Stroke / 2, F.MinY - Stroke / 2, F.MaxX + Stroke / 2, F.MaxY + Stroke / 2, true});
+        Layer.Unite(TBoundsD{F.MinX - Stroke / 2, F.MinY - Stroke / 2, F.MaxX + Stroke / 2, F.MaxY + Stroke / 2, true});
     }
     for (const std::string& Copy : O.CopyIds) {
         const TBoundsD B = RegionBounds(O.Regions.at(Copy));
         Expect(Copy, B, 0.0);
-        UniteBounds(Layer, B);
+        Layer.Unite(B);
     }
     Expect(O.LayerId, Layer, 0.0);
 }

@@ -9,6 +9,7 @@
 
 #include "geometry/uBezierFlatten.h"
 #include "geometry/uPolygon.h"
+#include "geometry/uTolerances.h"
 
 using namespace tess;
 

@@ -9,6 +9,7 @@
 
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestModels.h"
 
 using namespace tess;
@@ -44,10 +45,32 @@ TPolygonRegion FrameWithIsland() {
 
 TEST(NestTypes, Constants) {
     EXPECT_EQ(GeometryEpsilon, 1e-7);
-    EXPECT_EQ(GeometryAreaTolerance, 9.999999999999998e-15);
-    EXPECT_LT(GeometryAreaTolerance, 1e-14);
+    EXPECT_EQ(GeometryAreaToleranceMM2, 9.999999999999998e-15);
+    EXPECT_LT(GeometryAreaToleranceMM2, 1e-14);
     EXPECT_EQ(MaxCoordinateMM, 1000000.0);
     EXPECT_EQ(DegToRad, 0.017453292519943295);
+}
+
+TEST(NestTypes, SharedTolerancesKeepTheirValues) {
+    struct TCase {
+        const char* Name;
+        double Value;
+        double Expected;
+    };
+    const std::vector<TCase> Cases = {
+        {"PositionToleranceMM", PositionToleranceMM, 1e-7},
+        {"SamePointToleranceMM", SamePointToleranceMM, 1e-6},
+        {"RelativeEpsilon", RelativeEpsilon, 1e-9},
+        {"RoundingRelativeEpsilon", RoundingRelativeEpsilon, 1e-12},
+        {"PlacementGapSlackMM", PlacementGapSlackMM, 1e-5},
+        {"InscribedRadiusShrinkRelative", InscribedRadiusShrinkRelative, 1e-9},
+        {"ShapeBoundsSlackMM", ShapeBoundsSlackMM, 1e-5},
+        {"RepeatedNodeToleranceMM", RepeatedNodeToleranceMM, 1.5e-7},
+        {"SnapshotPropertyToleranceMMOrDeg", SnapshotPropertyToleranceMMOrDeg, 1e-7},
+        {"SourceGeometryToleranceMM", SourceGeometryToleranceMM, 1e-6},
+        {"ExportPositionToleranceMM", ExportPositionToleranceMM, 1e-4},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(C.Value, C.Expected) << C.Name;
 }
 
 TEST(NestTypes, RecordsAndHelpers) {
@@ -76,6 +99,106 @@ TEST(NestTypes, RecordsAndHelpers) {
     EXPECT_EQ(E.Message(), "abc");
     const Exception& Base = E;
     EXPECT_EQ(Base.ClassName(), "EGeometryError");
+}
+
+TEST(NestTypes, BoundsAndPointOperatorsOnClosedBoxes) {
+    const TBoundsD Box{0, 0, 10, 5, true};
+    const double JustPast10 = std::nextafter(10.0, 11.0);
+    const double JustBelow0 = std::nextafter(0.0, -1.0);
+
+    // Overlaps is symmetric and counts shared sides and corners; Contains allows coincident sides.
+    struct TBoxCase {
+        const char* Name;
+        TBoundsD Other;
+        bool Overlaps;
+        bool Contains;
+    };
+    const std::vector<TBoxCase> BoxCases = {
+        {"the same box", {0, 0, 10, 5, true}, true, true},
+        {"strictly inside", {1, 1, 9, 4, true}, true, true},
+        {"inside on the left and top sides", {0, 2, 3, 5, true}, true, true},
+        {"sharing the right side", {10, 0, 20, 5, true}, true, false},
+        {"touching the top right corner", {10, 5, 11, 6, true}, true, false},
+        {"one ulp right of it", {JustPast10, 0, 20, 5, true}, false, false},
+        {"one ulp below it", {0, -3, 10, JustBelow0, true}, false, false},
+        {"over its left side", {-1, 1, 5, 4, true}, true, false},
+        {"covering it", {-1, -1, 11, 6, true}, true, false},
+        {"crossing it as a bar", {4, -1, 6, 6, true}, true, false},
+    };
+    for (const auto& C : BoxCases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(Box.Overlaps(C.Other), C.Overlaps);
+        EXPECT_EQ(C.Other.Overlaps(Box), C.Overlaps);
+        EXPECT_EQ(Box.Contains(C.Other), C.Contains);
+    }
+
+    struct TPointCase {
+        TPointD P;
+        bool Contains;
+    };
+    const std::vector<TPointCase> PointCases = {
+        {{0, 0}, true},           // corner
+        {{10, 5}, true},          // opposite corner
+        {{5, 5}, true},           // on the top side
+        {{5, 2.5}, true},         // centre
+        {{JustPast10, 2}, false}, // one ulp right of the right side
+        {{5, JustBelow0}, false}, // one ulp below the bottom side
+        {{-1, 6}, false},
+    };
+    for (const auto& C : PointCases) {
+        SCOPED_TRACE(testing::Message() << C.P.X << ", " << C.P.Y);
+        EXPECT_EQ(Box.Contains(C.P), C.Contains);
+    }
+
+    // Empty means no point in the closed ranges: a single point or a line is not empty.
+    struct TGrowCase {
+        double Margin;
+        TBoundsD Expected;
+        bool Empty;
+    };
+    const std::vector<TGrowCase> GrowCases = {
+        {0, {0, 0, 10, 5, true}, false},
+        {1, {-1, -1, 11, 6, true}, false},
+        {0.25, {-0.25, -0.25, 10.25, 5.25, true}, false},
+        {-2.5, {2.5, 2.5, 7.5, 2.5, true}, false},
+        {-3, {3, 3, 7, 2, true}, true},
+        {-6, {6, 6, 4, -1, true}, true},
+    };
+    for (const auto& C : GrowCases) {
+        SCOPED_TRACE(C.Margin);
+        const TBoundsD G = Box.Grown(C.Margin);
+        EXPECT_EQ(G.MinX, C.Expected.MinX);
+        EXPECT_EQ(G.MinY, C.Expected.MinY);
+        EXPECT_EQ(G.MaxX, C.Expected.MaxX);
+        EXPECT_EQ(G.MaxY, C.Expected.MaxY);
+        EXPECT_TRUE(G.Valid);
+        EXPECT_EQ(G.IsEmpty(), C.Empty);
+    }
+    EXPECT_FALSE(TBoundsD{}.Grown(1).Valid);
+    EXPECT_TRUE((TBoundsD{1, 0, 0, 5, true}).IsEmpty());
+    EXPECT_TRUE((TBoundsD{0, 1, 5, 0, true}).IsEmpty());
+    EXPECT_FALSE((TBoundsD{2, 3, 2, 3, true}).IsEmpty());
+
+    struct TArithmeticCase {
+        const char* Name;
+        TPointD Got;
+        TPointD Expected;
+    };
+    const TPointD A{1.5, -2}, B{0.25, 4};
+    const std::vector<TArithmeticCase> ArithmeticCases = {
+        {"A + B", A + B, {1.75, 2}},
+        {"B + A", B + A, {1.75, 2}},
+        {"A - B", A - B, {1.25, -6}},
+        {"B - A", B - A, {-1.25, 6}},
+        {"A * 2", A * 2.0, {3, -4}},
+        {"B * -0.5", B * -0.5, {-0.125, -2}},
+        {"A * 2 - B", A * 2.0 - B, {2.75, -8}},
+    };
+    for (const auto& C : ArithmeticCases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(C.Got.X, C.Expected.X);
+        EXPECT_EQ(C.Got.Y, C.Expected.Y);
+    }
 }
 
 TEST(NestTypes, GuardsCheckFinitenessBeforeRangeAndXBeforeY) {

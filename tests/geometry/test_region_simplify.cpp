@@ -12,6 +12,7 @@
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uRegionSimplify.h"
+#include "geometry/uTolerances.h"
 
 using namespace tess;
 
@@ -39,7 +40,7 @@ double Uncovered(const TPolygonRegion& A, const TPolygonRegion& B) { return Regi
 // Checks the promise: every bit of material covered, nothing beyond Reach of it.
 void ExpectCoversWithin(const TPolygonRegion& Material, const TPolygonRegion& Result, double Reach,
                         const std::string& What) {
-    EXPECT_LE(Uncovered(Material, Result), GeometryAreaTolerance) << What;
+    EXPECT_LE(Uncovered(Material, Result), GeometryAreaToleranceMM2) << What;
     EXPECT_LE(Uncovered(Result, OffsetRegion(Material, Reach, Reach / 100)), 1e-9) << What;
 }
 

@@ -10,6 +10,7 @@
 
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestModels.h"
 
 using namespace tess;
@@ -290,7 +291,7 @@ std::string PlainValidate(const TPolygonD& Polygon) {
             if (SegmentDistance(A, B, V[J], V[(J + 1) % N]) <= GeometryEpsilon) return MsgSelf(I, J);
         }
     }
-    if (std::fabs(PolygonSignedArea(MakePolygon(V, true))) <= GeometryAreaTolerance)
+    if (std::fabs(PolygonSignedArea(MakePolygon(V, true))) <= GeometryAreaToleranceMM2)
         return "Konturun alanı sıfır veya sayısal toleransın altında.";
     return "<no error>";
 }
