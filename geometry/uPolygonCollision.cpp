@@ -146,15 +146,8 @@ TRegionCollisionIndex TRegionCollisionIndex::CreateValidated(const TPolygonRegio
 
 int TRegionCollisionIndex::BuildNode(int First, int Count) {
     const int Index = FNext++;
-    TBoundsD Box = FEdges[First].Bounds;
-    for (int I = First + 1; I < First + Count; ++I) {
-        const TBoundsD& E = FEdges[I].Bounds;
-        Box.MinX = std::min(Box.MinX, E.MinX);
-        Box.MinY = std::min(Box.MinY, E.MinY);
-        Box.MaxX = std::max(Box.MaxX, E.MaxX);
-        Box.MaxY = std::max(Box.MaxY, E.MaxY);
-    }
-    Box.Valid = true;
+    TBoundsD Box;  // every edge box is valid, so the union is too
+    for (int I = First; I < First + Count; ++I) Box.Unite(FEdges[I].Bounds);
     FNodes.push_back(TNode{Box, First, Count, -1, -1});
     if (Count <= LeafEdgeCount) return Index;
 
@@ -211,6 +204,29 @@ bool TRegionCollisionIndex::QueryNode(int Node, const TPointD& A, const TPointD&
     return false;
 }
 
+template <class TVisit>
+TRegionCollisionIndex::TWalk TRegionCollisionIndex::VisitEdgesNear(const TBoundsD& Probe, TVisit&& Visit) const {
+    // Explicit stack: the tree is split in halves, so its depth is at most log2 of the edge count and
+    // the stack never holds more than that plus one; the check only guards against a broken tree.
+    constexpr int StackSize = 128;
+    int Stack[StackSize];
+    int Top = 0;
+    Stack[Top++] = 0;
+    while (Top > 0) {
+        const TNode& N = FNodes[Stack[--Top]];
+        if (!Probe.Overlaps(N.Bounds)) continue;
+        if (N.Left >= 0) {
+            if (Top + 2 > StackSize) return TWalk::TooDeep;
+            Stack[Top++] = N.Right;
+            Stack[Top++] = N.Left;
+            continue;
+        }
+        for (int I = N.First; I < N.First + N.Count; ++I)
+            if (Probe.Overlaps(FEdges[I].Bounds) && Visit(FEdges[I])) return TWalk::Stopped;
+    }
+    return TWalk::Done;
+}
+
 // PointInRegion (P, FRegion) == inside, answered through the tree: P is on the boundary when some
 // edge lies within GeometryEpsilon, and otherwise inside when an odd number of edges cross the ray
 // from P towards +X. Only edges whose boxes reach the band around that ray can do either; each of
@@ -220,63 +236,31 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
     const TBoundsD Band{P.X - PointLocationSlackMM, P.Y - PointLocationSlackMM, std::numeric_limits<double>::infinity(),
                         P.Y + PointLocationSlackMM, true};
     bool Inside = false;
-    // Explicit stack: the tree is split in halves, so its depth is at most log2 of the edge count and
-    // the stack never holds more than that plus one; the check only guards against a broken tree.
-    constexpr int StackSize = 128;
-    int Stack[StackSize];
-    int Top = 0;
-    Stack[Top++] = 0;
-    while (Top > 0) {
-        const TNode& N = FNodes[Stack[--Top]];
-        if (!Band.Overlaps(N.Bounds)) continue;
-        if (N.Left >= 0) {
-            if (Top + 2 > StackSize) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
-            Stack[Top++] = N.Right;
-            Stack[Top++] = N.Left;
-            continue;
+    bool OnEdge = false;
+    const TWalk Walk = VisitEdgesNear(Band, [&](const TEdge& E) {
+        if (PointSegmentDistance(P, E.P, E.Q) <= GeometryEpsilon) return OnEdge = true;
+        if ((E.P.Y > P.Y) != (E.Q.Y > P.Y)) {
+            const double Xc = (E.Q.X - E.P.X) * (P.Y - E.P.Y) / (E.Q.Y - E.P.Y) + E.P.X;
+            if (Xc > P.X) Inside = !Inside;
         }
-        for (int I = N.First; I < N.First + N.Count; ++I) {
-            const TEdge& E = FEdges[I];
-            if (!Band.Overlaps(E.Bounds)) continue;
-            if (PointSegmentDistance(P, E.P, E.Q) <= GeometryEpsilon) return false;
-            if ((E.P.Y > P.Y) != (E.Q.Y > P.Y)) {
-                const double Xc = (E.Q.X - E.P.X) * (P.Y - E.P.Y) / (E.Q.Y - E.P.Y) + E.P.X;
-                if (Xc > P.X) Inside = !Inside;
-            }
-        }
-    }
-    return Inside;
+        return false;
+    });
+    if (Walk == TWalk::TooDeep) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
+    return !OnEdge && Inside;
 }
 
 // True when some edge passes within Depth of P (or the tree is too deep to tell).
 bool TRegionCollisionIndex::EdgeWithin(const TPointD& P, double Depth) const {
     const TBoundsD Near{P.X - Depth, P.Y - Depth, P.X + Depth, P.Y + Depth, true};
     const double Depth2 = Depth * Depth;
-    constexpr int StackSize = 128;
-    int Stack[StackSize];
-    int Top = 0;
-    Stack[Top++] = 0;
-    while (Top > 0) {
-        const TNode& N = FNodes[Stack[--Top]];
-        if (!Near.Overlaps(N.Bounds)) continue;
-        if (N.Left >= 0) {
-            if (Top + 2 > StackSize) return true;
-            Stack[Top++] = N.Right;
-            Stack[Top++] = N.Left;
-            continue;
-        }
-        for (int I = N.First; I < N.First + N.Count; ++I) {
-            const TEdge& E = FEdges[I];
-            if (!Near.Overlaps(E.Bounds)) continue;
-            const double DX = E.Q.X - E.P.X, DY = E.Q.Y - E.P.Y;
-            const double L2 = DX * DX + DY * DY;
-            double T = L2 > 0 ? ((P.X - E.P.X) * DX + (P.Y - E.P.Y) * DY) / L2 : 0.0;
-            T = std::clamp(T, 0.0, 1.0);
-            const double EX = P.X - E.P.X - T * DX, EY = P.Y - E.P.Y - T * DY;
-            if (EX * EX + EY * EY <= Depth2) return true;
-        }
-    }
-    return false;
+    return VisitEdgesNear(Near, [&](const TEdge& E) {
+               const double DX = E.Q.X - E.P.X, DY = E.Q.Y - E.P.Y;
+               const double L2 = DX * DX + DY * DY;
+               double T = L2 > 0 ? ((P.X - E.P.X) * DX + (P.Y - E.P.Y) * DY) / L2 : 0.0;
+               T = std::clamp(T, 0.0, 1.0);
+               const double EX = P.X - E.P.X - T * DX, EY = P.Y - E.P.Y - T * DY;
+               return EX * EX + EY * EY <= Depth2;
+           }) != TWalk::Done;
 }
 
 bool TRegionCollisionIndex::HasVertexDeepInside(const TPolygonRegion& Region, const TPointD& Shift,

@@ -69,6 +69,12 @@ private:
                    double Clearance) const;
     bool PointInsideMaterial(const TPointD& P) const;
     bool EdgeWithin(const TPointD& P, double Depth) const;
+
+    enum class TWalk { Done, Stopped, TooDeep };
+    // Calls Visit(edge) for every edge whose box overlaps Probe, in the tree's pre-order, until
+    // Visit returns true (Stopped); TooDeep when the tree is deeper than the walk's stack.
+    template <class TVisit>
+    TWalk VisitEdgesNear(const TBoundsD& Probe, TVisit&& Visit) const;
 };
 
 // True when the materials of A and B overlap with positive area (shared edges and points do not
