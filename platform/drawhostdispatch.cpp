@@ -238,21 +238,11 @@ public:
                     if (L.LayerID == O.FDoc->Content.ActiveLayerID) return LayerValue(O.FApp, O.FDoc, L.LayerID);
                 return P.Layers.empty() ? TVariant() : LayerValue(O.FApp, O.FDoc, P.Layers.front().LayerID);
             });
-            auto Edge = [&T](const char* Name, TBoundsEdge Which) {
-                T.Property(Name, [Which](TPageObj& O, const TVariantArgs&) {
-                    const THostPage& P = O.Page();
-                    // The page's box has its lower left corner at the origin (sizes are positive).
-                    return TVariant(O.Out(BoundsEdge(TBoundsD{0.0, 0.0, P.Width, P.Height, true}, Which)));
-                });
-            };
-            Edge("LeftX", beLeftX);
-            Edge("BottomY", beBottomY);
-            Edge("RightX", beRightX);
-            Edge("TopY", beTopY);
-            Edge("SizeWidth", beSizeWidth);
-            Edge("SizeHeight", beSizeHeight);
-            Edge("CenterX", beCenterX);
-            Edge("CenterY", beCenterY);
+            AddBoundsProperties(T, 8, [](TPageObj& O, TBoundsEdge Which) {
+                const THostPage& P = O.Page();
+                // The page's box has its lower left corner at the origin (sizes are positive).
+                return TVariant(O.Out(BoundsEdge(TBoundsD{0.0, 0.0, P.Width, P.Height, true}, Which)));
+            });
             T.Method("FindShape", [](TPageObj& O, const TVariantArgs& A) {
                 TFindArgs F = ReadFindArgs(A);
                 for (const THostLayer& L : O.Page().Layers)

@@ -134,6 +134,20 @@ inline double BoundsEdge(const TBoundsD& B, TBoundsEdge Which) {
     return (B.MinY + B.MaxY) / 2;
 }
 
+// The automation names of the box properties, in TBoundsEdge order.
+inline constexpr const char* BoundsEdgeNames[] = {"LeftX",     "BottomY",    "RightX",  "TopY",
+                                                  "SizeWidth", "SizeHeight", "CenterX", "CenterY"};
+
+// Registers the first Count box properties (in TBoundsEdge order) on T; each answers
+// Value(Object, Which) for its own edge.
+template <class TObj, class TValue>
+void AddBoundsProperties(TDispatchTable<TObj>& T, int Count, TValue Value) {
+    for (int I = 0; I < Count; ++I) {
+        const auto Which = static_cast<TBoundsEdge>(I);
+        T.Property(BoundsEdgeNames[I], [Which, Value](TObj& O, const TVariantArgs&) { return Value(O, Which); });
+    }
+}
+
 // ---------------------------------------------------------------- shared helpers
 
 inline std::int32_t ToPageIndexID(THostDocument& Doc, int PageIndex) {

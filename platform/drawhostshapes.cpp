@@ -355,21 +355,11 @@ public:
                 O.Shape();
                 return Make<TDataItemsObj>(O.FApp, O.FDoc, O.FID);
             });
-            auto Edge = [&T](const char* Name, TBoundsEdge Which) {
-                T.Property(Name, [Which](TShapeObj& O, const TVariantArgs&) {
-                    TBoundsD B = ShapeBounds(O.Shape());
-                    if (!B.Valid) return TVariant(0.0);
-                    return TVariant(O.Out(BoundsEdge(B, Which)));
-                });
-            };
-            Edge("LeftX", beLeftX);
-            Edge("BottomY", beBottomY);
-            Edge("RightX", beRightX);
-            Edge("TopY", beTopY);
-            Edge("SizeWidth", beSizeWidth);
-            Edge("SizeHeight", beSizeHeight);
-            Edge("CenterX", beCenterX);
-            Edge("CenterY", beCenterY);
+            AddBoundsProperties(T, 8, [](TShapeObj& O, TBoundsEdge Which) {
+                TBoundsD B = ShapeBounds(O.Shape());
+                if (!B.Valid) return TVariant(0.0);
+                return TVariant(O.Out(BoundsEdge(B, Which)));
+            });
             T.Property("RotationAngle", [](TShapeObj& O, const TVariantArgs&) { return TVariant(O.Shape().RotationAngle); });
             T.Property("Selected", [](TShapeObj& O, const TVariantArgs&) {
                 O.Shape();
@@ -631,21 +621,14 @@ public:
                 Doc->Touch();
                 return ShapeValue(O.FApp, Doc, GroupID);
             });
-            auto Edge = [&T](const char* Name, TBoundsEdge Which) {
-                T.Property(Name, [Which](TRangeObj& O, const TVariantArgs&) {
-                    if (O.FItems.empty()) return TVariant(0.0);
-                    THostDocumentRef Doc = O.SameDocument(false);
-                    TBoundsD B = RangeBounds(O.FItems);
-                    if (!B.Valid) return TVariant(0.0);
-                    return TVariant(Doc->FromMM(BoundsEdge(B, Which)));
-                });
-            };
-            Edge("LeftX", beLeftX);
-            Edge("BottomY", beBottomY);
-            Edge("RightX", beRightX);
-            Edge("TopY", beTopY);
-            Edge("SizeWidth", beSizeWidth);
-            Edge("SizeHeight", beSizeHeight);
+            // A range answers every box property but the centre.
+            AddBoundsProperties(T, beCenterX, [](TRangeObj& O, TBoundsEdge Which) {
+                if (O.FItems.empty()) return TVariant(0.0);
+                THostDocumentRef Doc = O.SameDocument(false);
+                TBoundsD B = RangeBounds(O.FItems);
+                if (!B.Valid) return TVariant(0.0);
+                return TVariant(Doc->FromMM(BoundsEdge(B, Which)));
+            });
             return T;
         }();
         return T;
