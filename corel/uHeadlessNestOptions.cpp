@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "corel/uCorelTexts.h"
+#include "support/uCommandLine.h"
 #include "support/uText.h"
 
 namespace tess {
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 // Only "-" marks another switch here: a parameter starting with "/" is an absolute path.
 bool IsSwitch(const std::string& Param) { return Param.size() > 1 && Param[0] == '-'; }
 
-bool IsNestSwitch(const std::string& Param) {
-    return Param.size() > 1 && (Param[0] == '-' || Param[0] == '/') && LowerAscii(Param.substr(1)) == "nest";
-}
+bool IsNestSwitch(const std::string& Param) { return HasSwitch({Param}, "nest"); }
 
 bool ParseYesNo(const std::string& Text, bool& Value) {
     const std::string T = LowerAscii(Trim(Text));
