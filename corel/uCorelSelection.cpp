@@ -8,7 +8,7 @@
 
 #include "corel/uCorelGeometry.h"
 #include "corel/uPartQuantities.h"
-#include "geometry/uOutlineChaining.h"
+#include "geometry/uHoleShapes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"

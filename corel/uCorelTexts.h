@@ -36,6 +36,15 @@ inline constexpr const char* UnsupportedSegmentMessage = "Desteklenmeyen eğri s
 inline constexpr const char* BoundsMismatchMessage =
     "Eğri koordinatları nesne sınırlarıyla uyuşmuyor; nesneyi basit eğrilere dönüştürün.";
 
+// -------------------- Linework drawings: lines and strokes that become parts (DXF, cut-line SVG).
+inline constexpr const char* LineworkFaultsFormat =
+    "%d bölge parçaya dönüştürülemedi (kenarı kendine değiyor); çizimi bu konumlarda düzeltin:";
+// Layer, then the position in millimetres.
+inline constexpr const char* OffenderAtFormat = "katman %s, konum (%s, %s) mm";
+inline constexpr const char* MoreOffendersFormat = "… ve %d yer daha.";
+inline constexpr const char* DefectsRepairedFormat =
+    "%d parçada eğri toleransından küçük ilmek, diken ya da taşma çıkarıldı (yerleşim için; kopyalar çizildiği gibi yazılır).";
+
 // -------------------- Selection, copy and export (corel/uCorelSelection.h).
 inline constexpr const char* CopyCommandCaption = "Tessarant - Seçimi yeni katmana kopyala";
 inline constexpr const char* ExportCommandCaption = "Tessarant - Yerleştirme sonucunu aktar";

@@ -11,7 +11,7 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
 #include "corel/uPartQuantities.h"
-#include "geometry/uOutlineChaining.h"
+#include "geometry/uLinework.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 
 // Entities named in one refusal.
 constexpr std::size_t MaxNamedEntities = 6;
+// Faults named in one refusal; the rest are counted.
+constexpr std::size_t MaxNamedOffenders = 20;
 
 std::string Num(double V) {
     char B[64];
@@ -42,18 +44,6 @@ std::string NameEntities(const TDxfDrawing& D, const std::vector<int>& Entities)
         T += "\n  " + DxfEntityDescription(D.Entities[static_cast<std::size_t>(Entities[I])]);
     if (Entities.size() > MaxNamedEntities) T += "\n  … ve " + std::to_string(Entities.size() - MaxNamedEntities) + " nesne daha.";
     return T;
-}
-
-// The chain's points without repeats, in millimetres.
-TPolygonD CleanPath(const TPolygonD& P) {
-    TPolygonD Out;
-    Out.Closed = P.Closed;
-    for (const TPointD& Q : P.Points)
-        if (Out.Points.empty() || PointDistance(Out.Points.back(), Q) > SamePointToleranceMM) Out.Points.push_back(Q);
-    if (P.Closed)
-        while (Out.Points.size() > 1 && PointDistance(Out.Points.back(), Out.Points.front()) <= SamePointToleranceMM)
-            Out.Points.pop_back();
-    return Out;
 }
 
 std::string FrameLayer(const TDxfDrawing& D) {
@@ -113,13 +103,14 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
 
     // Every entity as points in millimetres.
     std::vector<int> PieceEntity;
-    std::vector<TOutlinePiece> Pieces;
+    std::vector<TLinePiece> Pieces;
     std::vector<int> Texts;  // they have no outline; where they stand decides their part
     std::set<std::string> LayerNames;
     for (std::size_t I = 0; I < D.Entities.size(); ++I) {
         const TDxfEntity& E = D.Entities[I];
         LayerNames.insert(E.Layer);
         if (!LayerName.empty() && E.Layer != LayerName) continue;
+        ++R.EntitiesRead;
         if (E.Kind == dkText) {
             Texts.push_back(static_cast<int>(I));
             continue;
@@ -141,101 +132,72 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
         throw EHeadlessNestError("Katmanda okunabilir nesne yok: " + LayerName + ". Çizimin katmanları: " + Names + ".");
     }
 
-    const TChainResult Chains = ChainOutlines(Pieces, JoinToleranceMM);
-    if (!Chains.Junctions.empty()) {
-        const TOutlineJunction& J = Chains.Junctions.front();
-        std::vector<int> Entities;
-        for (const int P : J.Pieces) Entities.push_back(PieceEntity[static_cast<std::size_t>(P)]);
-        throw EDxfError("Üç ya da daha çok nesnenin ucu aynı noktada buluşuyor (" + Num(J.Point.X / K) + ", " +
-                        Num(J.Point.Y / K) + "); hangi ikisinin birleşeceği belli değil. Çizimi düzeltin:" +
-                        NameEntities(D, Entities));
-    }
-    for (const int P : Chains.Duplicates) R.Duplicates.push_back(PieceEntity[static_cast<std::size_t>(P)]);
-
-    auto ChainEntities = [&](const TOutlineChain& C) {
-        std::vector<int> E;
-        for (const int P : C.Pieces) E.push_back(PieceEntity[static_cast<std::size_t>(P)]);
-        return E;
-    };
-
-    std::vector<TPolygonD> Contours;
-    for (const TOutlineChain& C : Chains.Contours) {
-        TPolygonD P = CleanPath(C.Path);
-        try {
-            P = ValidateContour(P);
-        } catch (const EGeometryError& E) {
-            throw EDxfError("Kapalı kontur geçersiz (" + E.Message() + ")" + NameEntities(D, ChainEntities(C)));
+    TLineworkOptions Options;
+    Options.JoinTolerance = JoinToleranceMM;
+    Options.DefectSize = FlattenToleranceMM;
+    const TLineworkResult L = BuildLinework(Pieces, Options);
+    auto EntityOf = [&](int Piece) { return PieceEntity[static_cast<std::size_t>(Piece)]; };
+    if (!L.Faults.empty()) {
+        std::string Text = FormatText(LineworkFaultsFormat, static_cast<int>(L.Faults.size()));
+        for (std::size_t F = 0; F < L.Faults.size() && F < MaxNamedOffenders; ++F) {
+            const TLineworkFault& Fault = L.Faults[F];
+            std::string Layer = Fault.Pieces.empty() ? std::string("0") : D.Entities[static_cast<std::size_t>(EntityOf(Fault.Pieces.front()))].Layer;
+            Text += "\n  " + FormatText(OffenderAtFormat, Layer.c_str(), Num(Fault.Position.X).c_str(), Num(Fault.Position.Y).c_str());
         }
-        Contours.push_back(P);
+        if (L.Faults.size() > MaxNamedOffenders)
+            Text += "\n  " + FormatText(MoreOffendersFormat, static_cast<int>(L.Faults.size() - MaxNamedOffenders));
+        throw EDxfError(Text);
     }
-    std::vector<TPolygonD> OpenPaths;
-    for (const TOutlineChain& C : Chains.OpenChains) OpenPaths.push_back(C.Path);
-    for (const int T : Texts) {
-        const TPointD P = D.Entities[static_cast<std::size_t>(T)].P1;
-        OpenPaths.push_back(MakePolygon({{P.X * K, P.Y * K}}, false));
-    }
-
-    const TContainmentResult Nest = NestOutlines(Contours, OpenPaths);
-    if (!Nest.Crossings.empty()) {
-        const TContourCrossing& X = Nest.Crossings.front();
-        std::vector<int> Entities = ChainEntities(Chains.Contours[static_cast<std::size_t>(X.A)]);
-        for (const int E : ChainEntities(Chains.Contours[static_cast<std::size_t>(X.B)])) Entities.push_back(E);
-        throw EDxfError("İki kapalı kontur birbirini kesiyor (" + Num(X.Point.X / K) + ", " + Num(X.Point.Y / K) +
-                        "):" + NameEntities(D, Entities));
-    }
-    if (Nest.Parts.empty())
+    for (const int P : L.Duplicates) R.Duplicates.push_back(EntityOf(P));
+    R.Repaired = static_cast<int>(L.RepairedParts.size());
+    if (L.Parts.empty())
         throw EHeadlessNestError("Çizimde kapalı kontur yok; uçları birleşen çizgi ve yaylar ya da kapalı nesneler "
                                  "çizin (birleştirme toleransı join= ile ayarlanır).");
 
-    for (std::size_t PI = 0; PI < Nest.Parts.size(); ++PI) {
-        const TOutlinePart& OP = Nest.Parts[PI];
-        TPolygonArray Polygons = {Contours[static_cast<std::size_t>(OP.Outline)]};
+    // Texts go with the part they stand on.
+    std::vector<int> TextOwner(Texts.size(), -1);
+    for (std::size_t T = 0; T < Texts.size(); ++T) {
+        const TPointD P = D.Entities[static_cast<std::size_t>(Texts[T])].P1 * K;
+        for (std::size_t PI = 0; PI < L.Parts.size() && TextOwner[T] < 0; ++PI)
+            if (PointInRegion(P, L.Parts[PI].Region) != plOutside) TextOwner[T] = static_cast<int>(PI);
+        if (TextOwner[T] < 0) ++R.TextsLeftOutByLayer[D.Entities[static_cast<std::size_t>(Texts[T])].Layer];
+    }
+
+    for (std::size_t PI = 0; PI < L.Parts.size(); ++PI) {
+        const TLineworkPart& LP = L.Parts[PI];
         TDxfPartSource S;
-        S.Entities = ChainEntities(Chains.Contours[static_cast<std::size_t>(OP.Outline)]);
-        for (const int H : OP.Holes) {
-            Polygons.push_back(Contours[static_cast<std::size_t>(H)]);
-            for (const int E : ChainEntities(Chains.Contours[static_cast<std::size_t>(H)])) S.Entities.push_back(E);
-        }
+        // The contours of a part drawn with lines it shares with another part are written as outlines;
+        // its other contours as their entities.
         bool Straight = true;
-        for (const int E : S.Entities) Straight = Straight && DxfEntityIsStraight(D.Entities[static_cast<std::size_t>(E)]);
-        for (std::size_t C = 0; C < Chains.OpenChains.size(); ++C)
-            if (Nest.PathOwner[C] == static_cast<int>(PI))
-                for (const int E : ChainEntities(Chains.OpenChains[C])) S.Entities.push_back(E);
+        for (const int P : LP.Boundary)
+            Straight = Straight && DxfEntityIsStraight(D.Entities[static_cast<std::size_t>(EntityOf(P))]);
+        for (const int P : LP.OwnPieces) S.Entities.push_back(EntityOf(P));
+        for (const int C : LP.SharedContours) S.Outline.push_back(LP.Region.Contours[static_cast<std::size_t>(C)].Polygon);
+        for (const int P : LP.Marks) S.Entities.push_back(EntityOf(P));
         for (std::size_t T = 0; T < Texts.size(); ++T)
-            if (Nest.PathOwner[Chains.OpenChains.size() + T] == static_cast<int>(PI)) S.Entities.push_back(Texts[T]);
-        const TDxfEntity& First = D.Entities[static_cast<std::size_t>(S.Entities.front())];
+            if (TextOwner[T] == static_cast<int>(PI)) S.Entities.push_back(Texts[T]);
+        const TDxfEntity& First = D.Entities[static_cast<std::size_t>(EntityOf(LP.Boundary.front()))];
         S.Layer = First.Layer;
-        S.Position = DxfEntityPosition(First);
+        S.Position = LP.SharesPieces ? LP.Position * (1.0 / K) : DxfEntityPosition(First);
         S.Block = First.Block;
+        for (const int P : LP.Boundary)
+            if (D.Entities[static_cast<std::size_t>(EntityOf(P))].Block != S.Block) S.Block.clear();
         for (const int E : S.Entities)
             if (D.Entities[static_cast<std::size_t>(E)].Block != S.Block) S.Block.clear();
 
-        TPolygonRegion Region;
-        try {
-            Region = BuildRegion(Polygons);
-        } catch (const EGeometryError& E) {
-            throw EDxfError("Parça kurulamadı (" + E.Message() + "):" + NameEntities(D, S.Entities));
-        }
-        const TBoundsD B = RegionBounds(Region);
+        const TBoundsD B = RegionBounds(LP.Region);
         TNestPart Part;
         Part.SourceIndex = static_cast<std::int32_t>(PI);
         Part.SourceShapeID = static_cast<std::int32_t>(PI + 1);
         Part.Name = S.Block;
         Part.OriginMM = {B.MinX, B.MinY};
-        Part.Geometry = TransformRegion(Region, 0.0, {-B.MinX, -B.MinY});
+        Part.Geometry = TransformRegion(LP.Region, 0.0, {-B.MinX, -B.MinY});
         Part.LinearContours = Straight;
         Part.ContourTolerance = FlattenToleranceMM;
         R.Parts.push_back(std::move(Part));
         R.Sources.push_back(std::move(S));
     }
-    for (std::size_t T = 0; T < Texts.size(); ++T)
-        if (Nest.PathOwner[Chains.OpenChains.size() + T] < 0)
-            ++R.TextsLeftOutByLayer[D.Entities[static_cast<std::size_t>(Texts[T])].Layer];
-    for (std::size_t C = 0; C < Chains.OpenChains.size(); ++C)
-        if (Nest.PathOwner[C] < 0) {
-            const TOutlineChain& Chain = Chains.OpenChains[C];
-            ++R.LeftOutByLayer[D.Entities[static_cast<std::size_t>(PieceEntity[static_cast<std::size_t>(Chain.Pieces.front())])].Layer];
-        }
+    for (const int P : L.LeftOut) ++R.LeftOutByLayer[D.Entities[static_cast<std::size_t>(EntityOf(P))].Layer];
     return R;
 }
 
@@ -271,6 +233,12 @@ std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& P, const TNestResult& R
         for (const int E : Src.Entities)
             for (TDxfEntity& T : TransformDxfEntity(P.Drawing.Entities[static_cast<std::size_t>(E)], M))
                 D.Entities.push_back(std::move(T));
+        for (const TPolygonD& C : Src.Outline) {
+            TDxfEntity E = FrameEntity(Src.Layer, 0, 0, 0, 0);
+            E.Vertices.clear();
+            for (const TPointD& Q : C.Points) E.Vertices.push_back({M.Apply(Q * (1.0 / K)), 0.0});
+            D.Entities.push_back(std::move(E));
+        }
     }
     return Out;
 }
@@ -362,6 +330,7 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     if (!Parts.Duplicates.empty())
         Out << Parts.Duplicates.size() << " üst üste çizilmiş tekrar nesne çıkarıldı:" << NameEntities(Parts.Drawing, Parts.Duplicates)
             << '\n';
+    if (Parts.Repaired > 0) Out << FormatText(DefectsRepairedFormat, Parts.Repaired) << '\n';
     for (const auto& [Layer, Count] : Parts.LeftOutByLayer)
         Out << Count << " açık çizgi hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
     for (const auto& [Layer, Count] : Parts.TextsLeftOutByLayer)

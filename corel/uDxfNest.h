@@ -30,6 +30,9 @@ inline constexpr double DxfSheetGapMM = 20.0;
 // One part of a drawing and the entities it is made of.
 struct TDxfPartSource {
     std::vector<int> Entities;  // indices into the drawing's entities: outline, holes, open entities on it
+    // Contours drawn with lines shared with another part, written as closed polylines (millimetres,
+    // the drawing's frame) beside the entities.
+    std::vector<TPolygonD> Outline;
     std::string Layer;          // the outline's layer
     std::string Block;          // the block every entity came from, or empty
     TPointD Position;           // the outline's first point, drawing units
@@ -43,11 +46,14 @@ struct TDxfParts {
     std::map<std::string, int> LeftOutByLayer;  // open chains on no part
     std::map<std::string, int> TextsLeftOutByLayer;  // TEXT standing on no part
     std::vector<int> Duplicates;                // entities dropped as drawn twice
+    int EntitiesRead = 0;                       // entities of the nested layer (all without layer=)
+    int Repaired = 0;                           // parts that lost a loop or sliver below the tolerance
 };
 
-// The parts of a drawing (only of LayerName's entities when it is not empty). Raises EDxfError naming
-// the layer and position for three or more ends at one point, a contour that crosses itself or another,
-// a coordinate out of range; EHeadlessNestError when the drawing holds no closed contour.
+// The parts of a drawing (only of LayerName's entities when it is not empty): its linework noded and
+// polygonized (geometry/uLinework.h). Raises EDxfError naming the layer and position of every face
+// that cannot become a part, or of a coordinate out of range; EHeadlessNestError when the drawing
+// holds no closed region.
 TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, double JoinToleranceMM,
                         const std::string& LayerName = "");
 

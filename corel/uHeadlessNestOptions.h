@@ -8,7 +8,7 @@
 
 #include "corel/uCorelTexts.h"
 #include "corel/uPartQuantities.h"
-#include "geometry/uOutlineChaining.h"
+#include "geometry/uLinework.h"
 #include "nesting/uNestModels.h"
 
 namespace tess {

@@ -42,4 +42,11 @@ inline constexpr double SourceGeometryToleranceMM = SamePointToleranceMM;
 // A copy counts as placed where it was asked to go within this (mm).
 inline constexpr double ExportPositionToleranceMM = 0.0001;
 
+// Linework is noded on a grid of this side: crossings and coincident sides of cut drawings meet
+// exactly, and float noise below it vanishes (mm).
+inline constexpr double NodingGridMM = 1e-6;
+// A piece of linework lying this close to another along its whole length is the same line drawn
+// twice (mm).
+inline constexpr double DuplicateLineToleranceMM = 0.001;
+
 }  // namespace tess

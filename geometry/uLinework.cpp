@@ -1,0 +1,594 @@
+#define GEOS_USE_ONLY_R_API
+#include "geometry/uLinework.h"
+
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <unordered_map>
+
+#include "geometry/uPolygon.h"
+#include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
+
+namespace tess {
+
+namespace {
+
+// ------------------------------------------------------------------------------------------------
+// GEOS handles that free themselves.
+
+void SilentHandler(const char*, void*) {}
+
+struct TGeos {
+    GEOSContextHandle_t H = GEOS_init_r();
+    TGeos() {
+        if (!H) throw EGeometryError("GEOS başlatılamadı.");
+        GEOSContext_setNoticeMessageHandler_r(H, SilentHandler, nullptr);
+        GEOSContext_setErrorMessageHandler_r(H, SilentHandler, nullptr);
+    }
+    ~TGeos() { GEOS_finish_r(H); }
+    TGeos(const TGeos&) = delete;
+    TGeos& operator=(const TGeos&) = delete;
+};
+
+struct TGeomDeleter {
+    GEOSContextHandle_t H;
+    void operator()(GEOSGeometry* G) const {
+        if (G) GEOSGeom_destroy_r(H, G);
+    }
+};
+using TGeom = std::unique_ptr<GEOSGeometry, TGeomDeleter>;
+
+TGeom Own(const TGeos& G, GEOSGeometry* P) {
+    if (!P) throw EGeometryError("Çizgiler bölgelere ayrılamadı (GEOS).");
+    return TGeom(P, TGeomDeleter{G.H});
+}
+
+std::vector<TPointD> RingPoints(const TGeos& G, const GEOSGeometry* Ring) {
+    std::vector<TPointD> Out;
+    const GEOSCoordSequence* Seq = GEOSGeom_getCoordSeq_r(G.H, Ring);
+    unsigned int Size = 0;
+    if (!Seq || !GEOSCoordSeq_getSize_r(G.H, Seq, &Size)) return Out;
+    Out.reserve(Size);
+    for (unsigned int I = 0; I < Size; ++I) {
+        double X = 0, Y = 0;
+        GEOSCoordSeq_getXY_r(G.H, Seq, I, &X, &Y);
+        if (Out.empty() || Out.back().X != X || Out.back().Y != Y) Out.push_back({X, Y});
+    }
+    while (Out.size() > 1 && Out.front().X == Out.back().X && Out.front().Y == Out.back().Y) Out.pop_back();
+    return Out;
+}
+
+// ------------------------------------------------------------------------------------------------
+// A hash grid of segments: every segment is entered in the cells within one cell of its points, so a
+// query for a point finds every segment closer than one cell side in the point's own cell.
+
+std::int64_t CellKey(std::int64_t X, std::int64_t Y) { return (X << 32) ^ (Y & 0xffffffffLL); }
+
+struct TSegmentRef {
+    int Owner;  // piece or part
+    int Index;  // first point of the segment in the owner's path
+};
+
+class TSegmentGrid {
+public:
+    explicit TSegmentGrid(double Cell) : FCell(Cell) {}
+    void Add(const TPointD& A, const TPointD& B, TSegmentRef Ref) {
+        const double L = PointDistance(A, B);
+        const int Steps = std::max(1, static_cast<int>(std::ceil(L / FCell)));
+        std::int64_t LastX = INT64_MIN, LastY = INT64_MIN;
+        for (int S = 0; S <= Steps; ++S) {
+            const double T = static_cast<double>(S) / Steps;
+            const std::int64_t CX = Cell(A.X + (B.X - A.X) * T), CY = Cell(A.Y + (B.Y - A.Y) * T);
+            if (CX == LastX && CY == LastY) continue;
+            LastX = CX;
+            LastY = CY;
+            for (std::int64_t DX = -1; DX <= 1; ++DX)
+                for (std::int64_t DY = -1; DY <= 1; ++DY) {
+                    std::vector<TSegmentRef>& Bucket = FCells[CellKey(CX + DX, CY + DY)];
+                    if (Bucket.empty() || Bucket.back().Owner != Ref.Owner || Bucket.back().Index != Ref.Index)
+                        Bucket.push_back(Ref);
+                }
+        }
+    }
+    const std::vector<TSegmentRef>& Near(const TPointD& P) const {
+        static const std::vector<TSegmentRef> None;
+        const auto It = FCells.find(CellKey(Cell(P.X), Cell(P.Y)));
+        return It == FCells.end() ? None : It->second;
+    }
+
+private:
+    std::int64_t Cell(double V) const { return static_cast<std::int64_t>(std::floor(V / FCell)); }
+    double FCell;
+    std::unordered_map<std::int64_t, std::vector<TSegmentRef>> FCells;
+};
+
+// Side of the grid cells: about the spacing of the segments, never below the query distance.
+double GridCell(const TBoundsD& Box, std::size_t Segments, double QueryDistance) {
+    const double Area = std::max(Box.Width() * Box.Height(), 1.0);
+    const double Spacing = std::sqrt(Area / static_cast<double>(std::max<std::size_t>(Segments, 1)));
+    return std::max({Spacing, QueryDistance, 10.0 * GeometryEpsilon});
+}
+
+struct TUnionFind {
+    std::vector<int> Up;
+    explicit TUnionFind(std::size_t N) : Up(N) { std::iota(Up.begin(), Up.end(), 0); }
+    int Find(int X) {
+        while (Up[static_cast<std::size_t>(X)] != X) {
+            Up[static_cast<std::size_t>(X)] = Up[static_cast<std::size_t>(Up[static_cast<std::size_t>(X)])];
+            X = Up[static_cast<std::size_t>(X)];
+        }
+        return X;
+    }
+    void Join(int A, int B) {
+        A = Find(A);
+        B = Find(B);
+        if (A != B) Up[static_cast<std::size_t>(std::max(A, B))] = std::min(A, B);
+    }
+};
+
+std::size_t SegmentCount(const TPolygonD& P) {
+    if (P.Points.size() < 2) return 0;
+    return P.Closed ? P.Points.size() : P.Points.size() - 1;
+}
+const TPointD& SegEnd(const TPolygonD& P, std::size_t I) { return P.Points[(I + 1) % P.Points.size()]; }
+
+// The piece without repeated points; Closed rings lose a last point equal to the first.
+TPolygonD CleanPiece(const TPolygonD& In) {
+    TPolygonD Out;
+    Out.Closed = In.Closed;
+    for (const TPointD& P : In.Points) {
+        EnsureCoordinate(P);
+        if (Out.Points.empty() || PointDistance(Out.Points.back(), P) > SamePointToleranceMM) Out.Points.push_back(P);
+    }
+    if (Out.Closed)
+        while (Out.Points.size() > 1 && PointDistance(Out.Points.back(), Out.Points.front()) <= SamePointToleranceMM)
+            Out.Points.pop_back();
+    if (Out.Closed && Out.Points.size() < 3) Out.Closed = false;
+    return Out;
+}
+
+double DistanceToPath(const TPointD& P, const TPolygonD& Path) {
+    double Best = INFINITY;
+    for (std::size_t I = 0; I < SegmentCount(Path); ++I)
+        Best = std::min(Best, PointSegmentDistance(P, Path.Points[I], SegEnd(Path, I)));
+    return Best;
+}
+
+// Every vertex of Inner and points along every side of it lie within Tolerance of Outer.
+bool CoversAlongLength(const TPolygonD& Outer, const TPolygonD& Inner, double Tolerance) {
+    for (std::size_t I = 0; I < SegmentCount(Inner); ++I) {
+        const TPointD& A = Inner.Points[I];
+        const TPointD& B = SegEnd(Inner, I);
+        for (const double T : {0.0, 0.25, 0.5, 0.75, 1.0})
+            if (DistanceToPath(A + (B - A) * T, Outer) > Tolerance) return false;
+    }
+    return SegmentCount(Inner) > 0;
+}
+
+double PathLength(const TPolygonD& P) {
+    double L = 0;
+    for (std::size_t I = 0; I < SegmentCount(P); ++I) L += PointDistance(P.Points[I], SegEnd(P, I));
+    return L;
+}
+
+// Pieces lying along another piece over their whole length: a line drawn twice, or a short line on a
+// longer one. The longer one stays (the first of two equal ones).
+void FindDuplicates(const std::vector<TPolygonD>& P, const std::vector<bool>& Usable, TLineworkResult& R,
+                    std::vector<bool>& Dropped) {
+    const std::size_t N = P.size();
+    std::vector<TBoundsD> Box(N);
+    std::vector<double> Length(N);
+    for (std::size_t I = 0; I < N; ++I) {
+        Box[I] = PolygonBounds(P[I]);
+        Length[I] = PathLength(P[I]);
+    }
+    std::vector<std::size_t> Order;
+    for (std::size_t I = 0; I < N; ++I)
+        if (Usable[I]) Order.push_back(I);
+    std::sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) { return Box[A].MinX < Box[B].MinX; });
+    const double Tol = DuplicateLineToleranceMM;
+    for (std::size_t OI = 0; OI < Order.size(); ++OI) {
+        const std::size_t A = Order[OI];
+        for (std::size_t OJ = OI + 1; OJ < Order.size(); ++OJ) {
+            const std::size_t B = Order[OJ];
+            if (Box[B].MinX > Box[A].MaxX + Tol) break;
+            if (Dropped[A]) break;
+            if (Dropped[B] || !Box[A].Grown(Tol).Overlaps(Box[B])) continue;
+            // The shorter one (the later of two equal ones) is the candidate.
+            const bool AShorter = Length[A] < Length[B] || (Length[A] == Length[B] && A > B);
+            const std::size_t Short = AShorter ? A : B, Long = AShorter ? B : A;
+            if (!Box[Long].Grown(Tol).Contains(Box[Short])) continue;
+            if (!CoversAlongLength(P[Long], P[Short], Tol)) continue;
+            Dropped[Short] = true;
+            R.Duplicates.push_back(static_cast<int>(Short));
+            R.DuplicateOf.push_back(static_cast<int>(Long));
+        }
+    }
+}
+
+// Ends within the join tolerance meet at the first of them; an end that meets no other end but lies
+// within the tolerance of another piece's side moves onto that side.
+void JoinEnds(std::vector<TPolygonD>& P, const std::vector<bool>& Live, double Tol) {
+    if (Tol <= 0) return;
+    std::vector<std::pair<int, int>> Ends;  // piece, 0 start / 1 end
+    TBoundsD All;
+    std::size_t Segments = 0;
+    for (std::size_t I = 0; I < P.size(); ++I) {
+        if (!Live[I]) continue;
+        for (const TPointD& Q : P[I].Points) All.Include(Q);
+        Segments += SegmentCount(P[I]);
+        if (P[I].Closed) continue;
+        Ends.push_back({static_cast<int>(I), 0});
+        Ends.push_back({static_cast<int>(I), 1});
+    }
+    auto EndPoint = [&](std::size_t E) -> TPointD& {
+        TPolygonD& Path = P[static_cast<std::size_t>(Ends[E].first)];
+        return Ends[E].second == 0 ? Path.Points.front() : Path.Points.back();
+    };
+    const double Cell = std::max(Tol, 10.0 * GeometryEpsilon);
+    std::unordered_map<std::int64_t, std::vector<int>> Grid;
+    auto C = [&](double V) { return static_cast<std::int64_t>(std::floor(V / Cell)); };
+    for (std::size_t E = 0; E < Ends.size(); ++E) Grid[CellKey(C(EndPoint(E).X), C(EndPoint(E).Y))].push_back(static_cast<int>(E));
+    TUnionFind Clusters(Ends.size());
+    for (std::size_t E = 0; E < Ends.size(); ++E) {
+        const TPointD Q = EndPoint(E);
+        for (std::int64_t DX = -1; DX <= 1; ++DX)
+            for (std::int64_t DY = -1; DY <= 1; ++DY) {
+                const auto It = Grid.find(CellKey(C(Q.X) + DX, C(Q.Y) + DY));
+                if (It == Grid.end()) continue;
+                for (const int F : It->second)
+                    if (static_cast<std::size_t>(F) > E && PointDistance(Q, EndPoint(static_cast<std::size_t>(F))) <= Tol)
+                        Clusters.Join(static_cast<int>(E), F);
+            }
+    }
+    std::vector<int> Size(Ends.size(), 0);
+    for (std::size_t E = 0; E < Ends.size(); ++E) ++Size[static_cast<std::size_t>(Clusters.Find(static_cast<int>(E)))];
+    std::vector<TPointD> Root(Ends.size());
+    for (std::size_t E = 0; E < Ends.size(); ++E) Root[E] = EndPoint(E);
+    for (std::size_t E = 0; E < Ends.size(); ++E) EndPoint(E) = Root[static_cast<std::size_t>(Clusters.Find(static_cast<int>(E)))];
+
+    // Free ends onto a side within the tolerance (a T-junction drawn a little short).
+    TSegmentGrid Sides(GridCell(All, Segments, Tol));
+    for (std::size_t I = 0; I < P.size(); ++I)
+        if (Live[I])
+            for (std::size_t S = 0; S < SegmentCount(P[I]); ++S)
+                Sides.Add(P[I].Points[S], SegEnd(P[I], S), {static_cast<int>(I), static_cast<int>(S)});
+    for (std::size_t E = 0; E < Ends.size(); ++E) {
+        if (Size[static_cast<std::size_t>(Clusters.Find(static_cast<int>(E)))] > 1) continue;
+        TPointD& Q = EndPoint(E);
+        const int Own = Ends[E].first;
+        const std::size_t OwnSegments = SegmentCount(P[static_cast<std::size_t>(Own)]);
+        const int Adjacent = Ends[E].second == 0 ? 0 : static_cast<int>(OwnSegments) - 1;
+        double Best = Tol;
+        TPointD Target = Q;
+        bool Found = false;
+        for (const TSegmentRef& Ref : Sides.Near(Q)) {
+            if (Ref.Owner == Own && std::abs(Ref.Index - Adjacent) <= 1) continue;
+            const TPolygonD& Path = P[static_cast<std::size_t>(Ref.Owner)];
+            const TPointD& A = Path.Points[static_cast<std::size_t>(Ref.Index)];
+            const TPointD& B = SegEnd(Path, static_cast<std::size_t>(Ref.Index));
+            const double D = PointSegmentDistance(Q, A, B);
+            if (D <= Best && D > 0) {
+                const TPointD AB = B - A;
+                const double L2 = AB.X * AB.X + AB.Y * AB.Y;
+                const double T = L2 > 0 ? std::clamp(((Q.X - A.X) * AB.X + (Q.Y - A.Y) * AB.Y) / L2, 0.0, 1.0) : 0.0;
+                Best = D;
+                Target = A + AB * T;
+                Found = true;
+            }
+        }
+        if (Found) Q = Target;
+    }
+}
+
+struct TFace {
+    std::vector<TPointD> Shell;
+    std::vector<std::vector<TPointD>> Holes;
+    TBoundsD Box;
+    double Area = 0;
+    TPointD Inside;
+    bool Defect = false;
+    int Depth = 0;
+};
+
+double RingLength(const std::vector<TPointD>& R) {
+    double L = 0;
+    for (std::size_t I = 0; I < R.size(); ++I) L += PointDistance(R[I], R[(I + 1) % R.size()]);
+    return L;
+}
+
+// A ring no larger than Size across, or whose mean width (twice its area over its length) is below a
+// quarter of Size: a burn loop, a sliver of float noise.
+bool IsDefectRing(const std::vector<TPointD>& R, double Size) {
+    const TPolygonD P = MakePolygon(R, true);
+    const TBoundsD B = PolygonBounds(P);
+    if (std::max(B.Width(), B.Height()) <= Size) return true;
+    const double L = RingLength(R);
+    return L > 0 && 2.0 * std::fabs(PolygonSignedArea(P)) / L < Size / 4.0;
+}
+
+}  // namespace
+
+TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLineworkOptions& Options) {
+    const double Tol = Options.JoinTolerance;
+    if (!std::isfinite(Tol) || Tol < MinJoinToleranceMM || Tol > MaxJoinToleranceMM)
+        throw EGeometryError("Birleştirme toleransı 0 ile 1 mm arasında olmalıdır.");
+    if (!std::isfinite(Options.DefectSize) || Options.DefectSize < 0)
+        throw EGeometryError("Kusur boyu sıfır ya da pozitif olmalıdır.");
+    TLineworkResult R;
+    const std::size_t N = Pieces.size();
+    std::vector<TPolygonD> P(N);
+    std::vector<bool> Live(N, false);
+    for (std::size_t I = 0; I < N; ++I) {
+        P[I] = CleanPiece(Pieces[I].Path);
+        Live[I] = P[I].Points.size() >= 2;
+    }
+    JoinEnds(P, Live, Tol);
+    for (std::size_t I = 0; I < N; ++I) {
+        if (!Live[I]) continue;
+        P[I] = CleanPiece(P[I]);
+        Live[I] = P[I].Points.size() >= 2;
+    }
+    // Duplicates once the ends have met: a line drawn again a little off lies on the first one now.
+    std::vector<bool> Dropped(N, false);
+    FindDuplicates(P, Live, R, Dropped);
+    for (std::size_t I = 0; I < N; ++I) Live[I] = Live[I] && !Dropped[I];
+
+    // Node the linework on a fine grid (coincident sides become one, crossings and touches become
+    // nodes) and polygonize it.
+    TGeos G;
+    std::vector<GEOSGeometry*> Lines;
+    auto FreeLines = [&] {
+        for (GEOSGeometry* L : Lines) GEOSGeom_destroy_r(G.H, L);
+        Lines.clear();
+    };
+    for (std::size_t I = 0; I < N; ++I) {
+        if (!Live[I]) continue;
+        const std::size_t Count = P[I].Points.size() + (P[I].Closed ? 1 : 0);
+        GEOSCoordSequence* Seq = GEOSCoordSeq_create_r(G.H, static_cast<unsigned int>(Count), 2);
+        for (std::size_t K = 0; K < Count; ++K) {
+            const TPointD& Q = P[I].Points[K % P[I].Points.size()];
+            GEOSCoordSeq_setXY_r(G.H, Seq, static_cast<unsigned int>(K), Q.X, Q.Y);
+        }
+        GEOSGeometry* L = Seq ? GEOSGeom_createLineString_r(G.H, Seq) : nullptr;
+        if (!L) {
+            FreeLines();
+            throw EGeometryError("Çizgiler bölgelere ayrılamadı (GEOS).");
+        }
+        Lines.push_back(L);
+    }
+    std::vector<TFace> Faces;
+    if (!Lines.empty()) {
+        TGeom Multi = Own(G, GEOSGeom_createCollection_r(G.H, GEOS_MULTILINESTRING, Lines.data(),
+                                                         static_cast<unsigned int>(Lines.size())));
+        Lines.clear();
+        TGeom Noded = Own(G, GEOSUnaryUnionPrec_r(G.H, Multi.get(), NodingGridMM));
+        GEOSGeometry *Cuts = nullptr, *Dangles = nullptr, *Invalid = nullptr;
+        TGeom Polygons = Own(G, GEOSPolygonize_full_r(G.H, Noded.get(), &Cuts, &Dangles, &Invalid));
+        TGeom OwnCuts(Cuts, TGeomDeleter{G.H}), OwnDangles(Dangles, TGeomDeleter{G.H}), OwnInvalid(Invalid, TGeomDeleter{G.H});
+        const int Count = GEOSGetNumGeometries_r(G.H, Polygons.get());
+        for (int I = 0; I < Count; ++I) {
+            const GEOSGeometry* Poly = GEOSGetGeometryN_r(G.H, Polygons.get(), I);
+            TFace F;
+            F.Shell = RingPoints(G, GEOSGetExteriorRing_r(G.H, Poly));
+            if (F.Shell.size() < 3) continue;
+            const int Holes = GEOSGetNumInteriorRings_r(G.H, Poly);
+            for (int K = 0; K < Holes; ++K) F.Holes.push_back(RingPoints(G, GEOSGetInteriorRingN_r(G.H, Poly, K)));
+            F.Box = PolygonBounds(MakePolygon(F.Shell, true));
+            F.Area = std::fabs(PolygonSignedArea(MakePolygon(F.Shell, true)));
+            F.Defect = IsDefectRing(F.Shell, Options.DefectSize);
+            TGeom Where = Own(G, GEOSPointOnSurface_r(G.H, Poly));
+            GEOSGeomGetX_r(G.H, Where.get(), &F.Inside.X);
+            GEOSGeomGetY_r(G.H, Where.get(), &F.Inside.Y);
+            Faces.push_back(std::move(F));
+        }
+    }
+
+    // Depth: the number of other faces whose outline holds the face's inner point. Candidates by box,
+    // largest first, through a sweep over the boxes' left sides.
+    std::vector<std::size_t> ByMinX;
+    for (std::size_t I = 0; I < Faces.size(); ++I)
+        if (!Faces[I].Defect) ByMinX.push_back(I);
+        else ++R.DefectsRemoved;
+    std::sort(ByMinX.begin(), ByMinX.end(), [&](std::size_t A, std::size_t B) { return Faces[A].Box.MinX < Faces[B].Box.MinX; });
+    std::vector<TPolygonD> Shells(Faces.size());
+    for (std::size_t I = 0; I < Faces.size(); ++I) Shells[I] = MakePolygon(Faces[I].Shell, true);
+    {
+        // Faces sorted by their left side: only those starting left of the point can hold it.
+        for (const std::size_t I : ByMinX) {
+            const TPointD Q = Faces[I].Inside;
+            for (const std::size_t J : ByMinX) {
+                if (Faces[J].Box.MinX > Q.X) break;
+                if (J == I || !Faces[J].Box.Contains(Q) || Faces[J].Area <= Faces[I].Area) continue;
+                if (PointInPolygon(Q, Shells[J]) == plInside) ++Faces[I].Depth;
+            }
+        }
+    }
+
+    // Parts: faces at even depth, without their defect holes.
+    std::vector<int> FaceOfPart;
+    for (const std::size_t I : ByMinX) {
+        const TFace& F = Faces[I];
+        if (F.Depth % 2 != 0) continue;
+        TPolygonArray Rings = {MakePolygon(F.Shell, true)};
+        bool Repaired = false;
+        for (const std::vector<TPointD>& H : F.Holes) {
+            if (H.size() < 3 || IsDefectRing(H, Options.DefectSize)) {
+                Repaired = true;
+                ++R.DefectsRemoved;
+                continue;
+            }
+            Rings.push_back(MakePolygon(H, true));
+        }
+        TLineworkPart Part;
+        Part.Position = F.Shell.front();
+        try {
+            Part.Region = BuildRegion(Rings);
+        } catch (const EGeometryError&) {
+            R.Faults.push_back({F.Shell.front(), {}});
+            continue;
+        }
+        if (Repaired) R.RepairedParts.push_back(static_cast<int>(R.Parts.size()));
+        R.Parts.push_back(std::move(Part));
+        FaceOfPart.push_back(static_cast<int>(I));
+    }
+    // Parts in reading order: top to bottom, left to right, as a person lists them.
+    {
+        std::vector<std::size_t> Order(R.Parts.size());
+        std::iota(Order.begin(), Order.end(), std::size_t{0});
+        std::vector<TBoundsD> Boxes(R.Parts.size());
+        for (std::size_t I = 0; I < R.Parts.size(); ++I) Boxes[I] = RegionBounds(R.Parts[I].Region);
+        std::stable_sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
+            if (Boxes[A].MaxY != Boxes[B].MaxY) return Boxes[A].MaxY > Boxes[B].MaxY;
+            return Boxes[A].MinX < Boxes[B].MinX;
+        });
+        std::vector<TLineworkPart> Sorted;
+        std::vector<int> NewIndex(R.Parts.size());
+        for (std::size_t K = 0; K < Order.size(); ++K) {
+            NewIndex[Order[K]] = static_cast<int>(K);
+            Sorted.push_back(std::move(R.Parts[Order[K]]));
+        }
+        R.Parts = std::move(Sorted);
+        for (int& Index : R.RepairedParts) Index = NewIndex[static_cast<std::size_t>(Index)];
+        std::sort(R.RepairedParts.begin(), R.RepairedParts.end());
+    }
+
+    // Pieces to parts: a piece with a side on a part's boundary bounds it; a piece bounding none that
+    // lies in a part's material is a mark of that part.
+    const double Near = Tol + 2.0 * NodingGridMM + SamePointToleranceMM;
+    TBoundsD All;
+    std::size_t Segments = 0;
+    std::vector<TBoundsD> PartBox(R.Parts.size());
+    for (std::size_t K = 0; K < R.Parts.size(); ++K) {
+        PartBox[K] = RegionBounds(R.Parts[K].Region);
+        All.Unite(PartBox[K]);
+        for (const TPolygonContour& C : R.Parts[K].Region.Contours) Segments += SegmentCount(C.Polygon);
+    }
+    struct TBoundarySide {
+        TPointD A, B;
+        int Part;
+    };
+    std::vector<TBoundarySide> Sides;
+    Sides.reserve(Segments);
+    TSegmentGrid Boundary(GridCell(All, Segments, Near));
+    for (std::size_t K = 0; K < R.Parts.size(); ++K)
+        for (const TPolygonContour& C : R.Parts[K].Region.Contours)
+            for (std::size_t S = 0; S < SegmentCount(C.Polygon); ++S) {
+                Sides.push_back({C.Polygon.Points[S], SegEnd(C.Polygon, S), static_cast<int>(K)});
+                Boundary.Add(Sides.back().A, Sides.back().B, {static_cast<int>(K), static_cast<int>(Sides.size() - 1)});
+            }
+    auto OnBoundaryOf = [&](const TPointD& Q, std::vector<int>& Parts) {
+        Parts.clear();
+        for (const TSegmentRef& Ref : Boundary.Near(Q)) {
+            const TBoundarySide& Side = Sides[static_cast<std::size_t>(Ref.Index)];
+            if (std::find(Parts.begin(), Parts.end(), Side.Part) != Parts.end()) continue;
+            if (PointSegmentDistance(Q, Side.A, Side.B) <= Near) Parts.push_back(Side.Part);
+        }
+    };
+    auto Holds = [&](std::size_t K, const TPointD& Q) {
+        if (!PartBox[K].Grown(Near).Contains(Q)) return false;
+        if (PointInRegion(Q, R.Parts[K].Region) != plOutside) return true;
+        std::vector<int> On;
+        OnBoundaryOf(Q, On);
+        return std::find(On.begin(), On.end(), static_cast<int>(K)) != On.end();
+    };
+    std::vector<int> On;
+    std::vector<std::pair<int, int>> SharedPieces;  // part, piece
+    for (std::size_t I = 0; I < N; ++I) {
+        if (Dropped[I]) continue;
+        if (!Live[I]) {
+            R.LeftOut.push_back(static_cast<int>(I));
+            continue;
+        }
+        const TPolygonD& Path = P[I];
+        std::vector<int> Bounds;
+        // A side lies along a part's boundary when its middle and quarter points all do.
+        for (std::size_t S = 0; S < SegmentCount(Path); ++S) {
+            const TPointD& A = Path.Points[S];
+            const TPointD& B = SegEnd(Path, S);
+            std::vector<int> Along;
+            OnBoundaryOf(A + (B - A) * 0.5, Along);
+            for (const double T : {0.25, 0.75}) {
+                if (Along.empty()) break;
+                OnBoundaryOf(A + (B - A) * T, On);
+                Along.erase(std::remove_if(Along.begin(), Along.end(),
+                                           [&](int K) { return std::find(On.begin(), On.end(), K) == On.end(); }),
+                            Along.end());
+            }
+            for (const int K : Along)
+                if (std::find(Bounds.begin(), Bounds.end(), K) == Bounds.end()) Bounds.push_back(K);
+        }
+        if (!Bounds.empty()) {
+            // A piece reaching beyond the part it bounds (farther than a defect's size from it)
+            // cannot be copied with that part alone.
+            bool Beyond = Bounds.size() > 1;
+            for (std::size_t S = 0; S < Path.Points.size() && !Beyond; ++S) {
+                const TPointD& Q = Path.Points[S];
+                const std::size_t K = static_cast<std::size_t>(Bounds.front());
+                if (Holds(K, Q)) continue;
+                bool Close = false;
+                for (const TPolygonContour& C : R.Parts[K].Region.Contours)
+                    Close = Close || DistanceToPath(Q, C.Polygon) <= Options.DefectSize + Near;
+                Beyond = !Close;
+            }
+            for (const int K : Bounds) {
+                R.Parts[static_cast<std::size_t>(K)].Boundary.push_back(static_cast<int>(I));
+                if (Beyond) SharedPieces.push_back({K, static_cast<int>(I)});
+            }
+            continue;
+        }
+        int Owner = -1;
+        const TBoundsD B = PolygonBounds(Path);
+        for (std::size_t K = 0; K < R.Parts.size() && Owner < 0; ++K) {
+            if (!PartBox[K].Grown(Near).Contains(B)) continue;
+            bool All = true;
+            for (std::size_t S = 0; S < Path.Points.size() && All; ++S) All = Holds(K, Path.Points[S]);
+            for (std::size_t S = 0; S < SegmentCount(Path) && All; ++S) All = Holds(K, (Path.Points[S] + SegEnd(Path, S)) * 0.5);
+            if (All) Owner = static_cast<int>(K);
+        }
+        if (Owner >= 0) R.Parts[static_cast<std::size_t>(Owner)].Marks.push_back(static_cast<int>(I));
+        else R.LeftOut.push_back(static_cast<int>(I));
+    }
+    // The contours a shared piece lies on are drawn as outlines; the part's other boundary pieces are
+    // its own.
+    auto ContoursOf = [&](const TLineworkPart& Part, int Piece) {
+        std::vector<int> Contours;
+        const TPolygonD& Path = P[static_cast<std::size_t>(Piece)];
+        for (std::size_t C = 0; C < Part.Region.Contours.size(); ++C)
+            for (std::size_t S = 0; S < SegmentCount(Path); ++S)
+                if (DistanceToPath((Path.Points[S] + SegEnd(Path, S)) * 0.5, Part.Region.Contours[C].Polygon) <= Near) {
+                    Contours.push_back(static_cast<int>(C));
+                    break;
+                }
+        return Contours;
+    };
+    for (const auto& [K, Piece] : SharedPieces) {
+        TLineworkPart& Part = R.Parts[static_cast<std::size_t>(K)];
+        Part.SharesPieces = true;
+        for (const int C : ContoursOf(Part, Piece))
+            if (std::find(Part.SharedContours.begin(), Part.SharedContours.end(), C) == Part.SharedContours.end())
+                Part.SharedContours.push_back(C);
+    }
+    for (TLineworkPart& Part : R.Parts) {
+        std::sort(Part.SharedContours.begin(), Part.SharedContours.end());
+        for (const int Piece : Part.Boundary) {
+            bool Own = true;
+            if (Part.SharesPieces)
+                for (const int C : ContoursOf(Part, Piece))
+                    Own = Own && !std::binary_search(Part.SharedContours.begin(), Part.SharedContours.end(), C);
+            if (Own) Part.OwnPieces.push_back(Piece);
+        }
+    }
+    // A fault names the pieces near its outline.
+    for (TLineworkFault& F : R.Faults)
+        for (std::size_t I = 0; I < N; ++I)
+            if (Live[I] && DistanceToPath(F.Position, P[I]) <= Near) F.Pieces.push_back(static_cast<int>(I));
+    return R;
+}
+
+}  // namespace tess
