@@ -2,9 +2,14 @@
 """Checks a nested DXF against its source with ezdxf and shapely, independently of Tessarant's code.
 
     dxf_check.py SOURCE.dxf RESULT.dxf GAP_MM BORDER_MM ROTATION_STEP FRAME_LAYER [RESULT2.dxf ...]
+                 [--partial]
 
-Several result files are the sheets of one per-sheet run. Checks: ezdxf's audit finds no errors; the
-unit is kept; every (layer, entity type) count of the source (blocks expanded) is in the result;
+Several result files are the sheets of one per-sheet run. SOURCE is read as CAD programs write it
+(ezdxf's recover mode when the strict reader refuses it), each result strictly; of the source, only
+the entities the nest reads count (the rest, e.g. HATCH, MTEXT, DIMENSION, is left out by the nest).
+Checks: ezdxf's audit finds no errors; the unit is kept; every (layer, entity type) count of the source
+(blocks expanded) is in the result (--partial, for a nest that left parts over: no more than in the
+source, and no more parts);
 arcs keep their radii; every placed part is a source part turned by a multiple of the rotation step
 and moved; open lines and texts lie on a part; parts keep the gap between them and the border to their
 sheet's frame. Exit code 0 when everything holds, 1 with the failures listed otherwise.
@@ -14,6 +19,7 @@ import math
 import sys
 
 import ezdxf
+from ezdxf import recover
 from shapely import affinity
 from shapely.geometry import LineString, Point, Polygon, box
 from shapely.ops import polygonize, unary_union
@@ -27,8 +33,12 @@ def fail(text):
     failures.append(text)
 
 
-def expanded(layout):
-    """Model-space entities with every INSERT expanded; layer 0 inside a block takes the insert's layer."""
+READ = {"LINE", "ARC", "CIRCLE", "ELLIPSE", "LWPOLYLINE", "POLYLINE", "SPLINE", "TEXT"}
+
+
+def expanded(layout, only=None):
+    """Model-space entities with every INSERT expanded; layer 0 inside a block takes the insert's layer.
+    With only, just the entities of those types."""
     out = []
 
     def walk(entities, insert_layer):
@@ -38,7 +48,7 @@ def expanded(layout):
                 layer = insert_layer
             if e.dxftype() == "INSERT":
                 walk(list(e.virtual_entities()), layer)
-            else:
+            elif only is None or e.dxftype() in only:
                 out.append((layer, e))
 
     walk(list(layout), None)
@@ -89,13 +99,18 @@ def parts_of(entities, skip_layers):
 
 
 def main():
-    source_path, result_path, gap_mm, border_mm, step, frame_layer = sys.argv[1:7]
-    result_paths = [result_path] + sys.argv[7:]
+    args = [a for a in sys.argv[1:] if a != "--partial"]
+    partial = len(args) < len(sys.argv) - 1
+    source_path, result_path, gap_mm, border_mm, step, frame_layer = args[:6]
+    result_paths = [result_path] + args[6:]
     gap_mm, border_mm, step = float(gap_mm), float(border_mm), float(step)
-    src = ezdxf.readfile(source_path)
+    try:
+        src = ezdxf.readfile(source_path)
+    except ezdxf.DXFStructureError:
+        src, _ = recover.readfile(source_path)
     units = src.header.get("$INSUNITS", 0)
     k = MM[units]
-    src_entities = expanded(src.modelspace())
+    src_entities = expanded(src.modelspace(), READ)
 
     # Each result file is drawn on its own: per-sheet files all start at the origin.
     res_entities, files = [], []
@@ -118,17 +133,18 @@ def main():
         files.append((sheet, frames, parts_of(sheet, set())))
 
     count = lambda ents: collections.Counter((layer, e.dxftype()) for layer, e in ents)
-    if count(src_entities) != count(res_entities):
+    if (count(res_entities) - count(src_entities) if partial else count(src_entities) != count(res_entities)):
         fail(f"entities per layer and type differ: source {dict(count(src_entities))}, "
              f"result {dict(count(res_entities))}")
     radii = lambda ents, t: sorted(round(e.dxf.radius, 9) for _, e in ents if e.dxftype() == t)
     for t in ("ARC", "CIRCLE"):
-        if radii(src_entities, t) != radii(res_entities, t):
+        if (collections.Counter(radii(res_entities, t)) - collections.Counter(radii(src_entities, t)) if partial
+                else radii(src_entities, t) != radii(res_entities, t)):
             fail(f"{t} radii differ")
 
     src_parts = parts_of(src_entities, set())
     res_parts = [q for _, _, parts in files for q in parts]
-    if len(src_parts) != len(res_parts):
+    if len(src_parts) < len(res_parts) if partial else len(src_parts) != len(res_parts):
         fail(f"{len(src_parts)} parts in the source, {len(res_parts)} in the result")
     used = [False] * len(src_parts)
     for q in res_parts:
