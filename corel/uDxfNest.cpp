@@ -123,7 +123,7 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
                 std::fabs(Q.Y) > MaxCoordinateMM)
                 throw EDxfError(DxfEntityDescription(E) + ": koordinat ±1.000.000 mm sınırının dışında.");
         }
-        Pieces.push_back({P});
+        Pieces.push_back({P, IsMarkLayer(E.Layer)});
         PieceEntity.push_back(static_cast<int>(I));
     }
     if (!LayerName.empty() && Pieces.empty() && Texts.empty()) {

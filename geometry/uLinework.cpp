@@ -178,8 +178,8 @@ double PathLength(const TPolygonD& P) {
 
 // Pieces lying along another piece over their whole length: a line drawn twice, or a short line on a
 // longer one. The longer one stays (the first of two equal ones).
-void FindDuplicates(const std::vector<TPolygonD>& P, const std::vector<bool>& Usable, TLineworkResult& R,
-                    std::vector<bool>& Dropped) {
+void FindDuplicates(const std::vector<TPolygonD>& P, const std::vector<bool>& Usable, const std::vector<bool>& Mark,
+                    TLineworkResult& R, std::vector<bool>& Dropped) {
     const std::size_t N = P.size();
     std::vector<TBoundsD> Box(N);
     std::vector<double> Length(N);
@@ -198,7 +198,7 @@ void FindDuplicates(const std::vector<TPolygonD>& P, const std::vector<bool>& Us
             const std::size_t B = Order[OJ];
             if (Box[B].MinX > Box[A].MaxX + Tol) break;
             if (Dropped[A]) break;
-            if (Dropped[B] || !Box[A].Grown(Tol).Overlaps(Box[B])) continue;
+            if (Dropped[B] || Mark[A] != Mark[B] || !Box[A].Grown(Tol).Overlaps(Box[B])) continue;
             // The shorter one (the later of two equal ones) is the candidate.
             const bool AShorter = Length[A] < Length[B] || (Length[A] == Length[B] && A > B);
             const std::size_t Short = AShorter ? A : B, Long = AShorter ? B : A;
@@ -314,6 +314,16 @@ bool IsDefectRing(const std::vector<TPointD>& R, double Size) {
 
 }  // namespace
 
+bool IsMarkLayer(const std::string& LayerName) {
+    std::string Name;
+    for (const char C : LayerName) Name += static_cast<char>(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+    static const char* const Words[] = {"engrav", "grav", "etch", "score", "scoring", "mark", "scribe", "text",
+                                        "kazı", "kazi", "yazı", "yazi", "işaret", "isaret"};
+    for (const char* W : Words)
+        if (Name.find(W) != std::string::npos) return true;
+    return false;
+}
+
 TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLineworkOptions& Options) {
     const double Tol = Options.JoinTolerance;
     if (!std::isfinite(Tol) || Tol < MinJoinToleranceMM || Tol > MaxJoinToleranceMM)
@@ -328,7 +338,12 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         P[I] = CleanPiece(Pieces[I].Path);
         Live[I] = P[I].Points.size() >= 2;
     }
-    JoinEnds(P, Live, Tol);
+    std::vector<bool> Mark(N), Cut(N);
+    for (std::size_t I = 0; I < N; ++I) {
+        Mark[I] = Pieces[I].Mark;
+        Cut[I] = Live[I] && !Mark[I];
+    }
+    JoinEnds(P, Cut, Tol);
     for (std::size_t I = 0; I < N; ++I) {
         if (!Live[I]) continue;
         P[I] = CleanPiece(P[I]);
@@ -336,7 +351,7 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
     }
     // Duplicates once the ends have met: a line drawn again a little off lies on the first one now.
     std::vector<bool> Dropped(N, false);
-    FindDuplicates(P, Live, R, Dropped);
+    FindDuplicates(P, Live, Mark, R, Dropped);
     for (std::size_t I = 0; I < N; ++I) Live[I] = Live[I] && !Dropped[I];
 
     // Node the linework on a fine grid (coincident sides become one, crossings and touches become
@@ -348,7 +363,7 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         Lines.clear();
     };
     for (std::size_t I = 0; I < N; ++I) {
-        if (!Live[I]) continue;
+        if (!Live[I] || Pieces[I].Mark) continue;
         const std::size_t Count = P[I].Points.size() + (P[I].Closed ? 1 : 0);
         GEOSCoordSequence* Seq = GEOSCoordSeq_create_r(G.H, static_cast<unsigned int>(Count), 2);
         for (std::size_t K = 0; K < Count; ++K) {
@@ -501,14 +516,15 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
     std::vector<std::pair<int, int>> SharedPieces;  // part, piece
     for (std::size_t I = 0; I < N; ++I) {
         if (Dropped[I]) continue;
-        if (!Live[I]) {
+        if (P[I].Points.empty()) {
             R.LeftOut.push_back(static_cast<int>(I));
             continue;
         }
+        // A piece shrunk to a point bounds nothing; it goes with the part it lies on, like a mark.
         const TPolygonD& Path = P[I];
         std::vector<int> Bounds;
         // A side lies along a part's boundary when its middle and quarter points all do.
-        for (std::size_t S = 0; S < SegmentCount(Path); ++S) {
+        for (std::size_t S = 0; S < (Pieces[I].Mark || !Live[I] ? 0 : SegmentCount(Path)); ++S) {
             const TPointD& A = Path.Points[S];
             const TPointD& B = SegEnd(Path, S);
             std::vector<int> Along;

@@ -8,6 +8,7 @@
 // Pure functions of their arguments.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "geometry/uNestTypes.h"
@@ -23,6 +24,9 @@ inline constexpr double MaxJoinToleranceMM = 1.0;
 // Points.front() and Points.back() are its two ends.
 struct TLinePiece {
     TPolygonD Path;
+    // A mark (an engraving, a score line): it never bounds a part, it only travels with the part it
+    // lies on, even when it is closed.
+    bool Mark = false;
 };
 
 struct TLineworkOptions {
@@ -63,8 +67,12 @@ struct TLineworkResult {
     std::vector<int> RepairedParts;  // parts that lost a defect
 };
 
+// True for a layer whose name says that its lines are marked, not cut: engraving, etching, scoring,
+// marking, scribing, text (in English, German and Turkish, any letter case).
+bool IsMarkLayer(const std::string& LayerName);
+
 // Raises EGeometryError for a tolerance out of range or a coordinate that is not finite or out of
-// range. Pieces of fewer than two distinct points are ignored (listed in LeftOut).
+// range. A piece shrunk to one point bounds nothing and goes with the part it lies on.
 TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLineworkOptions& Options);
 
 }  // namespace tess
