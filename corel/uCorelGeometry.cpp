@@ -5,6 +5,8 @@
 
 #include "corel/uCorelModels.h"
 #include "geometry/uBezierFlatten.h"
+#include "geometry/uContourRepair.h"
+#include "geometry/uPolygonValidation.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uTolerances.h"
@@ -45,12 +47,75 @@ std::vector<TCurveSegment> MergeRepeatedNodes(const std::vector<TCurveSegment>& 
 
 }  // namespace
 
-TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Application, double ScaleToMM,
-                               double Tolerance, bool& LinearContours, const TNestCancel& Cancel, int Depth) {
+namespace {
+
+bool IsOutlineType(int Type) {
+    return Type == ShapeTypeRectangle || Type == ShapeTypeEllipse || Type == ShapeTypeCurve || Type == ShapeTypePolygon;
+}
+
+// The sub-paths of an outline shape as segments in millimetres, with their closed flags. Label names
+// the step under way for a failed automation call.
+struct TReadSubPath {
+    std::vector<TCurveSegment> Segments;
+    bool Closed = false;
+};
+
+std::vector<TReadSubPath> ReadSubPaths(const TVariant& Shape, double ScaleToMM, bool& Linear, const TNestCancel& Cancel,
+                                       std::string& Label) {
+    Label = "Shape.DisplayCurve";
+    const TVariant Curve = Shape.Get("DisplayCurve");
+    if (!IsDispatch(Curve)) throw EGeometryError(NoCurveMessage);
+    const TVariant SubPaths = Curve.Get("SubPaths");
+    const int N = SubPaths.Get("Count").AsInteger();
+    if (N <= 0) throw EGeometryError(EmptyOutlineMessage);
+    std::vector<TReadSubPath> Out;
+    Out.reserve(static_cast<std::size_t>(N));
+    for (int I = 1; I <= N; ++I) {
+        CheckCancel(Cancel);
+        Label = FormatText("SubPaths.Item[%d]", I);
+        const TVariant SubPath = SubPaths.Get("Item", {TVariant(I)});
+        TReadSubPath Sub;
+        Sub.Closed = SubPath.Get("Closed").AsBoolean();
+        const TVariant Segments = SubPath.Get("Segments");
+        const int M = Segments.Get("Count").AsInteger();
+        Sub.Segments.reserve(static_cast<std::size_t>(std::max(M, 0)));
+        for (int J = 1; J <= M; ++J) {
+            Label = FormatText("Segment %d/%d", I, J);
+            const TVariant Segment = Segments.Get("Item", {TVariant(J)});
+            TCurveSegment S;
+            S.P0 = NodePoint(Segment.Get("StartNode"), ScaleToMM);
+            S.P3 = NodePoint(Segment.Get("EndNode"), ScaleToMM);
+            const int SegmentType = Segment.Get("Type").AsInteger();
+            if (SegmentType == SegmentTypeLine) {
+                S.Kind = skLine;
+            } else if (SegmentType == SegmentTypeCubic) {
+                S.Kind = skCubic;
+                S.P1 = TPointD{Segment.Get("StartingControlPointX").AsDouble() * ScaleToMM,
+                               Segment.Get("StartingControlPointY").AsDouble() * ScaleToMM};
+                S.P2 = TPointD{Segment.Get("EndingControlPointX").AsDouble() * ScaleToMM,
+                               Segment.Get("EndingControlPointY").AsDouble() * ScaleToMM};
+                Linear = false;
+            } else {
+                throw EGeometryError(UnsupportedSegmentMessage);
+            }
+            Sub.Segments.push_back(S);
+        }
+        Out.push_back(std::move(Sub));
+    }
+    return Out;
+}
+
+std::string MillimetreText(double V) { return FormatText("%.3f", V); }
+
+}  // namespace
+
+TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Application, const TShapeReadOptions& Options,
+                               TShapeReadReport& Report, const TNestCancel& Cancel, int Depth) {
     CheckCancel(Cancel);
     if (Depth > MaxGroupDepth) throw EGeometryError(GroupDepthMessage);
     TPolygonRegion Result;
-    LinearContours = true;
+    const double ScaleToMM = Options.ScaleToMM;
+    const double Tolerance = Options.Tolerance;
 
     // The step under way; it names a failed automation call.
     std::string Label;
@@ -69,76 +134,123 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             for (int I = 1; I <= Count; ++I) {
                 Label = FormatText("Shapes.Item[%d]", I);
                 const TVariant Member = Members.Get("Item", {TVariant(I)});
-                bool MemberLinear = true;
-                TPolygonRegion MemberRegion =
-                    ReadShapeRegion(Member, Application, ScaleToMM, Tolerance, MemberLinear, Cancel, Depth + 1);
+                // Texts and pictures in a group have no outline; they travel with the group.
+                const int MemberType = Member.Get("Type").AsInteger();
+                if (MemberType != ShapeTypeGroup && !IsOutlineType(MemberType)) continue;
+                TPolygonRegion MemberRegion = ReadShapeRegion(Member, Application, Options, Report, Cancel, Depth + 1);
                 Result = RegionUnion(Result, MemberRegion);
-                LinearContours = LinearContours && MemberLinear;
             }
             return Result;
         }
 
-        if (Type != ShapeTypeRectangle && Type != ShapeTypeEllipse && Type != ShapeTypeCurve &&
-            Type != ShapeTypePolygon)
-            throw EGeometryError(UnsupportedTypeMessage);
+        if (!IsOutlineType(Type)) throw EGeometryError(UnsupportedTypeMessage);
 
-        Label = "Shape.DisplayCurve";
-        const TVariant Curve = Shape.Get("DisplayCurve");
-        if (!IsDispatch(Curve)) throw EGeometryError(NoCurveMessage);
-        const TVariant SubPaths = Curve.Get("SubPaths");
-        const int N = SubPaths.Get("Count").AsInteger();
-        if (N <= 0) throw EGeometryError(EmptyOutlineMessage);
-
-        TPolygonArray Polygons;
-        Polygons.reserve(static_cast<std::size_t>(N));
-        for (int I = 1; I <= N; ++I) {
-            CheckCancel(Cancel);
-            Label = FormatText("SubPaths.Item[%d]", I);
-            const TVariant SubPath = SubPaths.Get("Item", {TVariant(I)});
-            if (!SubPath.Get("Closed").AsBoolean()) throw EGeometryError(OpenSubPathMessage);
-            const TVariant Segments = SubPath.Get("Segments");
-            const int M = Segments.Get("Count").AsInteger();
-            std::vector<TCurveSegment> Path;
-            Path.reserve(static_cast<std::size_t>(std::max(M, 0)));
-            for (int J = 1; J <= M; ++J) {
-                Label = FormatText("Segment %d/%d", I, J);
-                const TVariant Segment = Segments.Get("Item", {TVariant(J)});
-                TCurveSegment S;
-                S.P0 = NodePoint(Segment.Get("StartNode"), ScaleToMM);
-                S.P3 = NodePoint(Segment.Get("EndNode"), ScaleToMM);
-                const int SegmentType = Segment.Get("Type").AsInteger();
-                if (SegmentType == SegmentTypeLine) {
-                    S.Kind = skLine;
-                } else if (SegmentType == SegmentTypeCubic) {
-                    S.Kind = skCubic;
-                    S.P1 = TPointD{Segment.Get("StartingControlPointX").AsDouble() * ScaleToMM,
-                                   Segment.Get("StartingControlPointY").AsDouble() * ScaleToMM};
-                    S.P2 = TPointD{Segment.Get("EndingControlPointX").AsDouble() * ScaleToMM,
-                                   Segment.Get("EndingControlPointY").AsDouble() * ScaleToMM};
-                    LinearContours = false;
-                } else {
-                    throw EGeometryError(UnsupportedSegmentMessage);
-                }
-                Path.push_back(S);
-            }
-            Polygons.push_back(FlattenCurve(MergeRepeatedNodes(Path), Tolerance));
-        }
-
+        const std::vector<TReadSubPath> SubPaths = ReadSubPaths(Shape, ScaleToMM, Report.LinearContours, Cancel, Label);
         Label = "Kontur topolojisi";
+        TPolygonArray Polygons;
+        Polygons.reserve(SubPaths.size());
+        bool Crossing = false;
+        int Repairs = 0;
+        for (const TReadSubPath& Sub : SubPaths) {
+            if (!Sub.Closed) throw EGeometryError(OpenSubPathMessage);
+            const std::vector<TCurveSegment> Merged = MergeRepeatedNodes(Sub.Segments);
+            if (Merged.empty()) continue;
+            const TPolygonD Raw = FlattenPath(Merged, Tolerance, true);
+            try {
+                Polygons.push_back(ValidateContour(Raw));
+                continue;
+            } catch (const EGeometryError&) {
+            }
+            // Below the tolerances: merged nodes, spikes, small loops.
+            const TContourRepair Repair = RepairContour(Raw, std::max(Options.JoinTolerance, RepeatedNodeToleranceMM), Tolerance);
+            try {
+                Polygons.push_back(ValidateContour(Repair.Contour));
+                Repairs += std::max(Repair.Removed, 1);
+                continue;
+            } catch (const EGeometryError& E) {
+                if (!Options.TakeFillRuleRegion) {
+                    TPointD Where;
+                    if (FindSelfCrossing(Repair.Contour, Where))
+                        throw EGeometryError(FormatText(SelfCrossingAtFormat, MillimetreText(Where.X).c_str(),
+                                                        MillimetreText(Where.Y).c_str()));
+                    throw;
+                }
+            }
+            Crossing = true;
+            Polygons.push_back(Repair.Contour);
+        }
         const bool Winding = Shape.Get("Style").Get("Fill").Get("WindingFill").AsBoolean();
-        Result = UnionPolygons(Polygons, Winding);
+        Result = Crossing ? FillRuleRegion(Polygons, Winding) : UnionPolygons(Polygons, Winding);
+        Report.Repairs += Repairs;
+        Report.FillRuleTaken = Report.FillRuleTaken || Crossing;
 
         // The flattened outline must lie where the host says the shape is; a mismatch means an outline
-        // that is not what the host displays (an unread transformation, a foreign element).
+        // that is not what the host displays (an unread transformation, a foreign element). A repaired
+        // outline may have lost a spike that reached the box.
         const TBoundsD B = RegionBounds(Result);
         const double Limit = Tolerance + ShapeBoundsSlackMM;
         bool Agrees = B.Valid;
-        if (Agrees) Agrees = std::fabs(B.MinX - Shape.Get("LeftX").AsDouble() * ScaleToMM) <= Limit;
-        if (Agrees) Agrees = std::fabs(B.MinY - Shape.Get("BottomY").AsDouble() * ScaleToMM) <= Limit;
-        if (Agrees) Agrees = std::fabs(B.MaxX - Shape.Get("RightX").AsDouble() * ScaleToMM) <= Limit;
-        if (Agrees) Agrees = std::fabs(B.MaxY - Shape.Get("TopY").AsDouble() * ScaleToMM) <= Limit;
+        if (Agrees && Repairs == 0 && !Crossing) {
+            Agrees = std::fabs(B.MinX - Shape.Get("LeftX").AsDouble() * ScaleToMM) <= Limit &&
+                     std::fabs(B.MinY - Shape.Get("BottomY").AsDouble() * ScaleToMM) <= Limit &&
+                     std::fabs(B.MaxX - Shape.Get("RightX").AsDouble() * ScaleToMM) <= Limit &&
+                     std::fabs(B.MaxY - Shape.Get("TopY").AsDouble() * ScaleToMM) <= Limit;
+        }
         if (!Agrees) throw EGeometryError(BoundsMismatchMessage);
         return Result;
+    } catch (const EComError& E) {
+        throw E.WithLabel(Label);
+    }
+}
+
+TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Application, double ScaleToMM,
+                               double Tolerance, bool& LinearContours, const TNestCancel& Cancel, int Depth) {
+    TShapeReadOptions Options;
+    Options.ScaleToMM = ScaleToMM;
+    Options.Tolerance = Tolerance;
+    TShapeReadReport Report;
+    TPolygonRegion R = ReadShapeRegion(Shape, Application, Options, Report, Cancel, Depth);
+    LinearContours = Report.LinearContours;
+    return R;
+}
+
+void ReadShapeLeaves(const TVariant& Shape, const TVariant& Application, double ScaleToMM, double Tolerance,
+                     const TNestCancel& Cancel, int Depth, std::vector<TShapeLeaf>& Out) {
+    CheckCancel(Cancel);
+    if (Depth > MaxGroupDepth) throw EGeometryError(GroupDepthMessage);
+    std::string Label;
+    try {
+        Label = "Shape.Type";
+        TShapeLeaf Leaf;
+        Leaf.Shape = Shape;
+        Leaf.Type = Shape.Get("Type").AsInteger();
+        if (Leaf.Type == ShapeTypeGroup) {
+            Label = "Shape.Shapes";
+            const TVariant Members = Shape.Get("Shapes");
+            const int Count = Members.Get("Count").AsInteger();
+            for (int I = 1; I <= Count; ++I) {
+                Label = FormatText("Shapes.Item[%d]", I);
+                ReadShapeLeaves(Members.Get("Item", {TVariant(I)}), Application, ScaleToMM, Tolerance, Cancel, Depth + 1,
+                                Out);
+            }
+            return;
+        }
+        Label = "Shape.LeftX";
+        Leaf.Box = TBoundsD{Shape.Get("LeftX").AsDouble() * ScaleToMM, Shape.Get("BottomY").AsDouble() * ScaleToMM,
+                            Shape.Get("RightX").AsDouble() * ScaleToMM, Shape.Get("TopY").AsDouble() * ScaleToMM, true};
+        if (IsOutlineType(Leaf.Type)) {
+            Label = "Shape.Effects.Count";
+            if (Shape.Get("Effects").Get("Count").AsInteger() > 0) throw EGeometryError(EffectsMessage);
+            Label = "Shape.Fill.Type";
+            Leaf.Filled = Shape.Get("Fill").Get("Type").AsInteger() != 0;
+            for (const TReadSubPath& Sub : ReadSubPaths(Shape, ScaleToMM, Leaf.Linear, Cancel, Label)) {
+                std::vector<TCurveSegment> Segments = Sub.Segments;
+                if (Sub.Closed) Segments = MergeRepeatedNodes(Segments);
+                if (Segments.empty()) continue;
+                Leaf.Paths.push_back(FlattenPath(Segments, Tolerance, Sub.Closed));
+            }
+        }
+        Out.push_back(std::move(Leaf));
     } catch (const EComError& E) {
         throw E.WithLabel(Label);
     }

@@ -9,6 +9,7 @@
 #include "corel/uCorelGeometry.h"
 #include "corel/uPartQuantities.h"
 #include "geometry/uHoleShapes.h"
+#include "geometry/uLinework.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
@@ -18,6 +19,9 @@
 namespace tess {
 
 namespace {
+
+// Faults of a linework named in one refusal; the rest are counted.
+constexpr std::size_t MaxNamedOffenders = 20;
 
 // Runs one automation step; a COM error raised in it comes out with the step's label in front.
 template <class F>
@@ -67,7 +71,9 @@ void TCorelSelection::Clear() {
     FInfo = TCorelSelectionInfo();
     FParts.clear();
     FCopies.clear();
-    FHoleShapes.clear();
+    FDrawings.clear();
+    FPartDrawing.clear();
+    FSummary = TImportSummary();
 }
 
 void TCorelSelection::SetCopies(std::vector<std::int32_t> Copies) {
@@ -178,6 +184,38 @@ void TCorelSelection::VerifySnapshot() {
     }
 }
 
+namespace {
+
+bool IsOutlineShapeType(int Type) {
+    return Type == ShapeTypeRectangle || Type == ShapeTypeEllipse || Type == ShapeTypeCurve || Type == ShapeTypePolygon;
+}
+
+TPointD BoxCentre(const TBoundsD& B) { return TPointD{(B.MinX + B.MaxX) / 2, (B.MinY + B.MaxY) / 2}; }
+
+}  // namespace
+
+TCorelSelection::TShapeClass TCorelSelection::ClassifyShape(std::size_t I, double Scale, double Tolerance,
+                                                            const TNestCancel& Cancel, std::vector<TShapeLeaf>& Leaves) {
+    const TCorelShapeInfo& Info = FInfo.Shapes[I];
+    const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
+    Leaves.clear();
+    if (Info.ShapeType == ShapeTypeText) {
+        ReadShapeLeaves(Shape, FConnection.App(), Scale, Tolerance, Cancel, 0, Leaves);
+        return TShapeClass::Text;
+    }
+    if (Info.ShapeType != ShapeTypeGroup && !IsOutlineShapeType(Info.ShapeType)) return TShapeClass::LeftOut;
+    if (FReading == TShapeReading::Shapes) return TShapeClass::Filled;
+    ReadShapeLeaves(Shape, FConnection.App(), Scale, Tolerance, Cancel, 0, Leaves);
+    bool AnyOutline = false, AnyOpen = FReading == TShapeReading::Lines;
+    for (const TShapeLeaf& L : Leaves)
+        if (IsOutlineShapeType(L.Type)) {
+            AnyOutline = true;
+            AnyOpen = AnyOpen || !L.Filled;
+        }
+    if (!AnyOutline) return TShapeClass::Text;  // a group of texts and pictures only
+    return AnyOpen ? TShapeClass::Lines : TShapeClass::Filled;
+}
+
 std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNestCancel& Cancel) {
     VerifySnapshot();
     const TVariant& App = FConnection.App();
@@ -188,21 +226,41 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     const std::vector<std::int32_t> Copies = this->Copies();
     CheckJobCopies(Copies);
     const std::size_t N = FInfo.Shapes.size();
+    TImportSummary Summary;
+    TShapeReadOptions Read;
+    Read.ScaleToMM = Scale;
+    Read.Tolerance = Tolerance;
+    Read.JoinTolerance = FJoinTolerance;
+    Read.TakeFillRuleRegion = FTakeFillRuleRegion;
+
+    // How each shape is read: a filled part, cut lines, a text that travels, or left out.
+    std::vector<TShapeClass> Class(N, TShapeClass::LeftOut);
+    std::vector<std::vector<TShapeLeaf>> Leaves(N);
     std::vector<TPolygonRegion> Regions(N);
     std::vector<bool> Linear(N, false);
     for (std::size_t I = 0; I < N; ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
         try {
-            const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
-            bool L = false;
-            Regions[I] = ReadShapeRegion(Shape, App, Scale, Tolerance, L, Cancel, 0);
-            Linear[I] = L;
+            Class[I] = ClassifyShape(I, Scale, Tolerance, Cancel, Leaves[I]);
+            if (Class[I] == TShapeClass::Filled) {
+                const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
+                TShapeReadReport Report;
+                Regions[I] = ReadShapeRegion(Shape, App, Read, Report, Cancel, 0);
+                Linear[I] = Report.LinearContours;
+                if (Report.Repairs > 0) ++Summary.ShapesRepaired;
+                if (Report.FillRuleTaken) ++Summary.FillRuleShapes;
+            }
+        } catch (const ENestCancelled&) {
+            throw;
         } catch (const std::exception& E) {
             // The position and id tell the user which shape to mend; the cause keeps its text only.
             throw ECorelError(FormatText(ShapeImportFormat, static_cast<int>(I) + 1, Info.StaticID, E.what()));
         }
-        if (!RegionBounds(Regions[I]).Valid) throw ECorelError(EmptyShapeGeometryMessage);
+        if (Class[I] == TShapeClass::Filled && !RegionBounds(Regions[I]).Valid) throw ECorelError(EmptyShapeGeometryMessage);
+        if (Class[I] == TShapeClass::Filled) ++Summary.FilledShapes;
+        if (Class[I] == TShapeClass::Lines) ++Summary.LineShapes;
+        if (Class[I] == TShapeClass::LeftOut) ++Summary.OthersLeftOut;
     }
 
     // Shapes drawn over a part become its holes: the part's region gains their outlines, one at a
@@ -210,11 +268,18 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     std::vector<std::vector<std::int32_t>> HoleShapes(N);
     std::vector<bool> IsHole(N, false);
     if (FHolesFromShapes) {
-        const std::vector<int> Owner = HoleShapeOwners(Regions);
-        for (std::size_t J = 0; J < N; ++J)
-            if (Owner[J] >= 0) {
-                HoleShapes[static_cast<std::size_t>(Owner[J])].push_back(static_cast<std::int32_t>(J));
-                IsHole[J] = true;
+        std::vector<std::size_t> FilledIndex;
+        std::vector<TPolygonRegion> FilledRegions;
+        for (std::size_t I = 0; I < N; ++I)
+            if (Class[I] == TShapeClass::Filled) {
+                FilledIndex.push_back(I);
+                FilledRegions.push_back(Regions[I]);
+            }
+        const std::vector<int> Owner = HoleShapeOwners(FilledRegions);
+        for (std::size_t K = 0; K < FilledIndex.size(); ++K)
+            if (Owner[K] >= 0) {
+                HoleShapes[FilledIndex[static_cast<std::size_t>(Owner[K])]].push_back(static_cast<std::int32_t>(FilledIndex[K]));
+                IsHole[FilledIndex[K]] = true;
             }
         for (std::size_t I = 0; I < N; ++I) {
             if (HoleShapes[I].empty()) continue;
@@ -235,27 +300,169 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
         }
     }
 
+    // Every part in page millimetres with what is drawn for it.
+    struct TFoundPart {
+        TPolygonRegion Region;
+        std::int32_t SourceIndex = 0;
+        std::int32_t ShapeID = 0;
+        bool Linear = true;
+        TPartDrawing Drawing;
+    };
+    std::vector<TFoundPart> Found;
+    for (std::size_t I = 0; I < N; ++I) {
+        if (Class[I] != TShapeClass::Filled || IsHole[I]) continue;
+        TFoundPart P;
+        P.Region = Regions[I];
+        P.SourceIndex = static_cast<std::int32_t>(I);
+        P.ShapeID = FInfo.Shapes[I].StaticID;
+        P.Linear = Linear[I];
+        P.Drawing.Copies.push_back(FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)}));
+        for (const std::int32_t H : HoleShapes[I]) P.Drawing.Copies.push_back(FRange.Get("Item", {TVariant(H + 1)}));
+        Found.push_back(std::move(P));
+    }
+
+    // Cut lines: every sub-path of every shape read as lines is one piece of one linework.
+    std::vector<TLinePiece> Pieces;
+    std::vector<std::pair<std::size_t, std::size_t>> PieceLeaf;  // shape, leaf
+    for (std::size_t I = 0; I < N; ++I) {
+        if (Class[I] != TShapeClass::Lines) continue;
+        for (std::size_t L = 0; L < Leaves[I].size(); ++L)
+            for (const TPolygonD& Path : Leaves[I][L].Paths) {
+                Pieces.push_back({Path, IsMarkLayer(FInfo.Shapes[I].LayerName)});
+                PieceLeaf.push_back({I, L});
+            }
+    }
+    if (!Pieces.empty()) {
+        TLineworkOptions Options;
+        Options.JoinTolerance = FJoinTolerance;
+        Options.DefectSize = Tolerance;
+        const TLineworkResult Lines = BuildLinework(Pieces, Options);
+        if (!Lines.Faults.empty()) {
+            std::string Text = FormatText(LineworkFaultsFormat, static_cast<int>(Lines.Faults.size()));
+            for (std::size_t F = 0; F < Lines.Faults.size() && F < MaxNamedOffenders; ++F) {
+                const TLineworkFault& Fault = Lines.Faults[F];
+                const std::string Layer =
+                    Fault.Pieces.empty() ? std::string() : FInfo.Shapes[PieceLeaf[static_cast<std::size_t>(Fault.Pieces.front())].first].LayerName;
+                Text += "\n  " + FormatText(OffenderAtFormat, Layer.c_str(), FormatText("%.3f", Fault.Position.X).c_str(),
+                                            FormatText("%.3f", Fault.Position.Y).c_str());
+            }
+            if (Lines.Faults.size() > MaxNamedOffenders)
+                Text += "\n  " + FormatText(MoreOffendersFormat, static_cast<int>(Lines.Faults.size() - MaxNamedOffenders));
+            throw ECorelError(Text);
+        }
+        Summary.Duplicates = static_cast<int>(Lines.Duplicates.size());
+        Summary.ShapesRepaired += static_cast<int>(Lines.RepairedParts.size());
+        for (const int P : Lines.LeftOut)
+            ++Summary.LinesLeftOut[FInfo.Shapes[PieceLeaf[static_cast<std::size_t>(P)].first].LayerName];
+
+        // Which parts each piece belongs to, so that a drawn element that belongs to one part alone is
+        // copied with it, and an element shared between parts (or reaching off them) is not.
+        std::map<std::pair<std::size_t, std::size_t>, std::vector<int>> LeafPieces;
+        for (std::size_t P = 0; P < Pieces.size(); ++P) LeafPieces[PieceLeaf[P]].push_back(static_cast<int>(P));
+        std::vector<std::vector<int>> PieceParts(Pieces.size());
+        std::vector<bool> Own(Pieces.size(), false), Dropped(Pieces.size(), false);
+        for (const int D : Lines.Duplicates) Dropped[static_cast<std::size_t>(D)] = true;
+        for (std::size_t K = 0; K < Lines.Parts.size(); ++K) {
+            for (const int P : Lines.Parts[K].Boundary) PieceParts[static_cast<std::size_t>(P)].push_back(static_cast<int>(K));
+            for (const int P : Lines.Parts[K].Marks) {
+                PieceParts[static_cast<std::size_t>(P)].push_back(static_cast<int>(K));
+                Own[static_cast<std::size_t>(P)] = true;
+            }
+            for (const int P : Lines.Parts[K].OwnPieces) Own[static_cast<std::size_t>(P)] = true;
+        }
+        auto LeafOf = [&](int K, const std::pair<std::size_t, std::size_t>& Leaf) {
+            for (const int P : LeafPieces[Leaf]) {
+                const std::size_t Q = static_cast<std::size_t>(P);
+                if (Dropped[Q]) continue;
+                if (PieceParts[Q].size() != 1 || PieceParts[Q].front() != K || !Own[Q]) return false;
+            }
+            return true;
+        };
+        for (std::size_t K = 0; K < Lines.Parts.size(); ++K) {
+            const TLineworkPart& LP = Lines.Parts[K];
+            const int PartIndex = static_cast<int>(K);
+            TFoundPart P;
+            P.Region = LP.Region;
+            const auto Lead = PieceLeaf[static_cast<std::size_t>(LP.Boundary.front())];
+            P.SourceIndex = static_cast<std::int32_t>(Lead.first);
+            const TShapeLeaf& LeadLeaf = Leaves[Lead.first][Lead.second];
+            P.ShapeID = LeadLeaf.Shape.Get("StaticID").AsInteger();
+            bool Outline = LP.SharesPieces;
+            for (const int Piece : LP.Boundary) {
+                const auto Leaf = PieceLeaf[static_cast<std::size_t>(Piece)];
+                P.Linear = P.Linear && Leaves[Leaf.first][Leaf.second].Linear;
+                Outline = Outline || !LeafOf(PartIndex, Leaf);
+            }
+            std::vector<std::pair<std::size_t, std::size_t>> Copied;
+            auto Copy = [&](const std::pair<std::size_t, std::size_t>& Leaf) {
+                if (std::find(Copied.begin(), Copied.end(), Leaf) != Copied.end() || !LeafOf(PartIndex, Leaf)) return;
+                Copied.push_back(Leaf);
+                P.Drawing.Copies.push_back(Leaves[Leaf.first][Leaf.second].Shape);
+            };
+            if (Outline) {
+                // Drawn anew as its contours, with the pen of the element its outline starts on.
+                P.Linear = true;
+                for (const TPolygonContour& C : LP.Region.Contours) P.Drawing.Outline.push_back(C.Polygon);
+                P.Drawing.StyleFrom = LeadLeaf.Shape;
+                for (const int Piece : LP.Marks) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
+            } else {
+                for (const int Piece : LP.Boundary) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
+                for (const int Piece : LP.Marks) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
+            }
+            Found.push_back(std::move(P));
+        }
+        Summary.LineParts = static_cast<int>(Lines.Parts.size());
+    }
+
+    // Texts travel with the part they stand on (their box's centre); pictures and other elements are
+    // left out.
+    for (std::size_t I = 0; I < N; ++I)
+        for (const TShapeLeaf& L : Leaves[I]) {
+            const bool TextLike = Class[I] == TShapeClass::Text || (Class[I] == TShapeClass::Lines && !IsOutlineShapeType(L.Type));
+            if (!TextLike) continue;
+            if (L.Type != ShapeTypeText) {
+                ++Summary.OthersLeftOut;
+                continue;
+            }
+            const TPointD Centre = BoxCentre(L.Box);
+            bool Carried = false;
+            for (TFoundPart& P : Found)
+                if (RegionBounds(P.Region).Contains(Centre) && PointInRegion(Centre, P.Region) != plOutside) {
+                    P.Drawing.Copies.push_back(L.Shape);
+                    Carried = true;
+                    break;
+                }
+            if (Carried) ++Summary.TextsCarried;
+            else ++Summary.TextsLeftOut[FInfo.Shapes[I].LayerName];
+        }
+    if (Found.empty()) throw ECorelError(NoPartsMessage);
+
     std::vector<TNestPart> Parts;
     std::vector<std::int32_t> PartCopies;
-    for (std::size_t I = 0; I < N; ++I) {
-        if (IsHole[I]) continue;
-        const TCorelShapeInfo& Info = FInfo.Shapes[I];
+    std::vector<TPartDrawing> Drawings;
+    for (TFoundPart& F : Found) {
+        const TCorelShapeInfo& Info = FInfo.Shapes[static_cast<std::size_t>(F.SourceIndex)];
         TNestPart Part;
-        const TBoundsD B = RegionBounds(Regions[I]);
-        Part.SourceIndex = static_cast<std::int32_t>(I);
-        Part.SourceShapeID = Info.StaticID;
+        const TBoundsD B = RegionBounds(F.Region);
+        Part.SourceIndex = F.SourceIndex;
+        Part.SourceShapeID = F.ShapeID;
         Part.Name = Info.Name;
         Part.OriginMM = TPointD{B.MinX, B.MinY};
-        Part.Geometry = TransformRegion(Regions[I], 0.0, TPointD{-B.MinX, -B.MinY});
-        Part.LinearContours = Linear[I];
+        Part.Geometry = TransformRegion(F.Region, 0.0, TPointD{-B.MinX, -B.MinY});
+        Part.LinearContours = F.Linear;
         Part.ContourTolerance = Tolerance;
         Parts.push_back(std::move(Part));
-        PartCopies.push_back(Copies[I]);
+        PartCopies.push_back(Copies[static_cast<std::size_t>(F.SourceIndex)]);
+        Drawings.push_back(std::move(F.Drawing));
     }
     // Each wanted copy is a part of its own that points back to its source shape.
     Parts = ExpandCopies(Parts, PartCopies);
+    FPartDrawing.clear();
+    for (std::size_t K = 0; K < PartCopies.size(); ++K)
+        for (std::int32_t C = 0; C < PartCopies[K]; ++C) FPartDrawing.push_back(static_cast<int>(K));
+    FDrawings = std::move(Drawings);
     FParts = Parts;
-    FHoleShapes = std::move(HoleShapes);
+    FSummary = Summary;
     FTolerance = Tolerance;
     return Parts;
 }
@@ -267,15 +474,23 @@ std::vector<TShapeImportFailure> TCorelSelection::ImportFailures(double Toleranc
     const int Unit = FDocument.Get("Unit").AsInteger();
     const double Scale =
         App.Call("ConvertUnits", {TVariant(1.0), TVariant(Unit), TVariant(UnitMillimetres)}).AsDouble();
+    TShapeReadOptions Read;
+    Read.ScaleToMM = Scale;
+    Read.Tolerance = Tolerance;
+    Read.JoinTolerance = FJoinTolerance;
+    Read.TakeFillRuleRegion = FTakeFillRuleRegion;
     for (std::size_t I = 0; I < FInfo.Shapes.size(); ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
         std::string Message;
         try {
-            const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
-            bool Linear = false;
-            const TPolygonRegion Region = ReadShapeRegion(Shape, App, Scale, Tolerance, Linear, Cancel, 0);
-            if (!RegionBounds(Region).Valid) Message = EmptyShapeGeometryMessage;
+            std::vector<TShapeLeaf> Leaves;
+            if (ClassifyShape(I, Scale, Tolerance, Cancel, Leaves) == TShapeClass::Filled) {
+                const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
+                TShapeReadReport Report;
+                const TPolygonRegion Region = ReadShapeRegion(Shape, App, Read, Report, Cancel, 0);
+                if (!RegionBounds(Region).Valid) Message = EmptyShapeGeometryMessage;
+            }
         } catch (const ENestCancelled&) {
             throw;
         } catch (const std::exception& E) {
@@ -334,6 +549,22 @@ int TCorelSelection::CopyToNewLayer(std::string& LayerName) {
     }
     FDocument.Call("EndCommandGroup");
     return Count;
+}
+
+TVariant TCorelSelection::DrawOutline(const TVariant& Layer, const TPartDrawing& Drawing, double UnitsPerMM) {
+    const TVariant& App = FConnection.App();
+    const TVariant Curve = InvokeMethod(App, "CreateCurve", {FDocument});
+    for (const TPolygonD& C : Drawing.Outline) {
+        if (C.Points.size() < 3) continue;
+        const TVariant Sub = Curve.Call("CreateSubPath", {TVariant(C.Points[0].X * UnitsPerMM), TVariant(C.Points[0].Y * UnitsPerMM)});
+        for (std::size_t K = 1; K < C.Points.size(); ++K)
+            Sub.Call("AppendLineSegment", {TVariant(C.Points[K].X * UnitsPerMM), TVariant(C.Points[K].Y * UnitsPerMM)});
+        Sub.Put("Closed", TVariant(true));
+    }
+    const TVariant Shape = Layer.Call("CreateCurve", {Curve});
+    Shape.Get("Fill").Call("ApplyNoFill");
+    if (IsDispatch(Drawing.StyleFrom)) Shape.Get("Outline").Call("CopyAssign", {Drawing.StyleFrom.Get("Outline")});
+    return Shape;
 }
 
 int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
@@ -403,13 +634,13 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
         const double PositionToleranceDocUnits = ExportPositionToleranceMM * S;
         for (const TNestPlacement& Placement : R.Placements) {
             const TNestPart& Part = Parts[static_cast<std::size_t>(Placement.PartIndex)];
-            // The part's own shape, then the shapes drawn as its holes, all under the same motion.
-            std::vector<std::int32_t> Sources{Part.SourceIndex};
-            const std::size_t Own = static_cast<std::size_t>(Part.SourceIndex);
-            if (Own < FHoleShapes.size()) Sources.insert(Sources.end(), FHoleShapes[Own].begin(), FHoleShapes[Own].end());
-            for (const std::int32_t SourceIndex : Sources) {
-                const TVariant Source = FRange.Get("Item", {TVariant(SourceIndex + 1)});
-                const TVariant Copy = Source.Call("CopyToLayer", {Layer});
+            // What is drawn for the part (its shape, the shapes drawn as its holes, its texts, or its
+            // outline drawn anew), all under the same motion.
+            const TPartDrawing& Drawing = FDrawings[static_cast<std::size_t>(FPartDrawing[static_cast<std::size_t>(Placement.PartIndex)])];
+            std::vector<TVariant> Made;
+            for (const TVariant& Source : Drawing.Copies) Made.push_back(Source.Call("CopyToLayer", {Layer}));
+            if (!Drawing.Outline.empty()) Made.push_back(DrawOutline(Layer, Drawing, S));
+            for (const TVariant& Copy : Made) {
                 // Turning about the point that became the part's local origin, then moving the box by
                 // the same amount as the origin, puts every point q of the part at
                 // R(Angle) q + Translation.

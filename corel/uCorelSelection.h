@@ -4,10 +4,12 @@
 // as they were read; the source shapes are only read or copied, never changed.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "corel/uCorelConnection.h"
+#include "corel/uCorelGeometry.h"
 #include "corel/uCorelModels.h"
 #include "corel/uCorelTexts.h"
 #include "nesting/uNestModels.h"
@@ -25,6 +27,35 @@ inline constexpr int ReferenceBottomLeft = 5;
 inline constexpr const char* CopyLayerBaseName = "TESSARANT_PHASE1";
 inline constexpr const char* ResultLayerPrefix = "YERLESTIRME_";
 inline constexpr const char* SheetFramePrefix = "LEVHA_";
+// Line ends and nodes of an SVG drawing closer than this meet unless join= says otherwise (mm):
+// coordinates written rounded to a few decimals of a pixel leave gaps of a few hundredths.
+inline constexpr double DefaultSvgJoinToleranceMM = 0.05;
+
+// How the selected shapes are read: Auto takes shapes drawn as strokes without fill as cut lines and
+// filled shapes as one part each; Shapes and Lines force either reading for every shape.
+enum class TShapeReading { Auto, Shapes, Lines };
+
+// What the last import found besides its parts, for the summary.
+struct TImportSummary {
+    int FilledShapes = 0;    // shapes read as one part each
+    int LineShapes = 0;      // shapes read as cut lines
+    int LineParts = 0;       // parts the cut lines enclose
+    int ShapesRepaired = 0;  // shapes and parts that lost a defect below the tolerances
+    int FillRuleShapes = 0;  // shapes crossing themselves, taken as their fill rule draws them
+    int Duplicates = 0;      // lines drawn twice, left out
+    int TextsCarried = 0;    // texts travelling with the part they stand on
+    std::map<std::string, int> TextsLeftOut;  // texts on no part, by layer
+    int OthersLeftOut = 0;   // pictures and other elements without an outline
+    std::map<std::string, int> LinesLeftOut;  // open lines on no part, by layer
+};
+
+// What is drawn for one part on export: copies of drawn elements, and contours drawn anew (page
+// millimetres) with the pen of StyleFrom.
+struct TPartDrawing {
+    std::vector<TVariant> Copies;
+    std::vector<TPolygonD> Outline;
+    TVariant StyleFrom;
+};
 
 // A selected shape that does not import, for a report that names every one of them.
 struct TShapeImportFailure {
@@ -56,6 +87,12 @@ public:
     // When set, ImportParts takes shapes drawn over a part as its holes, and ExportNest copies them
     // with the part. Off by default: every shape is a part.
     void SetHolesFromShapes(bool On) { FHolesFromShapes = On; }
+    // The reading of the shapes (Auto by default), the distance within which line ends and nodes meet
+    // (mm), and whether an outline crossing itself beyond repair is taken as its fill rule draws it.
+    void SetReading(TShapeReading Reading) { FReading = Reading; }
+    void SetJoinTolerance(double MM) { FJoinTolerance = MM; }
+    void SetTakeFillRuleRegion(bool On) { FTakeFillRuleRegion = On; }
+    const TImportSummary& ImportSummary() const { return FSummary; }
     // The copies of each snapshot shape that ImportParts makes; empty: the drawing's own quantities
     // (TCorelShapeInfo::Copies). Raises EQuantityError when the count of entries does not match the
     // snapshot or a quantity or the total is out of range. A new snapshot forgets them.
@@ -80,6 +117,10 @@ public:
     double Tolerance() const { return FTolerance; }
 
 private:
+    enum class TShapeClass { Filled, Lines, Text, LeftOut };
+    TShapeClass ClassifyShape(std::size_t Index, double Scale, double Tolerance, const TNestCancel& Cancel,
+                              std::vector<TShapeLeaf>& Leaves);
+    TVariant DrawOutline(const TVariant& Layer, const TPartDrawing& Drawing, double UnitsPerMM);
     TCorelShapeInfo ReadShapeInfo(const TVariant& Shape, const TVariant& Document);
     void VerifySnapshot();
     std::string NewLayerName();
@@ -91,8 +132,14 @@ private:
     TCorelSelectionInfo FInfo;
     std::vector<TNestPart> FParts;
     std::vector<std::int32_t> FCopies;
-    // Per snapshot shape, the shapes that the last import took as its holes.
-    std::vector<std::vector<std::int32_t>> FHoleShapes;
+    // What is drawn for each part the last import found, and per imported part (copies included)
+    // its entry there.
+    std::vector<TPartDrawing> FDrawings;
+    std::vector<int> FPartDrawing;
+    TImportSummary FSummary;
+    TShapeReading FReading = TShapeReading::Auto;
+    double FJoinTolerance = DefaultSvgJoinToleranceMM;
+    bool FTakeFillRuleRegion = false;
     double FTolerance = 0.0;
     bool FHolesFromShapes = false;
     bool FResultBesideDrawing = false;

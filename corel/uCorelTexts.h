@@ -32,6 +32,9 @@ inline constexpr const char* UnsupportedTypeMessage =
 inline constexpr const char* NoCurveMessage = "Nesnenin okunabilir eğrisi yok.";
 inline constexpr const char* EmptyOutlineMessage = "Nesnenin konturu boş.";
 inline constexpr const char* OpenSubPathMessage = "Açık alt kontur var; CorelDRAW’da kapatın.";
+// x and y of the place in millimetres.
+inline constexpr const char* SelfCrossingAtFormat =
+    "Kontur kendini kesiyor (%s; %s mm); düzeltin ya da repair=yes ile dolgu kuralının çizdiği bölgeyi kullanın.";
 inline constexpr const char* UnsupportedSegmentMessage = "Desteklenmeyen eğri segmenti.";
 inline constexpr const char* BoundsMismatchMessage =
     "Eğri koordinatları nesne sınırlarıyla uyuşmuyor; nesneyi basit eğrilere dönüştürün.";
@@ -60,6 +63,8 @@ inline constexpr const char* ShapePropertiesChangedMessage =
     "Okunan nesnelerin özellikleri değişti. Seçimi yeniden okuyun.";
 inline constexpr const char* ShapeImportFormat = "Nesne %d (ID %d): %s";
 inline constexpr const char* EmptyShapeGeometryMessage = "Boş nesne geometrisi.";
+inline constexpr const char* NoPartsMessage =
+    "Seçimde parça olacak kapalı bölge yok: dolgulu kapalı şekiller ya da uçları birleşen kesim çizgileri çizin.";
 inline constexpr const char* HoleShapeTouchesFormat =
     "Delik olarak çizilen nesne, parçanın (nesne %d) sınırına veya başka bir deliğe değiyor: ";
 inline constexpr const char* CopyCountMessage = "Kopyalanan nesne sayısı kaynak seçimle eşleşmiyor.";

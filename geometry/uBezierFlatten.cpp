@@ -46,7 +46,7 @@ struct TFlattener {
 
 }  // namespace
 
-TPolygonD FlattenCurve(const std::vector<TCurveSegment>& Segments, double Tolerance) {
+TPolygonD FlattenPath(const std::vector<TCurveSegment>& Segments, double Tolerance, bool Closed) {
     EnsureFinite(Tolerance, "Poligonlaştırma toleransı");
     if (Tolerance <= 0) throw EGeometryError("Poligonlaştırma toleransı pozitif olmalıdır.");
     if (Segments.empty()) throw EGeometryError("Eğri boş.");
@@ -58,7 +58,7 @@ TPolygonD FlattenCurve(const std::vector<TCurveSegment>& Segments, double Tolera
         const TCurveSegment& S = Segments[I];
         EnsureCoordinate(S.P0);
         EnsureCoordinate(S.P3);
-        if (PointDistance(S.P3, Segments[(I + 1) % N].P0) > GeometryEpsilon)
+        if ((Closed || I + 1 < N) && PointDistance(S.P3, Segments[(I + 1) % N].P0) > GeometryEpsilon)
             throw EGeometryError("Eğri açık veya segmentler birbirine bağlı değil.");
         if (I == 0) F.Add(S.P0);
         if (S.Kind == skLine) {
@@ -69,9 +69,13 @@ TPolygonD FlattenCurve(const std::vector<TCurveSegment>& Segments, double Tolera
             F.Subdivide(S.P0, S.P1, S.P2, S.P3, 0);
         }
     }
-    // The last segment ends on the first point, so the last collected point repeats the first one;
-    // validation drops it.
-    return ValidateContour(MakePolygon(F.Points, true));
+    // A closed path's last segment ends on the first point: that repeat goes.
+    if (Closed && F.Points.size() > 1) F.Points.pop_back();
+    return MakePolygon(F.Points, Closed);
+}
+
+TPolygonD FlattenCurve(const std::vector<TCurveSegment>& Segments, double Tolerance) {
+    return ValidateContour(FlattenPath(Segments, Tolerance, true));
 }
 
 }  // namespace tess

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "geometry/uPolygon.h"
+#include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
 
@@ -445,8 +446,15 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         try {
             Part.Region = BuildRegion(Rings);
         } catch (const EGeometryError&) {
-            R.Faults.push_back({F.Shell.front(), {}});
-            continue;
+            // Outlines touching at a point (a hole meeting the edge at a corner): the region shrunk by
+            // a hair, far below any tolerance, keeps them apart.
+            try {
+                Part.Region = ErodedRegion(Rings, TouchSeparationMM);
+                Repaired = true;
+            } catch (const EGeometryError&) {
+                R.Faults.push_back({F.Shell.front(), {}});
+                continue;
+            }
         }
         if (Repaired) R.RepairedParts.push_back(static_cast<int>(R.Parts.size()));
         R.Parts.push_back(std::move(Part));

@@ -71,6 +71,25 @@ TPolygonRegion UnionPolygons(const TPolygonArray& Polygons, bool NonZero) {
     return PathsToRegion(Clipper2::Union(Subjects, Rule, RegionOperationPrecision));
 }
 
+TPolygonRegion FillRuleRegion(const TPolygonArray& Polygons, bool NonZero) {
+    Clipper2::PathsD Subjects;
+    Subjects.reserve(Polygons.size());
+    for (const TPolygonD& Polygon : Polygons) {
+        for (const TPointD& P : Polygon.Points) EnsureCoordinate(P);
+        Subjects.push_back(PolygonToPath(Polygon));
+    }
+    const Clipper2::FillRule Rule = NonZero ? Clipper2::FillRule::NonZero : Clipper2::FillRule::EvenOdd;
+    return PathsToRegion(Clipper2::Union(Subjects, Rule, RegionOperationPrecision));
+}
+
+TPolygonRegion ErodedRegion(const TPolygonArray& Rings, double Delta) {
+    Clipper2::PathsD Subjects;
+    for (const TPolygonD& Ring : Rings) Subjects.push_back(PolygonToPath(Ring));
+    const Clipper2::PathsD Material = Clipper2::Union(Subjects, Clipper2::FillRule::EvenOdd, RegionOperationPrecision);
+    return PathsToRegion(Clipper2::InflatePaths(Material, -Delta, Clipper2::JoinType::Miter, Clipper2::EndType::Polygon,
+                                                OffsetMiterLimit, RegionOperationPrecision));
+}
+
 bool RegionsIntersect(const TPolygonRegion& A, const TPolygonRegion& B) {
     return !Clipper2::Intersect(RegionToPaths(A), RegionToPaths(B), RegionFillRule, RegionIntersectPrecision).empty();
 }

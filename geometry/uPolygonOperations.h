@@ -31,6 +31,11 @@ TPolygonRegion RegionIntersection(const TPolygonRegion& A, const TPolygonRegion&
 TPolygonRegion RegionDifference(const TPolygonRegion& A, const TPolygonRegion& B);
 // Union of outlines, each validated first; non-zero or even-odd fill.
 TPolygonRegion UnionPolygons(const TPolygonArray& Polygons, bool NonZero);
+// The region the fill rule draws from outlines as they are, crossing themselves or each other.
+TPolygonRegion FillRuleRegion(const TPolygonArray& Polygons, bool NonZero);
+// The even-odd region of the rings shrunk by Delta millimetres with mitred corners: rings that touch
+// at a point come apart.
+TPolygonRegion ErodedRegion(const TPolygonArray& Rings, double Delta);
 // True when the materials of two valid regions overlap with positive area; touching is not
 // overlapping. The operands are not validated (this sits on the collision path).
 bool RegionsIntersect(const TPolygonRegion& A, const TPolygonRegion& B);

@@ -45,6 +45,8 @@ inline constexpr double ExportPositionToleranceMM = 0.0001;
 // Linework is noded on a grid of this side: crossings and coincident sides of cut drawings meet
 // exactly, and float noise below it vanishes (mm).
 inline constexpr double NodingGridMM = 1e-6;
+// Outlines of one face that touch at a point are kept apart by shrinking the face by this (mm).
+inline constexpr double TouchSeparationMM = 1e-4;
 // A piece of linework lying this close to another along its whole length is the same line drawn
 // twice (mm).
 inline constexpr double DuplicateLineToleranceMM = 0.001;

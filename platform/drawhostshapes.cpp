@@ -241,6 +241,42 @@ public:
     }
 };
 
+// The shape's outline pen: its stroke properties (stroke, stroke-width, stroke-linecap, ...).
+class TOutlineObj : public THostObjectOf<TOutlineObj, TShapePart> {
+public:
+    using THostObjectOf::THostObjectOf;
+    const char* ClassName() const override { return "Outline"; }
+    static const TDispatchTable<TOutlineObj>& Table() {
+        static const TDispatchTable<TOutlineObj> T = [] {
+            TDispatchTable<TOutlineObj> T;
+            // Takes the pen of another shape's outline, as it was resolved for that shape.
+            T.Method("CopyAssign", [](TOutlineObj& O, const TVariantArgs& A) {
+                CheckArgCount(A, 1, 1);
+                auto* Src = dynamic_cast<TOutlineObj*>(ArgDispatch(A, 0).get());
+                if (!Src) Fail("CopyAssign expects an outline.", hrDispTypeMismatch);
+                const THostShape& From = Src->Shape();
+                const std::vector<TStyleProperty> Pen = [&] {
+                    std::vector<TStyleProperty> P;
+                    for (const TStyleProperty& Q : From.Style)
+                        if (Q.first.rfind("stroke", 0) == 0) P.push_back(Q);
+                    return P;
+                }();
+                const double Scale = From.StyleScale;
+                THostShape& S = O.Shape();
+                O.FDoc->BeginChange();
+                S.Style.erase(std::remove_if(S.Style.begin(), S.Style.end(),
+                                             [](const TStyleProperty& Q) { return Q.first.rfind("stroke", 0) == 0; }),
+                              S.Style.end());
+                S.Style.insert(S.Style.end(), Pen.begin(), Pen.end());
+                S.StyleScale = Scale;
+                return TVariant();
+            });
+            return T;
+        }();
+        return T;
+    }
+};
+
 class TStyleObj : public THostObjectOf<TStyleObj, TShapePart> {
 public:
     using THostObjectOf::THostObjectOf;
@@ -350,6 +386,10 @@ public:
             T.Property("Fill", [](TShapeObj& O, const TVariantArgs&) {
                 O.Shape();
                 return Make<TFillObj>(O.FApp, O.FDoc, O.FID);
+            });
+            T.Property("Outline", [](TShapeObj& O, const TVariantArgs&) {
+                O.Shape();
+                return Make<TOutlineObj>(O.FApp, O.FDoc, O.FID);
             });
             T.Property("ObjectData", [](TShapeObj& O, const TVariantArgs&) {
                 O.Shape();
