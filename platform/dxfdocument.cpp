@@ -2,7 +2,6 @@
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
-#include <dxflib/dl_writer_ascii.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -486,11 +486,22 @@ bool SupportedVersion(const std::string& V) {
     return V.empty() || Known.count(V) > 0;
 }
 
-// dxflib's writer with the text kept in memory, so the file goes out through the safe write routine.
-class TStringWriter : public DL_WriterA {
+// DXF R2000 text, group code by group code. Every object carries its handle (5) and its owner (330):
+// table heads belong to no one, table records to their table, the blocks' BLOCK and ENDBLK and every
+// entity to their block record, the dictionaries to the root dictionary. Readers that check the
+// ownership (ezdxf's audit, AutoCAD's) then find nothing to mend.
+class TDxfTextWriter {
 public:
-    explicit TStringWriter(DL_Codes::version Version) : DL_WriterA("", Version) {}
-    void dxfReal(int Gc, double Value) const override {
+    void Str(int Code, const std::string& Value) {
+        char B[16];
+        std::snprintf(B, sizeof B, "%3d\n", Code);
+        FText += B;
+        // One value per line: a line end inside a name or a text would end the value early.
+        for (char C : Value) FText += (C == '\n' || C == '\r') ? ' ' : C;
+        FText += '\n';
+    }
+    void Int(int Code, long Value) { Str(Code, std::to_string(Value)); }
+    void Real(int Code, double Value) {
         char B[64];
         std::snprintf(B, sizeof B, "%.12f", Value == 0.0 ? 0.0 : Value);
         std::string S = B;
@@ -502,28 +513,166 @@ public:
             S.resize(E);
         }
         if (S == "-0.0") S = "0.0";
-        Pair(Gc, S);
+        Str(Code, S);
     }
-    void dxfInt(int Gc, int Value) const override { Pair(Gc, std::to_string(Value)); }
-    void dxfHex(int Gc, int Value) const override {
+    void Point(int Code, const TPointD& P) {
+        Real(Code, P.X);
+        Real(Code + 10, P.Y);
+        Real(Code + 20, 0.0);
+    }
+    void Handle(int Code, unsigned long H) {
         char B[32];
-        std::snprintf(B, sizeof B, "%0X", static_cast<unsigned>(Value));
-        Pair(Gc, B);
+        std::snprintf(B, sizeof B, "%lX", H);
+        Str(Code, B);
     }
-    void dxfString(int Gc, const char* Value) const override { Pair(Gc, Value); }
-    void dxfString(int Gc, const std::string& Value) const override { Pair(Gc, Value); }
+    // A new handle, written under Code.
+    unsigned long NewHandle(int Code = 5) {
+        const unsigned long H = FNext++;
+        Handle(Code, H);
+        return H;
+    }
+    unsigned long NextHandle() const { return FNext; }
     const std::string& Text() const { return FText; }
 
-private:
-    void Pair(int Gc, const std::string& Value) const {
-        char B[16];
-        std::snprintf(B, sizeof B, "%3d\n", Gc);
-        FText += B;
-        FText += Value;
-        FText += '\n';
+    // A table head; its records follow with TableRecord.
+    unsigned long Table(const char* Name, int Count) {
+        Str(0, "TABLE");
+        Str(2, Name);
+        const unsigned long H = NewHandle();
+        Str(330, "0");
+        Str(100, "AcDbSymbolTable");
+        Int(70, Count);
+        if (std::strcmp(Name, "DIMSTYLE") == 0) Str(100, "AcDbDimStyleTable");
+        return H;
     }
-    mutable std::string FText;
+    unsigned long TableRecord(const char* Type, unsigned long Table, const char* Subclass, const std::string& Name) {
+        Str(0, Type);
+        // DIMSTYLE records keep their handle under 105.
+        const unsigned long H = NewHandle(std::strcmp(Type, "DIMSTYLE") == 0 ? 105 : 5);
+        Handle(330, Table);
+        Str(100, "AcDbSymbolTableRecord");
+        Str(100, Subclass);
+        Str(2, Name);
+        Int(70, 0);
+        return H;
+    }
+
+private:
+    std::string FText;
+    unsigned long FNext = 1;
 };
+
+// Characters a DXF symbol name (a layer's) may not hold.
+constexpr const char* InvalidNameCharacters = "<>/\\\":;?*|,=`";
+
+// Layer names as DXF takes them: characters a name may not hold become '_', an empty name is "0", and
+// names that would then be the same (DXF compares them without letter case) get "_2", "_3", ...
+class TLayerNames {
+public:
+    const std::string& Of(const std::string& Name) {
+        if (auto It = FNames.find(Name); It != FNames.end()) return It->second;
+        std::string Base = Name.empty() ? std::string("0") : Name;
+        for (char& C : Base)
+            if (std::strchr(InvalidNameCharacters, C) || static_cast<unsigned char>(C) < 0x20) C = '_';
+        std::string Written = Base;
+        for (int N = 2; !FTaken.insert(Upper(Written)).second; ++N) Written = Base + "_" + std::to_string(N);
+        return FNames.emplace(Name, Written).first->second;
+    }
+
+private:
+    std::map<std::string, std::string> FNames;
+    std::set<std::string> FTaken;
+};
+
+// A layer's colour as a LAYER record takes it: 1 to 255, negative for a layer that is off.
+int LayerColor(int Color) {
+    const int A = Color < 0 ? -Color : Color;
+    return A >= 1 && A <= 255 ? Color : 7;
+}
+
+void WriteEntity(TDxfTextWriter& W, const TDxfEntity& E, const std::string& Layer, unsigned long ModelSpace) {
+    static const char* const Types[] = {"LINE", "ARC", "CIRCLE", "ELLIPSE", "LWPOLYLINE", "SPLINE", "TEXT"};
+    W.Str(0, Types[E.Kind]);
+    W.NewHandle();
+    W.Handle(330, ModelSpace);
+    W.Str(100, "AcDbEntity");
+    W.Str(8, Layer);
+    if (E.Color >= 0 && E.Color < 256) W.Int(62, E.Color);
+    switch (E.Kind) {
+    case dkLine:
+        W.Str(100, "AcDbLine");
+        W.Point(10, E.P1);
+        W.Point(11, E.P2);
+        break;
+    case dkCircle:
+        W.Str(100, "AcDbCircle");
+        W.Point(10, E.Center);
+        W.Real(40, E.Radius);
+        break;
+    case dkArc:
+        W.Str(100, "AcDbCircle");
+        W.Point(10, E.Center);
+        W.Real(40, E.Radius);
+        W.Str(100, "AcDbArc");
+        W.Real(50, E.StartAngle);
+        W.Real(51, E.EndAngle);
+        break;
+    case dkEllipse:
+        W.Str(100, "AcDbEllipse");
+        W.Point(10, E.Center);
+        W.Point(11, E.MajorAxis);
+        W.Real(210, 0.0);
+        W.Real(220, 0.0);
+        W.Real(230, 1.0);
+        W.Real(40, E.Ratio);
+        W.Real(41, E.StartParam);
+        W.Real(42, E.EndParam);
+        break;
+    case dkPolyline:
+        W.Str(100, "AcDbPolyline");
+        W.Int(90, static_cast<long>(E.Vertices.size()));
+        W.Int(70, E.Closed ? 1 : 0);
+        for (const TDxfVertex& V : E.Vertices) {
+            W.Real(10, V.P.X);
+            W.Real(20, V.P.Y);
+            if (V.Bulge != 0.0) W.Real(42, V.Bulge);
+        }
+        break;
+    case dkText:
+        W.Str(100, "AcDbText");
+        W.Point(10, E.P1);
+        W.Real(40, E.Height);
+        W.Str(1, E.Text);
+        W.Real(50, E.TextAngle);
+        W.Real(41, E.WidthFactor);
+        W.Str(7, "Standard");
+        W.Int(71, E.TextFlags);
+        W.Int(72, E.HJustify);
+        W.Point(11, E.P2);
+        W.Str(100, "AcDbText");
+        W.Int(73, E.VJustify);
+        break;
+    case dkSpline:
+        // The weights of a rational spline go with their control points.
+        W.Str(100, "AcDbSpline");
+        W.Real(210, 0.0);
+        W.Real(220, 0.0);
+        W.Real(230, 1.0);
+        W.Int(70, 8 | (E.Closed ? 1 : 0) | (E.Weights.empty() ? 0 : 4));
+        W.Int(71, E.Degree);
+        W.Int(72, static_cast<long>(E.Knots.size()));
+        W.Int(73, static_cast<long>(E.ControlPoints.size()));
+        W.Int(74, 0);
+        W.Real(42, 0.0000001);
+        W.Real(43, 0.0000001);
+        for (double K : E.Knots) W.Real(40, K);
+        for (std::size_t I = 0; I < E.ControlPoints.size(); ++I) {
+            W.Point(10, E.ControlPoints[I]);
+            if (!E.Weights.empty()) W.Real(41, E.Weights[I]);
+        }
+        break;
+    }
+}
 
 }  // namespace
 
@@ -613,124 +762,149 @@ TDxfDrawing ReadDxfFile(const std::string& Path) {
 }
 
 std::string WriteDxfText(const TDxfDrawing& Drawing) {
-    TStringWriter W(DL_Codes::AC1015);
-    DL_Dxf Dxf;
-    Dxf.writeHeader(W);
-    W.dxfString(9, "$INSUNITS");
-    W.dxfInt(70, Drawing.InsUnits);
-    W.dxfString(9, "$MEASUREMENT");
-    W.dxfInt(70, Drawing.InsUnits == 1 || Drawing.InsUnits == 2 ? 0 : 1);
-    W.sectionEnd();
-
     // Every layer an entity uses, with its colour from the source; "0" always.
-    std::vector<TDxfLayer> Layers;
-    std::set<std::string> Names;
+    TLayerNames Names;
+    std::vector<std::pair<std::string, int>> Layers;  // written name, colour
+    std::set<std::string> Listed;
     auto AddLayer = [&](const std::string& Name) {
-        if (!Names.insert(Name).second) return;
-        TDxfLayer L;
-        L.Name = Name;
+        const std::string& Written = Names.Of(Name);
+        if (!Listed.insert(Written).second) return;
+        int Color = 7;
         for (const TDxfLayer& S : Drawing.Layers)
-            if (S.Name == Name) L = S;
-        Layers.push_back(L);
+            if (S.Name == Name) Color = S.Color;
+        Layers.emplace_back(Written, LayerColor(Color));
     };
     AddLayer("0");
     for (const TDxfLayer& L : Drawing.Layers) AddLayer(L.Name);
     for (const TDxfEntity& E : Drawing.Entities) AddLayer(E.Layer);
 
-    W.sectionTables();
-    Dxf.writeVPort(W);
-    W.tableLinetypes(3);
-    Dxf.writeLinetype(W, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
-    Dxf.writeLinetype(W, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
-    Dxf.writeLinetype(W, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
-    W.tableEnd();
-    W.tableLayers(static_cast<int>(Layers.size()));
-    for (const TDxfLayer& L : Layers)
-        Dxf.writeLayer(W, DL_LayerData(L.Name, 0), DL_Attributes("", L.Color, 0, "CONTINUOUS", 1.0));
-    W.tableEnd();
-    W.tableStyle(1);
-    Dxf.writeStyle(W, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
-    W.tableEnd();
-    Dxf.writeView(W);
-    Dxf.writeUcs(W);
-    W.tableAppid(1);
-    Dxf.writeAppid(W, "ACAD");
-    W.tableEnd();
-    Dxf.writeDimStyle(W, 1, 1, 1, 1, 1);
-    Dxf.writeBlockRecord(W);
-    W.tableEnd();
-    W.sectionEnd();
+    // The sections after the header first: the header's $HANDSEED is the handle after the last one.
+    TDxfTextWriter W;
+    W.Str(0, "SECTION");
+    W.Str(2, "CLASSES");
+    W.Str(0, "ENDSEC");
 
-    W.sectionBlocks();
-    Dxf.writeBlock(W, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
-    Dxf.writeEndBlock(W, "*Model_Space");
-    Dxf.writeBlock(W, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
-    Dxf.writeEndBlock(W, "*Paper_Space");
-    Dxf.writeBlock(W, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
-    Dxf.writeEndBlock(W, "*Paper_Space0");
-    W.sectionEnd();
-
-    W.sectionEntities();
-    for (const TDxfEntity& E : Drawing.Entities) {
-        const DL_Attributes A(E.Layer, E.Color, -1, "BYLAYER", 1.0);
-        switch (E.Kind) {
-        case dkLine:
-            Dxf.writeLine(W, DL_LineData(E.P1.X, E.P1.Y, 0.0, E.P2.X, E.P2.Y, 0.0), A);
-            break;
-        case dkArc:
-            Dxf.writeArc(W, DL_ArcData(E.Center.X, E.Center.Y, 0.0, E.Radius, E.StartAngle, E.EndAngle), A);
-            break;
-        case dkCircle:
-            Dxf.writeCircle(W, DL_CircleData(E.Center.X, E.Center.Y, 0.0, E.Radius), A);
-            break;
-        case dkEllipse:
-            Dxf.writeEllipse(W, DL_EllipseData(E.Center.X, E.Center.Y, 0.0, E.MajorAxis.X, E.MajorAxis.Y, 0.0, E.Ratio,
-                                               E.StartParam, E.EndParam),
-                             A);
-            break;
-        case dkPolyline:
-            Dxf.writePolyline(W, DL_PolylineData(static_cast<int>(E.Vertices.size()), 0, 0, E.Closed ? 1 : 0), A);
-            for (const TDxfVertex& V : E.Vertices) Dxf.writeVertex(W, DL_VertexData(V.P.X, V.P.Y, 0.0, V.Bulge));
-            Dxf.writePolylineEnd(W);
-            break;
-        case dkText:
-            Dxf.writeText(W,
-                          DL_TextData(E.P1.X, E.P1.Y, 0.0, E.P2.X, E.P2.Y, 0.0, E.Height, E.WidthFactor, E.TextFlags,
-                                      E.HJustify, E.VJustify, E.Text, "Standard", E.TextAngle * DegToRad),
-                          A);
-            break;
-        case dkSpline: {
-            // Written group by group, so the weights of a rational spline are kept.
-            W.entity("SPLINE");
-            W.dxfString(100, "AcDbEntity");
-            W.entityAttributes(A);
-            W.dxfString(100, "AcDbSpline");
-            W.dxfReal(210, 0.0);
-            W.dxfReal(220, 0.0);
-            W.dxfReal(230, 1.0);
-            W.dxfInt(70, 8 | (E.Closed ? 1 : 0) | (E.Weights.empty() ? 0 : 4));
-            W.dxfInt(71, E.Degree);
-            W.dxfInt(72, static_cast<int>(E.Knots.size()));
-            W.dxfInt(73, static_cast<int>(E.ControlPoints.size()));
-            W.dxfInt(74, 0);
-            W.dxfReal(42, 0.0000001);
-            W.dxfReal(43, 0.0000001);
-            for (double K : E.Knots) W.dxfReal(40, K);
-            for (std::size_t I = 0; I < E.ControlPoints.size(); ++I) {
-                W.dxfReal(10, E.ControlPoints[I].X);
-                W.dxfReal(20, E.ControlPoints[I].Y);
-                W.dxfReal(30, 0.0);
-                if (!E.Weights.empty()) W.dxfReal(41, E.Weights[I]);
-            }
-            break;
-        }
-        }
+    W.Str(0, "SECTION");
+    W.Str(2, "TABLES");
+    W.Table("VPORT", 0);
+    W.Str(0, "ENDTAB");
+    const unsigned long Linetypes = W.Table("LTYPE", 3);
+    for (const char* Name : {"ByBlock", "ByLayer", "Continuous"}) {
+        W.TableRecord("LTYPE", Linetypes, "AcDbLinetypeTableRecord", Name);
+        W.Str(3, std::strcmp(Name, "Continuous") == 0 ? "Solid line" : "");
+        W.Int(72, 65);
+        W.Int(73, 0);
+        W.Real(40, 0.0);
     }
-    W.sectionEnd();
-    Dxf.writeObjects(W);
-    Dxf.writeObjectsEnd(W);
-    W.dxfEOF();
-    return W.Text();
+    W.Str(0, "ENDTAB");
+    const unsigned long LayerTable = W.Table("LAYER", static_cast<int>(Layers.size()));
+    for (const auto& [Name, Color] : Layers) {
+        W.TableRecord("LAYER", LayerTable, "AcDbLayerTableRecord", Name);
+        W.Int(62, Color);
+        W.Str(6, "Continuous");
+    }
+    W.Str(0, "ENDTAB");
+    const unsigned long Styles = W.Table("STYLE", 1);
+    W.TableRecord("STYLE", Styles, "AcDbTextStyleTableRecord", "Standard");
+    W.Real(40, 0.0);
+    W.Real(41, 1.0);
+    W.Real(50, 0.0);
+    W.Int(71, 0);
+    W.Real(42, 2.5);
+    W.Str(3, "txt");
+    W.Str(4, "");
+    W.Str(0, "ENDTAB");
+    W.Table("VIEW", 0);
+    W.Str(0, "ENDTAB");
+    W.Table("UCS", 0);
+    W.Str(0, "ENDTAB");
+    const unsigned long Appids = W.Table("APPID", 1);
+    W.TableRecord("APPID", Appids, "AcDbRegAppTableRecord", "ACAD");
+    W.Str(0, "ENDTAB");
+    const unsigned long DimStyles = W.Table("DIMSTYLE", 1);
+    W.TableRecord("DIMSTYLE", DimStyles, "AcDbDimStyleTableRecord", "Standard");
+    W.Str(0, "ENDTAB");
+    const unsigned long BlockRecords = W.Table("BLOCK_RECORD", 2);
+    W.Str(0, "BLOCK_RECORD");
+    const unsigned long ModelSpace = W.NewHandle();
+    W.Handle(330, BlockRecords);
+    W.Str(100, "AcDbSymbolTableRecord");
+    W.Str(100, "AcDbBlockTableRecord");
+    W.Str(2, "*Model_Space");
+    W.Str(0, "BLOCK_RECORD");
+    const unsigned long PaperSpace = W.NewHandle();
+    W.Handle(330, BlockRecords);
+    W.Str(100, "AcDbSymbolTableRecord");
+    W.Str(100, "AcDbBlockTableRecord");
+    W.Str(2, "*Paper_Space");
+    W.Str(0, "ENDTAB");
+    W.Str(0, "ENDSEC");
+
+    // The two layouts' blocks stay empty: their entities are in the ENTITIES section.
+    W.Str(0, "SECTION");
+    W.Str(2, "BLOCKS");
+    for (const auto& [Name, Record] : {std::pair<const char*, unsigned long>{"*Model_Space", ModelSpace},
+                                       std::pair<const char*, unsigned long>{"*Paper_Space", PaperSpace}}) {
+        const bool Paper = Record == PaperSpace;
+        W.Str(0, "BLOCK");
+        W.NewHandle();
+        W.Handle(330, Record);
+        W.Str(100, "AcDbEntity");
+        if (Paper) W.Int(67, 1);
+        W.Str(8, "0");
+        W.Str(100, "AcDbBlockBegin");
+        W.Str(2, Name);
+        W.Int(70, 0);
+        W.Point(10, {0.0, 0.0});
+        W.Str(3, Name);
+        W.Str(1, "");
+        W.Str(0, "ENDBLK");
+        W.NewHandle();
+        W.Handle(330, Record);
+        W.Str(100, "AcDbEntity");
+        if (Paper) W.Int(67, 1);
+        W.Str(8, "0");
+        W.Str(100, "AcDbBlockEnd");
+    }
+    W.Str(0, "ENDSEC");
+
+    W.Str(0, "SECTION");
+    W.Str(2, "ENTITIES");
+    for (const TDxfEntity& E : Drawing.Entities) WriteEntity(W, E, Names.Of(E.Layer), ModelSpace);
+    W.Str(0, "ENDSEC");
+
+    // The root dictionary with the one entry every reader expects, the (empty) dictionary of groups.
+    W.Str(0, "SECTION");
+    W.Str(2, "OBJECTS");
+    const unsigned long Root = W.NextHandle(), Groups = Root + 1;
+    W.Str(0, "DICTIONARY");
+    W.NewHandle();
+    W.Str(330, "0");
+    W.Str(100, "AcDbDictionary");
+    W.Int(281, 1);
+    W.Str(3, "ACAD_GROUP");
+    W.Handle(350, Groups);
+    W.Str(0, "DICTIONARY");
+    W.NewHandle();
+    W.Handle(330, Root);
+    W.Str(100, "AcDbDictionary");
+    W.Int(281, 1);
+    W.Str(0, "ENDSEC");
+    W.Str(0, "EOF");
+
+    TDxfTextWriter H;
+    H.Str(0, "SECTION");
+    H.Str(2, "HEADER");
+    H.Str(9, "$ACADVER");
+    H.Str(1, "AC1015");
+    H.Str(9, "$HANDSEED");
+    H.Handle(5, W.NextHandle());
+    H.Str(9, "$INSUNITS");
+    H.Int(70, Drawing.InsUnits);
+    H.Str(9, "$MEASUREMENT");
+    H.Int(70, Drawing.InsUnits == 1 || Drawing.InsUnits == 2 ? 0 : 1);
+    H.Str(0, "ENDSEC");
+    return H.Text() + W.Text();
 }
 
 }  // namespace tess

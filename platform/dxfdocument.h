@@ -44,7 +44,10 @@ std::string DxfEntityDescription(const TDxfEntity& E);
 TDxfDrawing ReadDxfFile(const std::string& Path);
 
 // The drawing as DXF R2000 text: a layer table with every layer the entities use, the header's
-// $INSUNITS, the entities. Frames and everything else are ordinary entities of the drawing.
+// $INSUNITS, the entities. Frames and everything else are ordinary entities of the drawing. Every
+// object has its handle and its owner, as R2000 readers check them. A layer name DXF does not take
+// (a character of <>/\":;?*|,=` or a line end, or empty) is written with '_' for those characters
+// ("0" for an empty one), and names that then differ only in letter case get "_2", "_3", ...
 std::string WriteDxfText(const TDxfDrawing& Drawing);
 
 }  // namespace tess

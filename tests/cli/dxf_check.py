@@ -7,7 +7,8 @@
 Several result files are the sheets of one per-sheet run. SOURCE is read as CAD programs write it
 (ezdxf's recover mode when the strict reader refuses it), each result strictly; of the source, only
 the entities the nest reads count (the rest, e.g. HATCH, MTEXT, DIMENSION, is left out by the nest).
-Checks: ezdxf's audit finds no errors; the unit is kept; every (layer, entity type) count of the source
+Checks: ezdxf's audit finds no errors and
+nothing to mend; the unit is kept; every (layer, entity type) count of the source
 (blocks expanded) is in the result (--partial, for a nest that left parts over: no more than in the
 source, and no more parts);
 arcs keep their radii; every placed part is a source part turned by a multiple of the rotation step
@@ -119,6 +120,10 @@ def main():
         audit = doc.audit()
         if audit.has_errors:
             fail(f"{p}: ezdxf audit: " + "; ".join(str(e.message) for e in audit.errors))
+        # A fix is a fault the audit mended on its own (an owner handle that points nowhere, say):
+        # a reader that does not mend it may drop the entity.
+        if audit.fixes:
+            fail(f"{p}: ezdxf audit mended {len(audit.fixes)}: " + "; ".join(str(e.message) for e in audit.fixes))
         if doc.header.get("$INSUNITS", 0) != units:
             fail(f"{p}: $INSUNITS {doc.header.get('$INSUNITS', 0)} instead of {units}")
         sheet, frames = [], []

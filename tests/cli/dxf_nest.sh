@@ -87,8 +87,31 @@ import sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 audit = doc.audit()
 assert not audit.has_errors, [e.message for e in audit.errors]
+assert not audit.fixes, [e.message for e in audit.fixes]
 assert doc.header["$INSUNITS"] == 4
 assert len(doc.modelspace().query("LWPOLYLINE[layer=='LEVHA']")) == 1
+PY
+# SVG layer names hold what a DXF name may not (a slash, a colon, a line end) and differ only in
+# letter case once that is replaced: every layer still gets a name of its own that DXF takes.
+cat >"$work/names.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
+     width="200mm" height="100mm" viewBox="0 0 200 100">
+  <g inkscape:groupmode="layer" inkscape:label="Cut/Outer: 1"><rect width="20" height="20"/></g>
+  <g inkscape:groupmode="layer" inkscape:label="cut_outer_ 1"><rect x="40" width="20" height="20"/></g>
+  <g inkscape:groupmode="layer" inkscape:label="Holes
+two"><rect x="80" width="20" height="20"/></g>
+</svg>
+SVG
+"$exe" -nest "$work/names.svg" "$work/names.dxf" sheet=300x200 time=1 improve=no >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "layer names: exit code $rc: $(cat "$work/stderr")"
+"$py" - "$work/names.dxf" <<'PY' || fail "layer names"
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+audit = doc.audit()
+assert not audit.has_errors and not audit.fixes, [e.message for e in audit.errors + audit.fixes]
+used = sorted(set(e.dxf.layer for e in doc.modelspace()))
+assert used == ["Cut_Outer_ 1", "Holes two", "LEVHA", "cut_outer_ 1_2"], used
+assert all(doc.layers.has_entry(n) for n in used), used
 PY
 
 # The DXF drawing nested into SVG: sizes in millimetres, as an independent reader measures them
