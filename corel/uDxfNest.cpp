@@ -325,8 +325,12 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
         Subjects.push_back(std::move(Q));
     }
     Parts.Parts = ExpandCopies(Parts.Parts, ResolveQuantities(O.Copies, Subjects));
-    Out << Parts.Parts.size() << " parça okundu (" << Drawing.Entities.size() << " nesne, birim "
-        << DxfUnitName(Drawing.InsUnits) << ").\n";
+    // The entities read: the nested layer's own when layer= names one.
+    const auto Read = O.LayerName.empty() ? static_cast<std::ptrdiff_t>(Drawing.Entities.size())
+                                          : std::count_if(Drawing.Entities.begin(), Drawing.Entities.end(),
+                                                          [&](const TDxfEntity& E) { return E.Layer == O.LayerName; });
+    Out << Parts.Parts.size() << " parça okundu (" << Read << " nesne, birim " << DxfUnitName(Drawing.InsUnits)
+        << ").\n";
     if (!Parts.Duplicates.empty())
         Out << Parts.Duplicates.size() << " üst üste çizilmiş tekrar nesne çıkarıldı:" << NameEntities(Parts.Drawing, Parts.Duplicates)
             << '\n';

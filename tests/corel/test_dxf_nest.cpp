@@ -360,3 +360,29 @@ TEST_F(DxfNestTest, CopiesByLayerOrForEveryPartAndRefusedKeys) {
         EXPECT_EQ(Files(), std::vector<std::string>{"in.dxf"});
     }
 }
+
+// The summary counts the entities that were read for the nest: with layer= only that layer's.
+TEST_F(DxfNestTest, ReadSummaryCountsTheNestedLayersEntities) {
+    std::vector<TDxfEntity> E;
+    AddLooseRect(E, "KARE", 0, 0, 40, 40);
+    E.push_back(Circle("DAIRE", 100, 20, 15));
+    E.push_back(Line("NOT", 200, 0, 230, 0));
+    E.push_back(Line("NOT", 200, 10, 230, 10));
+    const std::string In = Write("in.dxf", 4, E);
+    struct TCase {
+        std::vector<std::string> Layer;
+        std::string Summary;
+    };
+    for (const TCase& C : {TCase{{}, "2 parça okundu (7 nesne, birim mm)."},
+                           TCase{{"layer=KARE"}, "1 parça okundu (4 nesne, birim mm)."},
+                           TCase{{"layer=DAIRE"}, "1 parça okundu (1 nesne, birim mm)."}}) {
+        SCOPED_TRACE(C.Summary);
+        std::vector<std::string> Params{"-nest", In, Path("out.dxf"), "sheet=300x300", "time=1", "improve=no"};
+        Params.insert(Params.end(), C.Layer.begin(), C.Layer.end());
+        ASSERT_EQ(Run(Params), NestExitAllPlaced) << Err.str();
+        std::istringstream Lines(Out.str());
+        std::string First;
+        std::getline(Lines, First);
+        EXPECT_EQ(First, C.Summary) << Out.str();
+    }
+}
