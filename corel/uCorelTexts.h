@@ -149,6 +149,9 @@ inline constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)"
 
 // -------------------- Headless nest run (corel/uHeadlessNest.cpp).
 inline constexpr const char* ReadStageText = "Geometri okunuyor";
+// A DXF result written (corel/uDxfNest.h as well): the copies placed, the entities written for them
+// (the sheet frames not counted) and the sheets.
+inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayla yazıldı.";
 
 // -------------------- Inkscape effect (corel/uInkscapeEffect.h).
 inline constexpr const char* EffectMessagePrefix = "Tessarant: ";

@@ -382,7 +382,7 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     int Copies = 0;
     for (const TNestPlacement& Pl : R.Placements) Copies += static_cast<int>(
         Parts.Sources[static_cast<std::size_t>(Parts.Parts[static_cast<std::size_t>(Pl.PartIndex)].SourceIndex)].Entities.size());
-    Out << R.Placements.size() << " parça (" << Copies << " nesne) " << R.SheetCount << " levhayla yazıldı.\n";
+    Out << FormatText(DxfWrittenFormat, static_cast<int>(R.Placements.size()), Copies, R.SheetCount) << '\n';
     for (const std::string& Path : Paths) Out << Path << '\n';
     Out.flush();
     if (R.Unplaced.empty()) return NestExitAllPlaced;

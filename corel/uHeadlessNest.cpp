@@ -213,9 +213,13 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
             const std::size_t Source = static_cast<std::size_t>(Part.SourceIndex);
             PartLayers.push_back(Source < Info.Shapes.size() ? Info.Shapes[Source].LayerName : std::string());
         }
-        for (const std::string& Path :
-             WriteDxfFiles(BuildOutlineDxfResult(R, PartLayers, O.PerSheet), O.OutputPath, O.PerSheet, O.InputPath))
-            Out << Path << '\n';
+        const std::vector<std::string> Paths =
+            WriteDxfFiles(BuildOutlineDxfResult(R, PartLayers, O.PerSheet), O.OutputPath, O.PerSheet, O.InputPath);
+        // One closed polyline per contour of every placed copy.
+        int Entities = 0;
+        for (const TNestPlacement& Pl : R.Placements) Entities += static_cast<int>(Pl.Geometry.Contours.size());
+        Out << FormatText(DxfWrittenFormat, static_cast<int>(R.Placements.size()), Entities, R.SheetCount) << '\n';
+        for (const std::string& Path : Paths) Out << Path << '\n';
         Out.flush();
         if (R.Unplaced.empty()) return NestExitAllPlaced;
         Progress.Line(Leftovers());

@@ -304,6 +304,12 @@ TEST_F(DxfNestTest, SvgDrawingNestsToDxfInMillimetres) {
         Placed.push_back(E);
     }
     EXPECT_EQ(Frames, 1);
+    // The summary says what was written before OUT's path, as the DXF nest does: ten copies, their
+    // outlines (the frame not counted), one sheet.
+    EXPECT_NE(Out.str().find("\n10 parça (" + std::to_string(Placed.size()) + " nesne) 1 levhayla yazıldı.\n" +
+                             Path("out.dxf") + "\n"),
+              std::string::npos)
+        << Out.str();
     // The outlines read back as the drawing's ten parts with their holes; two of them hold two pieces of
     // material each (the tab pair, a group, and the ring with the washer in its bore), so twelve.
     D.Entities = Placed;
@@ -384,5 +390,6 @@ TEST_F(DxfNestTest, ReadSummaryCountsTheNestedLayersEntities) {
         std::string First;
         std::getline(Lines, First);
         EXPECT_EQ(First, C.Summary) << Out.str();
+        EXPECT_NE(Out.str().find(" levhayla yazıldı.\n" + Path("out.dxf") + "\n"), std::string::npos) << Out.str();
     }
 }
