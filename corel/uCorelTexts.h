@@ -2,6 +2,10 @@
 // strings of the connection, the selection, the worker, the headless nest and the Inkscape effect,
 // in Turkish. The setting names of the command line are the settings' own short names, and the
 // thread start failure's prefix is English: it is a diagnostic line.
+//
+// The import and selection texts reach the headless nest and the Inkscape effect as well as the
+// window, so they name no drawing program ("çizimde", "çizim programında"). The connection's texts
+// and the worker's replies are the window's alone and speak of CorelDRAW.
 #pragma once
 
 namespace tess {
@@ -31,7 +35,7 @@ inline constexpr const char* UnsupportedTypeMessage =
     "dönüştürün.";
 inline constexpr const char* NoCurveMessage = "Nesnenin okunabilir eğrisi yok.";
 inline constexpr const char* EmptyOutlineMessage = "Nesnenin konturu boş.";
-inline constexpr const char* OpenSubPathMessage = "Açık alt kontur var; CorelDRAW’da kapatın.";
+inline constexpr const char* OpenSubPathMessage = "Açık alt kontur var; çizim programında kapatın.";
 // x and y of the place in millimetres.
 inline constexpr const char* SelfCrossingAtFormat =
     "Kontur kendini kesiyor (%s; %s mm); düzeltin ya da repair=yes ile dolgu kuralının çizdiği bölgeyi kullanın.";
@@ -52,7 +56,7 @@ inline constexpr const char* DefectsRepairedFormat =
 inline constexpr const char* CopyCommandCaption = "Tessarant - Seçimi yeni katmana kopyala";
 inline constexpr const char* ExportCommandCaption = "Tessarant - Yerleştirme sonucunu aktar";
 
-inline constexpr const char* NothingSelectedMessage = "Seçili nesne yok. CorelDRAW’da nesneleri seçip tekrar okuyun.";
+inline constexpr const char* NothingSelectedMessage = "Seçili nesne yok. Çizimde nesneleri seçip tekrar okuyun.";
 inline constexpr const char* OtherPageSelectionMessage = "Seçim yalnızca aktif sayfadaki nesnelerden oluşmalıdır.";
 inline constexpr const char* NoSnapshotMessage = "Önce seçili nesneleri okuyun.";
 inline constexpr const char* DocumentChangedMessage = "Aktif belge değişti. Seçili nesneleri yeniden okuyun.";

@@ -342,7 +342,7 @@ TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput)
         {"text", Page("<g id=\"l\"><rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/><text x=\"50\" y=\"50\">A</text></g>"), {},
          "Hata: 1 nesne okunamadı:\n  adsız nesne 2 (katman l): Bu sürüm kapalı eğri"},
         {"open path", Page("<path id=\"p\" d=\"M 10 10 L 50 10 L 50 50\"/>"), {},
-         "Hata: 1 nesne okunamadı:\n  \"p\" (katman Layer 1): Açık alt kontur var"},
+         "Hata: 1 nesne okunamadı:\n  \"p\" (katman Layer 1): Açık alt kontur var; çizim programında kapatın."},
         {"filter", Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" filter=\"url(#f)\"/>"), {},
          "Hata: 1 nesne okunamadı:\n  adsız nesne 1 (katman Layer 1): Efektli nesneler desteklenmiyor"},
         {"nothing fits", Page("<rect id=\"big\" x=\"0\" y=\"0\" width=\"50\" height=\"50\"/>"), {"sheet=40x40", "time=1"},
@@ -364,6 +364,8 @@ TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput)
         // Progress lines may come first; the failure closes standard error.
         EXPECT_NE(Err.str().find(C.Message), std::string::npos) << C.Name << ": " << Err.str();
         EXPECT_NE(Err.str().find("Hata: "), std::string::npos) << C.Name << ": " << Err.str();
+        // The drawing may come from any program: no refusal sends the user to CorelDRAW.
+        EXPECT_EQ(Err.str().find("Corel"), std::string::npos) << C.Name << ": " << Err.str();
         EXPECT_EQ(ReadFile(OutPath), "earlier") << C.Name;
         EXPECT_FALSE(fs::exists(OutPath + ".partial")) << C.Name;
         EXPECT_FALSE(fs::exists(Path("in.nested.svg"))) << C.Name;

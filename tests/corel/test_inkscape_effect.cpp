@@ -169,7 +169,7 @@ TEST_F(InkscapeEffectTest, EveryRefusalIsOneTurkishMessageAndNoDocument) {
          {},
          "",
          {"3 nesne okunamadı:", "\"label\" (katman Küçükler)", "\"photo\" (katman Küçükler)",
-          "\"cutline\" (katman Küçükler)"}},
+          "\"cutline\" (katman Küçükler): Açık alt kontur var"}},
         {"only hidden and unknown ids", {"hidden", "layer2", "nosuch"}, {}, "", {"hidden, layer2, nosuch"}},
     };
     for (const TRefusal& C : Cases) {
@@ -187,6 +187,8 @@ TEST_F(InkscapeEffectTest, EveryRefusalIsOneTurkishMessageAndNoDocument) {
         EXPECT_EQ(R.Out, "");
         EXPECT_EQ(R.Err.rfind(EffectMessagePrefix, 0), 0u) << R.Err;
         for (const std::string& Part : C.Expected) EXPECT_NE(R.Err.find(Part), std::string::npos) << R.Err;
+        // Inkscape is the drawing program here: no refusal sends the user to CorelDRAW.
+        EXPECT_EQ(R.Err.find("Corel"), std::string::npos) << R.Err;
         // One message, no progress lines in front of it.
         EXPECT_EQ(R.Err.find(EffectMessagePrefix, 1), std::string::npos) << R.Err;
         EXPECT_EQ(ReadFile(Document), Before);
