@@ -156,6 +156,10 @@ inline constexpr const char* ReadStageText = "Geometri okunuyor";
 // A DXF result written (corel/uDxfNest.h as well): the copies placed, the entities written for them
 // (the sheet frames not counted) and the sheets.
 inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayla yazıldı.";
+// A drawing Inkscape before 0.92 wrote in pixels, read at that Inkscape's 90 px to the inch; with the
+// version ("0.48").
+inline constexpr const char* LegacyInkscapeUnitsFormat =
+    "Çizim Inkscape %s ile yazılmış ve birimi yok; 90 piksel/inç okundu.";
 
 // -------------------- Inkscape effect (corel/uInkscapeEffect.h).
 inline constexpr const char* EffectMessagePrefix = "Tessarant: ";

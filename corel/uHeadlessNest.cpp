@@ -146,6 +146,9 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     TDrawHost Host;
     Host.Register(Runtime);
     TVariant Document = Host.OpenSvg(O.InputPath, Partial);
+    // Sizes differ by 6.25 % between the two readings of a pixel: the user learns which one was taken.
+    if (const std::string Version = Host.LegacyInkscapeVersionOf(Document); !Version.empty())
+        Out << FormatText(LegacyInkscapeUnitsFormat, Version.c_str()) << '\n';
     SelectPageShapes(Host.Application(), Document, O.LayerName);
 
     TCorelConnection Connection(Runtime);

@@ -91,6 +91,11 @@ std::string TDrawHost::SavePathOf(const TVariant& Document) const {
     return RequireDocument(Document)->SavePath;
 }
 
+std::string TDrawHost::LegacyInkscapeVersionOf(const TVariant& Document) const {
+    std::lock_guard<std::recursive_mutex> Guard(FState->Lock);
+    return RequireDocument(Document)->LegacyInkscapeVersion;
+}
+
 void TDrawHost::Register(TComRuntime& Runtime) {
     RegisterDrawHostClass(Runtime, FState->VersionMajor, true);
     RegisterRunning(FState, FApplication, Runtime);

@@ -50,6 +50,9 @@ public:
     void SaveSvg(const TVariant& Document, const std::string& Path);
     // Where the document's changes are written ("" for a document created in memory).
     std::string SavePathOf(const TVariant& Document) const;
+    // The Inkscape version ("0.48") of a drawing that was read at 90 px to the inch, as Inkscape before
+    // 0.92 drew it (platform/svgdocument.h); empty for every other document.
+    std::string LegacyInkscapeVersionOf(const TVariant& Document) const;
 
     // Registers the versioned ProgID (with CLSID), the version-independent name (CLSID and CurVer)
     // and a class factory that starts a new host of this version; then this host as running.

@@ -310,6 +310,7 @@ THostDocumentRef THostApp::OpenSvg(const std::string& Path, const std::string& S
     Doc->SavePath = Target;
     Doc->Unit = Drawing.Unit;
     Doc->Extras = Drawing.Extras;
+    Doc->LegacyInkscapeVersion = Drawing.LegacyInkscapeVersion;
     THostPage Page = std::move(Drawing.Page);
     Page.PageID = Doc->NewPageID();
     Page.Name = "Page 1";

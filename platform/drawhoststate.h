@@ -94,6 +94,8 @@ public:
     bool Dirty = false;
     bool Closed = false;
     TSvgExtras Extras;
+    // The Inkscape version ("0.48") of a drawing read at its 90 px to the inch; empty otherwise.
+    std::string LegacyInkscapeVersion;
 
 private:
     void PushUndo();

@@ -10,7 +10,10 @@
 // rule. filter, clip-path and mask count as effects. Hidden content (display:none on the element or an
 // ancestor, visibility:hidden) is not read as shapes. Elements the host cannot edit (text, image, use,
 // ...) become placeholder shapes kept verbatim. Coordinates are millimetres with y growing upwards from
-// the page's lower-left corner.
+// the page's lower-left corner. A pixel is 1/96 inch, except in a drawing that Inkscape before 0.92
+// wrote (its root's inkscape:version, major.minor compared as numbers) and whose user units are
+// pixels (width and height without a physical unit, or no viewBox): Inkscape drew those at 90 to the
+// inch, and so they are read.
 //
 // Writing a drawing that was read: the file's own text is written back, and only what changed is
 // serialised anew. Every element that no command changed keeps its bytes (attributes and their order,
@@ -83,6 +86,8 @@ struct TSvgDrawing {
     THostPage Page;   // shapes carry StaticID 0 and layers LayerID 0; the caller numbers them
     int Unit = 3;     // the host's unit code of the width and height (3 mm, 4 cm, 1 in, 14 pt, 12 pc, 5 px)
     TSvgExtras Extras;
+    // "0.48" when the drawing was read at 90 px to the inch as written by that Inkscape; else empty.
+    std::string LegacyInkscapeVersion;
 };
 
 TSvgDrawing ReadSvgText(const std::string& Text, const TSvgLimits& Limits = TSvgLimits());

@@ -29,6 +29,31 @@ constexpr double DefaultFontSizePx = 16.0;
 // A page without width, height and viewBox is given the drawing's extent, but at least this (mm).
 constexpr double MinimumPageMM = 1.0;
 
+// The version of Inkscape that wrote a drawing (its root's inkscape:version, "0.48.4 r9939") as
+// "major.minor" when it is older than 0.92, which drew 90 px to the inch; empty for 0.92 and later,
+// and for a missing or unreadable version (those are read as drawn today, 96 px to the inch).
+std::string LegacyInkscapeVersion(const char* Text) {
+    const char* P = Text;
+    while (IsWsp(*P)) ++P;
+    auto Digits = [&P](long& Value) {
+        const char* Start = P;
+        Value = 0;
+        while (IsDigit(*P) && P - Start < 6) Value = Value * 10 + (*P++ - '0');
+        return P > Start && !IsDigit(*P);
+    };
+    long Major = 0, Minor = 0;
+    const char* Begin = P;
+    if (!Digits(Major) || *P != '.') return {};
+    ++P;
+    if (!Digits(Minor)) return {};
+    if (Major > 0 || Minor >= 92) return {};
+    return std::string(Begin, P);
+}
+
+bool IsPhysicalUnit(const std::string& U) {
+    return U == "mm" || U == "cm" || U == "in" || U == "pt" || U == "pc" || U == "q";
+}
+
 std::string Describe(const pugi::xml_node& N) {
     std::string D = "<" + std::string(N.name());
     if (const char* Id = N.attribute("id").value(); *Id) D += " id=\"" + std::string(Id) + "\"";
@@ -338,11 +363,11 @@ private:
         double W = 0, H = 0;
         std::string WUnit, HUnit;
         bool HasW = false, HasH = false;
-        if (const char* T = Root.attribute("width").value(); *T) HasW = ParseLength(T, "<svg> width", W, &WUnit);
-        if (const char* T = Root.attribute("height").value(); *T) HasH = ParseLength(T, "<svg> height", H, &HUnit);
+        const char* WText = Root.attribute("width").value();
+        const char* HText = Root.attribute("height").value();
+        if (*WText) HasW = ParseLength(WText, "<svg> width", W, &WUnit);
+        if (*HText) HasH = ParseLength(HText, "<svg> height", H, &HUnit);
         if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError("SVG: genişlik ve yükseklik pozitif olmalıdır.");
-        W *= MMPerPx;
-        H *= MMPerPx;
         FDrawing.Unit = UnitCode(HasW ? WUnit : (HasH ? HUnit : std::string()));
 
         bool HasViewBox = false;
@@ -357,10 +382,26 @@ private:
             if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError("SVG: viewBox genişliği ve yüksekliği pozitif olmalıdır.");
             HasViewBox = true;
         }
+        // The user units are pixels unless a viewBox maps them onto a page measured in a physical unit.
+        // Inkscape before 0.92 drew such pixels at 90 to the inch, and so does every length of the
+        // drawing that names a physical unit.
+        const bool PixelUserUnits = !HasViewBox || (!HasW && !HasH) || (HasW && !IsPhysicalUnit(WUnit)) ||
+                                    (HasH && !IsPhysicalUnit(HUnit));
+        if (PixelUserUnits) {
+            FDrawing.LegacyInkscapeVersion = LegacyInkscapeVersion(Root.attribute("inkscape:version").value());
+            if (!FDrawing.LegacyInkscapeVersion.empty()) {
+                FPxPerInch = LegacyInkscapePxPerInch;
+                if (HasW) ParseLength(WText, "<svg> width", W, nullptr, FPxPerInch);
+                if (HasH) ParseLength(HText, "<svg> height", H, nullptr, FPxPerInch);
+            }
+        }
+        const double MMPerUserPx = MMPerInch / FPxPerInch;
+        W *= MMPerUserPx;
+        H *= MMPerUserPx;
         if (HasViewBox) {
             if (!HasW && !HasH) {
-                W = VB[2] * MMPerPx;
-                H = VB[3] * MMPerPx;
+                W = VB[2] * MMPerUserPx;
+                H = VB[3] * MMPerUserPx;
             } else if (!HasW) {
                 W = H * VB[2] / VB[3];
             } else if (!HasH) {
@@ -393,7 +434,7 @@ private:
         FSizeFromContent = !HasViewBox && (!HasW || !HasH);
         FWidthFromContent = !HasViewBox && !HasW;
         FHeightFromContent = !HasViewBox && !HasH;
-        if (!HasViewBox) return TAffine::Scale(MMPerPx, MMPerPx);
+        if (!HasViewBox) return TAffine::Scale(MMPerUserPx, MMPerUserPx);
 
         double SX = W / VB[2], SY = H / VB[3], TX = 0, TY = 0;
         std::string Par = TrimSvgSpace(Root.attribute("preserveAspectRatio").value());
@@ -437,7 +478,7 @@ private:
         const char* T = N.attribute(Name).value();
         if (!*T) return Default;
         double V = 0;
-        if (!ParseLength(T, Describe(N) + " " + Name, V)) Resolved = false;
+        if (!ParseLength(T, Describe(N) + " " + Name, V, nullptr, FPxPerInch)) Resolved = false;
         return V;
     }
 
@@ -614,7 +655,7 @@ private:
             if (const std::string* F = FindProperty(S.Style, "font-size")) {
                 double V;
                 try {
-                    if (ParseLength(F->c_str(), Describe(N) + " font-size", V) && V > 0) Size = V;
+                    if (ParseLength(F->c_str(), Describe(N) + " font-size", V, nullptr, FPxPerInch) && V > 0) Size = V;
                 } catch (const ESvgError&) {
                 }
             }
@@ -690,6 +731,7 @@ private:
     const std::string* FText = nullptr;
     TSvgNodeCounter FNodes;
     double FPageWidth = 0, FPageHeight = 0;
+    double FPxPerInch = PxPerInch;  // user units (px) to the inch
     bool FSizeFromContent = false, FWidthFromContent = false, FHeightFromContent = false;
 };
 

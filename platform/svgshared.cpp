@@ -38,7 +38,8 @@ std::size_t FindUnquoted(const std::string& Text, std::size_t From, char Stop, c
     return Text.size();
 }
 
-bool ParseLength(const char* Text, const std::string& Where, double& Value, std::string* UnitOut) {
+bool ParseLength(const char* Text, const std::string& Where, double& Value, std::string* UnitOut,
+                 double UserUnitsPerInch) {
     TScanner S(Text, Where);
     Value = S.Number();
     std::string Unit = S.Unit();
@@ -48,12 +49,12 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     if (UnitOut) *UnitOut = U;
     double Factor;
     if (U.empty() || U == "px") Factor = 1.0;
-    else if (U == "mm") Factor = PxPerInch / MMPerInch;
-    else if (U == "cm") Factor = 10.0 * PxPerInch / MMPerInch;
-    else if (U == "in") Factor = PxPerInch;
-    else if (U == "pt") Factor = PxPerInch / 72.0;
-    else if (U == "pc") Factor = PxPerInch / 6.0;
-    else if (U == "q") Factor = 0.25 * PxPerInch / MMPerInch;
+    else if (U == "mm") Factor = UserUnitsPerInch / MMPerInch;
+    else if (U == "cm") Factor = 10.0 * UserUnitsPerInch / MMPerInch;
+    else if (U == "in") Factor = UserUnitsPerInch;
+    else if (U == "pt") Factor = UserUnitsPerInch / 72.0;
+    else if (U == "pc") Factor = UserUnitsPerInch / 6.0;
+    else if (U == "q") Factor = 0.25 * UserUnitsPerInch / MMPerInch;
     else if (U == "%" || U == "em" || U == "ex") return false;
     else S.Fail("bilinmeyen birim \"" + Unit + "\"");
     Value *= Factor;

@@ -22,6 +22,8 @@ namespace tess::SvgInternal {
 inline constexpr double MMPerInch = 25.4;
 inline constexpr double PxPerInch = 96.0;
 inline constexpr double MMPerPx = MMPerInch / PxPerInch;
+// Inkscape before 0.92 drew this many pixels to the inch.
+inline constexpr double LegacyInkscapePxPerInch = 90.0;
 inline constexpr const char* InkscapeNamespace = "http://www.inkscape.org/namespaces/inkscape";
 // A saved drawing whose content reaches beyond its page (the result layer stands to the right of the
 // page) gets a canvas that shows all of it; this attribute keeps the page's own size in user units so
@@ -135,8 +137,10 @@ private:
     std::string FWhere;
 };
 
-// A length converted to user units (px). False when its unit cannot be resolved here (%, em, ex).
-bool ParseLength(const char* Text, const std::string& Where, double& Value, std::string* UnitOut = nullptr);
+// A length converted to user units (px, UserUnitsPerInch to the inch). False when its unit cannot be
+// resolved here (%, em, ex).
+bool ParseLength(const char* Text, const std::string& Where, double& Value, std::string* UnitOut = nullptr,
+                 double UserUnitsPerInch = PxPerInch);
 
 // A straight segment from A to B.
 THostSegment LineSeg(const TPointD& A, const TPointD& B);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,4 +217,80 @@ TEST_F(RoundTripTest, CssEvenOddFrameKeepsItsWindowAndTakesAPartInside) {
     EXPECT_GE(P.MinY, F.MinY + 10 - 1e-6);
     EXPECT_LE(P.MaxX, F.MaxX - 10 + 1e-6);
     EXPECT_LE(P.MaxY, F.MaxY - 10 + 1e-6);
+}
+
+// Inkscape 0.48 wrote its pixels at 90 to the inch and gave the page no unit: its 90 px square is an
+// inch wide, the summary says how the drawing was read, OUT is IN plus one layer, and that layer's
+// frame and copies are drawn in the drawing's own 90 px to the inch. Inkscape 0.92 wrote 96.
+TEST_F(RoundTripTest, OldInkscapeDrawingIsReadAndWrittenAtNinetyPixelsToTheInch) {
+    struct TCase {
+        const char* Version;
+        double PxPerInch;
+        const char* Note;  // the first line of standard output, or none
+    };
+    const TCase Cases[] = {
+        {"0.48.4 r9939", 90, "Çizim Inkscape 0.48 ile yazılmış ve birimi yok; 90 piksel/inç okundu.\n"},
+        {"0.91 r13725", 90, "Çizim Inkscape 0.91 ile yazılmış ve birimi yok; 90 piksel/inç okundu.\n"},
+        {"0.92.3 (2405546, 2018-03-11)", 96, nullptr},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Version);
+        std::string Source = ReadFile(FixtureDir + "inkscape048.svg");
+        const std::string Old = "inkscape:version=\"0.48.4 r9939\"";
+        ASSERT_NE(Source.find(Old), std::string::npos);
+        Source.replace(Source.find(Old), Old.size(), std::string("inkscape:version=\"") + C.Version + "\"");
+        const std::string In = Path("square.svg"), OutPath = Path("out.svg");
+        WriteFile(In, Source);
+        ASSERT_EQ(Nest(In, OutPath, {"sheet=200x100", "gap=2", "border=2", "time=1", "improve=no"}), 0) << Err.str();
+        if (C.Note) {
+            EXPECT_EQ(Out.str().rfind(C.Note, 0), 0u) << Out.str();
+        } else {
+            EXPECT_EQ(Out.str().find("piksel/inç"), std::string::npos) << Out.str();
+        }
+        const std::string Result = ReadFile(OutPath);
+        std::string Inserted;
+        ASSERT_TRUE(InsertedText(Source, Result, Inserted)) << "OUT is not IN plus one insertion:\n" << Result;
+
+        // The frame is the 200 mm sheet in the drawing's pixels: its transform scales millimetres by
+        // PxPerInch / 25.4.
+        pugi::xml_document Fragment;
+        ASSERT_TRUE(Fragment.load_string(Inserted.c_str())) << Inserted;
+        const pugi::xml_node Frame = Fragment.select_node("//*[@inkscape:label='LEVHA_1']").node();
+        ASSERT_TRUE(Frame) << Inserted;
+        double A = 0;
+        ASSERT_EQ(std::sscanf(Frame.attribute("transform").value(), "matrix(%lf", &A), 1) << Inserted;
+        EXPECT_NEAR(A, C.PxPerInch / 25.4, 1e-9) << Inserted;
+
+        // Read again, the square and the disc (90 px across) and their copies are one inch wide at 90
+        // px to the inch, and the copies lie on the sheet inside its border.
+        const double Across = 90 * 25.4 / C.PxPerInch;
+        const TSvgDrawing D = ReadSvgText(Result);
+        ASSERT_EQ(D.Page.Layers.size(), 2u);
+        for (const THostShape& S : D.Page.Layers[0].Shapes) {
+            const TBoundsD B = ShapeBounds(S);
+            EXPECT_NEAR(B.MaxX - B.MinX, Across, 1e-6) << S.Name;
+        }
+        const THostLayer& Result2 = D.Page.Layers[1];
+        EXPECT_EQ(Result2.Name.rfind("YERLESTIRME_", 0), 0u);
+        const THostShape* Sheet = nullptr;
+        for (const THostShape& S : Result2.Shapes)
+            if (S.Name == "LEVHA_1") Sheet = &S;
+        ASSERT_NE(Sheet, nullptr);
+        const TBoundsD F = ShapeBounds(*Sheet);
+        EXPECT_NEAR(F.MaxX - F.MinX, 200, 1e-6);
+        EXPECT_NEAR(F.MaxY - F.MinY, 100, 1e-6);
+        int Copies = 0;
+        for (const THostShape& S : Result2.Shapes) {
+            if (&S == Sheet) continue;
+            ++Copies;
+            const TBoundsD B = ShapeBounds(S);
+            EXPECT_NEAR(B.MaxX - B.MinX, Across, 1e-6) << S.Name;
+            EXPECT_NEAR(B.MaxY - B.MinY, Across, 1e-6) << S.Name;
+            EXPECT_GE(B.MinX, F.MinX + 2 - 1e-6) << S.Name;
+            EXPECT_GE(B.MinY, F.MinY + 2 - 1e-6) << S.Name;
+            EXPECT_LE(B.MaxX, F.MaxX - 2 + 1e-6) << S.Name;
+            EXPECT_LE(B.MaxY, F.MaxY - 2 + 1e-6) << S.Name;
+        }
+        EXPECT_EQ(Copies, 2);
+    }
 }

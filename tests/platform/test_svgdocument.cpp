@@ -212,6 +212,49 @@ TEST(SvgDocument, PageSizeAndUnitsFromWidthHeightViewBox) {
     ExpectBounds(Only(D), 0, 0, 25.4, 12.7, "page from content");
 }
 
+// Inkscape before 0.92 drew 90 px to the inch: a drawing it wrote in pixels is read so; 0.92 and later,
+// and a drawing that says no version or one that cannot be read, are 96 px to the inch. A 90 x 90 px
+// square is one inch wide at 90 px to the inch.
+TEST(SvgDocument, OldInkscapePixelsAreNinetyToTheInch) {
+    struct TCase {
+        const char* Root;
+        double SquareMM;      // width of a 90 x 90 px square
+        double PageMM;        // width of the page
+        const char* Version;  // LegacyInkscapeVersion
+    };
+    const double Old = 25.4, Now = 90 * 25.4 / 96;  // 23.8125
+    const TCase Cases[] = {
+        {"inkscape:version='0.48.4 r9939' width='400' height='300'", Old, 400 * 25.4 / 90, "0.48"},
+        {"inkscape:version='0.91 r13725' width='400px' height='300px'", Old, 400 * 25.4 / 90, "0.91"},
+        {"inkscape:version='0.46' viewBox='0 0 400 300'", Old, 400 * 25.4 / 90, "0.46"},
+        {"inkscape:version='0.48.4 r9939' width='400' height='300' viewBox='0 0 400 300'", Old, 400 * 25.4 / 90, "0.48"},
+        // A page in millimetres without a viewBox: the content is still in the old pixels.
+        {"inkscape:version='0.48.4 r9939' width='200mm' height='100mm'", Old, 200, "0.48"},
+        // A viewBox onto a page in millimetres fixes the scale whatever the pixel: not an old reading.
+        {"inkscape:version='0.48.4 r9939' width='200mm' height='150mm' viewBox='0 0 400 300'", 45, 200, ""},
+        {"inkscape:version='0.92.3 (2405546, 2018-03-11)' width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+        {"inkscape:version='1.2.2 (b0a8486541, 2022-12-01)' width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+        {"inkscape:version='0.100' width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+        {"width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+        {"inkscape:version='' width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+        {"inkscape:version='r9939' width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+        {"inkscape:version='0.x' width='400' height='300'", Now, 400 * 25.4 / 96, ""},
+    };
+    for (const TCase& C : Cases) {
+        const TSvgDrawing D = ReadSvgText(Svg("<rect x='10' y='10' width='90' height='90'/>", C.Root));
+        const TBoundsD Box = ShapeBounds(Only(D));
+        EXPECT_NEAR(Box.MaxX - Box.MinX, C.SquareMM, Tol) << C.Root;
+        EXPECT_NEAR(Box.MaxY - Box.MinY, C.SquareMM, Tol) << C.Root;
+        EXPECT_NEAR(D.Page.Width, C.PageMM, Tol) << C.Root;
+        EXPECT_EQ(D.LegacyInkscapeVersion, C.Version) << C.Root;
+    }
+    // Lengths in a physical unit inside an old drawing are that unit: Inkscape turned them into its
+    // pixels at 90 to the inch as well.
+    const TSvgDrawing D = ReadSvgText(
+        Svg("<rect x='0' y='0' width='10mm' height='1in'/>", "inkscape:version='0.48.4 r9939' width='400' height='300'"));
+    ExpectBounds(Only(D), 0, 300 * 25.4 / 90 - 25.4, 10, 300 * 25.4 / 90, "old drawing, lengths in mm and in");
+}
+
 TEST(SvgDocument, SavedDrawingReadsBackAsTheSameShapes) {
     TSvgDrawing First = ReadSvgText(Drawing);
     // Change the drawing the way the host does: a new layer with a copy turned and moved.
