@@ -383,6 +383,7 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
             const int PartIndex = static_cast<int>(K);
             TFoundPart P;
             P.Region = LP.Region;
+            P.Drawing.Group = true;
             const auto Lead = PieceLeaf[static_cast<std::size_t>(LP.Boundary.front())];
             P.SourceIndex = static_cast<std::int32_t>(Lead.first);
             const TShapeLeaf& LeadLeaf = Leaves[Lead.first][Lead.second];
@@ -424,14 +425,20 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
                 ++Summary.OthersLeftOut;
                 continue;
             }
-            const TPointD Centre = BoxCentre(L.Box);
+            // The host knows a text's box only roughly (anchor and baseline are guessed): its centre
+            // decides, else a corner of it.
+            const TBoundsD& B = L.Box;
+            const TPointD Probes[] = {BoxCentre(B), {B.MinX, B.MinY}, {B.MinX, B.MaxY}, {B.MaxX, B.MinY}, {B.MaxX, B.MaxY}};
             bool Carried = false;
-            for (TFoundPart& P : Found)
-                if (RegionBounds(P.Region).Contains(Centre) && PointInRegion(Centre, P.Region) != plOutside) {
-                    P.Drawing.Copies.push_back(L.Shape);
-                    Carried = true;
-                    break;
-                }
+            for (const TPointD& Probe : Probes) {
+                for (TFoundPart& P : Found)
+                    if (RegionBounds(P.Region).Contains(Probe) && PointInRegion(Probe, P.Region) != plOutside) {
+                        P.Drawing.Copies.push_back(L.Shape);
+                        Carried = true;
+                        break;
+                    }
+                if (Carried) break;
+            }
             if (Carried) ++Summary.TextsCarried;
             else ++Summary.TextsLeftOut[FInfo.Shapes[I].LayerName];
         }
@@ -657,8 +664,15 @@ int TCorelSelection::ExportNest(const TNestResult& R, std::string& LayerName) {
                 if (!(std::fabs(LX - TX) <= PositionToleranceDocUnits) ||
                     !(std::fabs(LY - TY) <= PositionToleranceDocUnits))
                     throw ECorelError(FormatText(PositionNotAppliedFormat, TX, TY, LX, LY));
-                Copies.Call("Add", {Copy});
+                if (!Drawing.Group) Copies.Call("Add", {Copy});
                 ++Count;
+            }
+            // A part read from cut lines is several elements: one group per placed copy keeps them
+            // together.
+            if (Drawing.Group) {
+                const TVariant Members = InvokeMethod(App, "CreateShapeRange");
+                for (const TVariant& Copy : Made) Members.Call("Add", {Copy});
+                Copies.Call("Add", {Made.size() > 1 ? Members.Call("Group") : Made.front()});
             }
         }
         Copies.Call("CreateSelection");

@@ -55,6 +55,7 @@ struct TPartDrawing {
     std::vector<TVariant> Copies;
     std::vector<TPolygonD> Outline;
     TVariant StyleFrom;
+    bool Group = false;  // the elements of each placed copy are grouped
 };
 
 // A selected shape that does not import, for a report that names every one of them.

@@ -137,7 +137,7 @@ inline constexpr const char* InvalidNumberText = ": geçerli bir sayı girin.";
 inline constexpr const char* HeadlessUsageMessage =
     "Kullanım: tessarant -nest GIRIS.svg CIKIS.svg [sheet=GENISLIKxYUKSEKLIK] [gap=] [border=] [rotation=] "
     "[search=] [time=] [tolerance=] [holes=yes|no] [improve=yes|no] [layer=KATMAN] [copies=ADET|KİMLİK:ADET,...] "
-    "[join=] [per-sheet=yes|no]; GIRIS ve CIKIS .dxf de olabilir";
+    "[join=] [read=auto|shapes|lines] [repair=yes|no] [per-sheet=yes|no]; GIRIS ve CIKIS .dxf de olabilir";
 inline constexpr const char* SameOutputMessage =
     "Çıktı dosyası girdi çizimiyle aynı olamaz; girdi çiziminin üzerine yazılmaz. Başka bir çıktı yolu verin.";
 
@@ -147,8 +147,23 @@ inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
 
 // -------------------- Headless nest command line, parsing (corel/uHeadlessNestOptions.cpp).
 inline constexpr const char* SettingNames =
-    "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet";
+    "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, "
+    "per-sheet";
 inline constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
+inline constexpr const char* ReadingValueMessage = "read: auto, shapes veya lines girin.";
+inline constexpr const char* RepairValueMessage = "repair: yes veya no girin.";
+
+// -------------------- Headless nest: what the import found (corel/uHeadlessNest.cpp).
+inline constexpr const char* ReadAsShapesFormat = "%d şekil dolgulu parça olarak okundu.";
+inline constexpr const char* ReadAsLinesFormat = "%d şekil kesim çizgisi olarak okundu (dolgusuz konturlar); %d parça bulundu.";
+inline constexpr const char* ShapesRepairedFormat =
+    "%d şekilde eğri toleransından küçük kusur (yakın düğüm, diken, ilmek, taşma) yerleşim için düzeltildi; kopyalar çizildiği gibi yazılır.";
+inline constexpr const char* FillRuleTakenFormat = "%d şekil kendini kesiyor; repair=yes ile dolgu kuralının çizdiği bölge alındı.";
+inline constexpr const char* DuplicateLinesFormat = "%d üst üste çizilmiş tekrar çizgi dışarıda bırakıldı.";
+inline constexpr const char* TextsCarriedFormat = "%d yazı üzerinde durduğu parçayla taşındı.";
+inline constexpr const char* TextsLeftOutFormat = "%d yazı hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman %s).";
+inline constexpr const char* LinesLeftOutFormat = "%d açık çizgi hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman %s).";
+inline constexpr const char* OthersLeftOutFormat = "%d resim ya da konturu olmayan nesne dışarıda bırakıldı.";
 inline constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
 
 // -------------------- Headless nest run (corel/uHeadlessNest.cpp).

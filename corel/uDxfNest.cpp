@@ -315,7 +315,8 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     const TDxfDrawing Drawing = ReadDxfFile(O.InputPath);
     if (!Drawing.InsUnitsGiven || Drawing.InsUnits == 0)
         Err << "Çizimin birimi verilmemiş ($INSUNITS); milimetre kabul edildi.\n";
-    TDxfParts Parts = BuildDxfParts(Drawing, O.Settings.EffectiveFlattenTolerance(), O.JoinTolerance, O.LayerName);
+    TDxfParts Parts = BuildDxfParts(Drawing, O.Settings.EffectiveFlattenTolerance(),
+                                    O.JoinGiven ? O.JoinTolerance : DefaultJoinToleranceMM, O.LayerName);
     // Quantities: copies= for every part, or by block name (a part drawn as one block) or layer name.
     std::vector<TQuantitySubject> Subjects;
     for (const TDxfPartSource& S : Parts.Sources) {

@@ -155,6 +155,9 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Connection.Connect(false);
     TCorelSelection Selection(Connection);
     Selection.SetHolesFromShapes(O.HolesFromShapes);
+    Selection.SetReading(O.Reading);
+    Selection.SetJoinTolerance(O.JoinGiven ? O.JoinTolerance : DefaultSvgJoinToleranceMM);
+    Selection.SetTakeFillRuleRegion(O.TakeFillRuleRegion);
     const TCorelSelectionInfo Info = Selection.ReadSelection();
     Progress.Line(FormatText(SelectionReadFormat, static_cast<int>(Info.Shapes.size())));
     Selection.SetCopies(ResolveQuantities(O.Copies, QuantitySubjects(Info)));
@@ -171,6 +174,8 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
         if (Failures.empty()) throw;
         throw EHeadlessNestError(ImportFailuresMessage(Failures));
     }
+    Out << ImportSummaryLines(Selection.ImportSummary());
+    Out.flush();
     Progress.Stage(NestRunningMessage, true);
     Progress.SetTerminal(&Err == &std::cerr && isatty(STDERR_FILENO));
     TNestImproveOptions Improve;
@@ -244,6 +249,20 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
 }
 
 }  // namespace
+
+std::string ImportSummaryLines(const TImportSummary& S) {
+    std::string T;
+    if (S.FilledShapes > 0) T += FormatText(ReadAsShapesFormat, S.FilledShapes) + "\n";
+    if (S.LineShapes > 0) T += FormatText(ReadAsLinesFormat, S.LineShapes, S.LineParts) + "\n";
+    if (S.ShapesRepaired > 0) T += FormatText(ShapesRepairedFormat, S.ShapesRepaired) + "\n";
+    if (S.FillRuleShapes > 0) T += FormatText(FillRuleTakenFormat, S.FillRuleShapes) + "\n";
+    if (S.Duplicates > 0) T += FormatText(DuplicateLinesFormat, S.Duplicates) + "\n";
+    if (S.TextsCarried > 0) T += FormatText(TextsCarriedFormat, S.TextsCarried) + "\n";
+    for (const auto& [Layer, Count] : S.TextsLeftOut) T += FormatText(TextsLeftOutFormat, Count, Layer.c_str()) + "\n";
+    for (const auto& [Layer, Count] : S.LinesLeftOut) T += FormatText(LinesLeftOutFormat, Count, Layer.c_str()) + "\n";
+    if (S.OthersLeftOut > 0) T += FormatText(OthersLeftOutFormat, S.OthersLeftOut) + "\n";
+    return T;
+}
 
 // Every shape that does not import, named, as one refusal.
 std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures) {

@@ -41,6 +41,10 @@ int SelectPageShapes(const TVariant& Application, const TVariant& Document, cons
 bool IsResultOrCopyLayer(const std::string& Name);
 
 
+// The lines of the summary that say how the drawing was read: filled shapes and cut lines, repairs,
+// duplicates, texts carried and left out, lines and pictures left out. Empty lines are not written.
+std::string ImportSummaryLines(const TImportSummary& Summary);
+
 // One refusal naming every shape that does not import (up to MaxReportedShapes, the rest counted).
 std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures);
 

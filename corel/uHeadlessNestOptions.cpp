@@ -116,6 +116,15 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
         Options.JoinTolerance = ParseSettingNumber(Value, JoinToleranceLabel);
         if (!(Options.JoinTolerance >= 0.0 && Options.JoinTolerance <= 1.0))
             throw EGeometryError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
+        Options.JoinGiven = true;
+    } else if (Name == "read") {
+        const std::string V = LowerAscii(Trim(Value));
+        if (V == "auto") Options.Reading = TShapeReading::Auto;
+        else if (V == "shapes") Options.Reading = TShapeReading::Shapes;
+        else if (V == "lines") Options.Reading = TShapeReading::Lines;
+        else throw EHeadlessNestError(ReadingValueMessage);
+    } else if (Name == "repair") {
+        if (!ParseYesNo(Value, Options.TakeFillRuleRegion)) throw EHeadlessNestError(RepairValueMessage);
     } else if (Name == "per-sheet") {
         if (!ParseYesNo(Value, Options.PerSheet)) throw EHeadlessNestError("per-sheet: yes veya no girin.");
     } else if (Name == "layer") {
@@ -225,7 +234,12 @@ std::string UsageText() {
     T += "  copies=KİMLİK:ADET,KİMLİK:ADET\n";
     T += "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n";
     T += "                  ötekiler kendi data-copies değerini ya da 1 alır\n";
-    T += "  join=           DXF: uçları bu kadar yakın çizgi ve yaylar birleşir (mm); 0.01; 0..1\n";
+    T += "  join=           uçları bu kadar yakın çizgi ve yaylar birleşir, bu kadar yakın düğümler tek düğüm\n";
+    T += "                  olur (mm); DXF 0.01, SVG 0.05; 0..1\n";
+    T += "  read=auto|shapes|lines SVG: auto dolgusuz konturları kesim çizgisi, dolgulu şekilleri birer\n";
+    T += "                  parça okur; shapes ve lines her şekli öyle okur; auto\n";
+    T += "  repair=yes|no   SVG: kendini tolerans ötesinde kesen konturu reddetmek yerine dolgu kuralının\n";
+    T += "                  çizdiği bölgeyi al; no\n";
     T += "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
     T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corel/uCorelSelection.h"
 #include "corel/uCorelTexts.h"
 #include "corel/uPartQuantities.h"
 #include "geometry/uLinework.h"
@@ -35,7 +36,10 @@ struct THeadlessNestOptions {
     std::string OutputPath;
     std::string LayerName;  // empty: every shape of the first page
     TQuantityRequest Copies;  // empty: the drawing's own quantities (data-copies), else one each
-    double JoinTolerance = DefaultJoinToleranceMM;  // mm: DXF ends this close meet (join=)
+    double JoinTolerance = DefaultJoinToleranceMM;  // mm: line ends this close meet (join=)
+    bool JoinGiven = false;       // join= was given; else DXF takes 0.01 mm and SVG 0.05 mm
+    TShapeReading Reading = TShapeReading::Auto;  // SVG: read=auto|shapes|lines
+    bool TakeFillRuleRegion = false;  // SVG: repair=yes takes a self-crossing outline as its fill rule draws it
     bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
     bool HolesFromShapes = false; // SVG: shapes drawn over a part are its holes (holes=auto)
     TNestSettings Settings = ProductSettings();
