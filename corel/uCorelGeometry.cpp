@@ -122,6 +122,8 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
     try {
         Label = "Shape.Type";
         const int Type = Shape.Get("Type").AsInteger();
+        // Texts and pictures in a group have no outline; they travel with the group.
+        if (Depth > 0 && Type != ShapeTypeGroup && !IsOutlineType(Type)) return Result;
 
         Label = "Shape.Effects.Count";
         if (Shape.Get("Effects").Get("Count").AsInteger() > 0) throw EGeometryError(EffectsMessage);
@@ -134,9 +136,6 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             for (int I = 1; I <= Count; ++I) {
                 Label = FormatText("Shapes.Item[%d]", I);
                 const TVariant Member = Members.Get("Item", {TVariant(I)});
-                // Texts and pictures in a group have no outline; they travel with the group.
-                const int MemberType = Member.Get("Type").AsInteger();
-                if (MemberType != ShapeTypeGroup && !IsOutlineType(MemberType)) continue;
                 TPolygonRegion MemberRegion = ReadShapeRegion(Member, Application, Options, Report, Cancel, Depth + 1);
                 Result = RegionUnion(Result, MemberRegion);
             }

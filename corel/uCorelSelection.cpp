@@ -205,14 +205,15 @@ TCorelSelection::TShapeClass TCorelSelection::ClassifyShape(std::size_t I, doubl
     }
     if (Info.ShapeType != ShapeTypeGroup && !IsOutlineShapeType(Info.ShapeType)) return TShapeClass::LeftOut;
     if (FReading == TShapeReading::Shapes) return TShapeClass::Filled;
-    ReadShapeLeaves(Shape, FConnection.App(), Scale, Tolerance, Cancel, 0, Leaves);
+    // Telling the readings apart asks nothing of the cancel; reading does.
+    ReadShapeLeaves(Shape, FConnection.App(), Scale, Tolerance, TNestCancel(), 0, Leaves);
     bool AnyOutline = false, AnyOpen = FReading == TShapeReading::Lines;
     for (const TShapeLeaf& L : Leaves)
         if (IsOutlineShapeType(L.Type)) {
             AnyOutline = true;
             AnyOpen = AnyOpen || !L.Filled;
         }
-    if (!AnyOutline) return TShapeClass::Text;  // a group of texts and pictures only
+    if (!AnyOutline) return Leaves.empty() ? TShapeClass::Filled : TShapeClass::Text;  // texts and pictures only
     return AnyOpen ? TShapeClass::Lines : TShapeClass::Filled;
 }
 
@@ -251,8 +252,6 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
                 if (Report.Repairs > 0) ++Summary.ShapesRepaired;
                 if (Report.FillRuleTaken) ++Summary.FillRuleShapes;
             }
-        } catch (const ENestCancelled&) {
-            throw;
         } catch (const std::exception& E) {
             // The position and id tell the user which shape to mend; the cause keeps its text only.
             throw ECorelError(FormatText(ShapeImportFormat, static_cast<int>(I) + 1, Info.StaticID, E.what()));
@@ -359,22 +358,16 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
         // copied with it, and an element shared between parts (or reaching off them) is not.
         std::map<std::pair<std::size_t, std::size_t>, std::vector<int>> LeafPieces;
         for (std::size_t P = 0; P < Pieces.size(); ++P) LeafPieces[PieceLeaf[P]].push_back(static_cast<int>(P));
-        std::vector<std::vector<int>> PieceParts(Pieces.size());
-        std::vector<bool> Own(Pieces.size(), false), Dropped(Pieces.size(), false);
+        std::vector<bool> Dropped(Pieces.size(), false);
         for (const int D : Lines.Duplicates) Dropped[static_cast<std::size_t>(D)] = true;
-        for (std::size_t K = 0; K < Lines.Parts.size(); ++K) {
-            for (const int P : Lines.Parts[K].Boundary) PieceParts[static_cast<std::size_t>(P)].push_back(static_cast<int>(K));
-            for (const int P : Lines.Parts[K].Marks) {
-                PieceParts[static_cast<std::size_t>(P)].push_back(static_cast<int>(K));
-                Own[static_cast<std::size_t>(P)] = true;
-            }
-            for (const int P : Lines.Parts[K].OwnPieces) Own[static_cast<std::size_t>(P)] = true;
-        }
+        // An element can be copied with part K when every piece of it is K's own or a mark of K.
         auto LeafOf = [&](int K, const std::pair<std::size_t, std::size_t>& Leaf) {
+            const TLineworkPart& LP = Lines.Parts[static_cast<std::size_t>(K)];
             for (const int P : LeafPieces[Leaf]) {
-                const std::size_t Q = static_cast<std::size_t>(P);
-                if (Dropped[Q]) continue;
-                if (PieceParts[Q].size() != 1 || PieceParts[Q].front() != K || !Own[Q]) return false;
+                if (Dropped[static_cast<std::size_t>(P)]) continue;
+                if (std::find(LP.OwnPieces.begin(), LP.OwnPieces.end(), P) == LP.OwnPieces.end() &&
+                    std::find(LP.Marks.begin(), LP.Marks.end(), P) == LP.Marks.end())
+                    return false;
             }
             return true;
         };
@@ -384,7 +377,17 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
             TFoundPart P;
             P.Region = LP.Region;
             P.Drawing.Group = true;
-            const auto Lead = PieceLeaf[static_cast<std::size_t>(LP.Boundary.front())];
+            // The part's source is the element whose outline matches the part's box best.
+            const TBoundsD PartBox = RegionBounds(LP.Region);
+            auto Mismatch = [&](int Piece) {
+                const TBoundsD B = PolygonBounds(Pieces[static_cast<std::size_t>(Piece)].Path);
+                return std::fabs(B.MinX - PartBox.MinX) + std::fabs(B.MinY - PartBox.MinY) +
+                       std::fabs(B.MaxX - PartBox.MaxX) + std::fabs(B.MaxY - PartBox.MaxY);
+            };
+            int LeadPiece = LP.Boundary.front();
+            for (const int Piece : LP.Boundary)
+                if (Mismatch(Piece) < Mismatch(LeadPiece)) LeadPiece = Piece;
+            const auto Lead = PieceLeaf[static_cast<std::size_t>(LeadPiece)];
             P.SourceIndex = static_cast<std::int32_t>(Lead.first);
             const TShapeLeaf& LeadLeaf = Leaves[Lead.first][Lead.second];
             P.ShapeID = LeadLeaf.Shape.Get("StaticID").AsInteger();
@@ -392,8 +395,8 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
             for (const int Piece : LP.Boundary) {
                 const auto Leaf = PieceLeaf[static_cast<std::size_t>(Piece)];
                 P.Linear = P.Linear && Leaves[Leaf.first][Leaf.second].Linear;
-                Outline = Outline || !LeafOf(PartIndex, Leaf);
             }
+            for (const int Piece : LP.OwnPieces) Outline = Outline || !LeafOf(PartIndex, PieceLeaf[static_cast<std::size_t>(Piece)]);
             std::vector<std::pair<std::size_t, std::size_t>> Copied;
             auto Copy = [&](const std::pair<std::size_t, std::size_t>& Leaf) {
                 if (std::find(Copied.begin(), Copied.end(), Leaf) != Copied.end() || !LeafOf(PartIndex, Leaf)) return;
@@ -407,7 +410,7 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
                 P.Drawing.StyleFrom = LeadLeaf.Shape;
                 for (const int Piece : LP.Marks) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
             } else {
-                for (const int Piece : LP.Boundary) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
+                for (const int Piece : LP.OwnPieces) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
                 for (const int Piece : LP.Marks) Copy(PieceLeaf[static_cast<std::size_t>(Piece)]);
             }
             Found.push_back(std::move(P));

@@ -88,7 +88,7 @@ public:
     // When set, ImportParts takes shapes drawn over a part as its holes, and ExportNest copies them
     // with the part. Off by default: every shape is a part.
     void SetHolesFromShapes(bool On) { FHolesFromShapes = On; }
-    // The reading of the shapes (Auto by default), the distance within which line ends and nodes meet
+    // The reading of the shapes (Shapes by default), the distance within which line ends and nodes meet
     // (mm), and whether an outline crossing itself beyond repair is taken as its fill rule draws it.
     void SetReading(TShapeReading Reading) { FReading = Reading; }
     void SetJoinTolerance(double MM) { FJoinTolerance = MM; }
@@ -138,7 +138,9 @@ private:
     std::vector<TPartDrawing> FDrawings;
     std::vector<int> FPartDrawing;
     TImportSummary FSummary;
-    TShapeReading FReading = TShapeReading::Auto;
+    // The drawing host's own reading by default: every shape is a part, whatever its fill (CorelDRAW
+    // draws new shapes without one). The headless nest and the Inkscape effect ask for Auto.
+    TShapeReading FReading = TShapeReading::Shapes;
     double FJoinTolerance = DefaultSvgJoinToleranceMM;
     bool FTakeFillRuleRegion = false;
     double FTolerance = 0.0;

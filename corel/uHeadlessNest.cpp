@@ -252,7 +252,8 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
 
 std::string ImportSummaryLines(const TImportSummary& S) {
     std::string T;
-    if (S.FilledShapes > 0) T += FormatText(ReadAsShapesFormat, S.FilledShapes) + "\n";
+    // A drawing of filled shapes only is read as it always was: no line for that.
+    if (S.FilledShapes > 0 && S.LineShapes > 0) T += FormatText(ReadAsShapesFormat, S.FilledShapes) + "\n";
     if (S.LineShapes > 0) T += FormatText(ReadAsLinesFormat, S.LineShapes, S.LineParts) + "\n";
     if (S.ShapesRepaired > 0) T += FormatText(ShapesRepairedFormat, S.ShapesRepaired) + "\n";
     if (S.FillRuleShapes > 0) T += FormatText(FillRuleTakenFormat, S.FillRuleShapes) + "\n";

@@ -219,6 +219,9 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
     Connection.Connect(false);
     TCorelSelection Selection(Connection);
     Selection.SetHolesFromShapes(O.HolesFromShapes);
+    // Inkscape drawings are read as the headless nest reads them: strokes without fill are cut lines.
+    Selection.SetReading(TShapeReading::Auto);
+    Selection.SetJoinTolerance(DefaultSvgJoinToleranceMM);
     const TCorelSelectionInfo Info = Selection.ReadSelection();
     const double Tolerance = O.Settings.EffectiveFlattenTolerance();
     std::vector<TNestPart> Parts;

@@ -92,10 +92,15 @@ bool CutOneLoop(std::vector<TPointD>& P, double Size) {
         TBoundsD Box;
         for (std::size_t K = 2; K + 1 < N; ++K) {
             const std::size_t J = (I + K) % N;
+            // The loop runs from the meeting point through nodes I+1 .. J back to it.
             Box.Include(P[(I + K - 1) % N]);
+            Box.Include(P[J]);
             if (std::max(Box.Width(), Box.Height()) > Size) break;
             TPointD Where;
             if (!SegmentsMeet(A, B, P[J], P[(J + 1) % N], Where)) continue;
+            TBoundsD Loop = Box;
+            Loop.Include(Where);
+            if (std::max(Loop.Width(), Loop.Height()) > Size) continue;
             // Nodes I+1 .. J form the loop: they give way to the meeting point.
             std::vector<TPointD> Out;
             for (std::size_t M = 0; M < N; ++M) {

@@ -521,7 +521,6 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         return std::find(On.begin(), On.end(), static_cast<int>(K)) != On.end();
     };
     std::vector<int> On;
-    std::vector<std::pair<int, int>> SharedPieces;  // part, piece
     for (std::size_t I = 0; I < N; ++I) {
         if (Dropped[I]) continue;
         if (P[I].Points.empty()) {
@@ -548,22 +547,7 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
                 if (std::find(Bounds.begin(), Bounds.end(), K) == Bounds.end()) Bounds.push_back(K);
         }
         if (!Bounds.empty()) {
-            // A piece reaching beyond the part it bounds (farther than a defect's size from it)
-            // cannot be copied with that part alone.
-            bool Beyond = Bounds.size() > 1;
-            for (std::size_t S = 0; S < Path.Points.size() && !Beyond; ++S) {
-                const TPointD& Q = Path.Points[S];
-                const std::size_t K = static_cast<std::size_t>(Bounds.front());
-                if (Holds(K, Q)) continue;
-                bool Close = false;
-                for (const TPolygonContour& C : R.Parts[K].Region.Contours)
-                    Close = Close || DistanceToPath(Q, C.Polygon) <= Options.DefectSize + Near;
-                Beyond = !Close;
-            }
-            for (const int K : Bounds) {
-                R.Parts[static_cast<std::size_t>(K)].Boundary.push_back(static_cast<int>(I));
-                if (Beyond) SharedPieces.push_back({K, static_cast<int>(I)});
-            }
+            for (const int K : Bounds) R.Parts[static_cast<std::size_t>(K)].Boundary.push_back(static_cast<int>(I));
             continue;
         }
         int Owner = -1;
@@ -578,33 +562,57 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         if (Owner >= 0) R.Parts[static_cast<std::size_t>(Owner)].Marks.push_back(static_cast<int>(I));
         else R.LeftOut.push_back(static_cast<int>(I));
     }
-    // The contours a shared piece lies on are drawn as outlines; the part's other boundary pieces are
-    // its own.
-    auto ContoursOf = [&](const TLineworkPart& Part, int Piece) {
-        std::vector<int> Contours;
-        const TPolygonD& Path = P[static_cast<std::size_t>(Piece)];
-        for (std::size_t C = 0; C < Part.Region.Contours.size(); ++C)
-            for (std::size_t S = 0; S < SegmentCount(Path); ++S)
-                if (DistanceToPath((Path.Points[S] + SegEnd(Path, S)) * 0.5, Part.Region.Contours[C].Polygon) <= Near) {
-                    Contours.push_back(static_cast<int>(C));
-                    break;
-                }
-        return Contours;
+    // A part can be drawn by copying the pieces lying wholly on it (on its boundary, in its material,
+    // or within a defect of its boundary) when they cover its contours; a contour they leave uncovered
+    // (a line shared with another part, drawn as part of a longer one) is drawn as an outline.
+    auto LiesOn = [&](std::size_t K, const TPointD& Q) {
+        if (Holds(K, Q)) return true;
+        for (const TPolygonContour& C : R.Parts[K].Region.Contours)
+            if (DistanceToPath(Q, C.Polygon) <= Options.DefectSize + Near) return true;
+        return false;
     };
-    for (const auto& [K, Piece] : SharedPieces) {
-        TLineworkPart& Part = R.Parts[static_cast<std::size_t>(K)];
-        Part.SharesPieces = true;
-        for (const int C : ContoursOf(Part, Piece))
-            if (std::find(Part.SharedContours.begin(), Part.SharedContours.end(), C) == Part.SharedContours.end())
-                Part.SharedContours.push_back(C);
-    }
-    for (TLineworkPart& Part : R.Parts) {
-        std::sort(Part.SharedContours.begin(), Part.SharedContours.end());
+    TSegmentGrid PieceSides(GridCell(All, Segments, Near));
+    for (std::size_t I = 0; I < N; ++I)
+        if (Live[I] && !Dropped[I])
+            for (std::size_t S = 0; S < SegmentCount(P[I]); ++S)
+                PieceSides.Add(P[I].Points[S], SegEnd(P[I], S), {static_cast<int>(I), static_cast<int>(S)});
+    for (std::size_t K = 0; K < R.Parts.size(); ++K) {
+        TLineworkPart& Part = R.Parts[K];
+        std::vector<int> Whole;
         for (const int Piece : Part.Boundary) {
+            const TPolygonD& Path = P[static_cast<std::size_t>(Piece)];
+            bool On = true;
+            for (std::size_t S = 0; S < Path.Points.size() && On; ++S) On = LiesOn(K, Path.Points[S]);
+            for (std::size_t S = 0; S < SegmentCount(Path) && On; ++S) On = LiesOn(K, (Path.Points[S] + SegEnd(Path, S)) * 0.5);
+            if (On) Whole.push_back(Piece);
+        }
+        std::sort(Whole.begin(), Whole.end());
+        auto Covered = [&](const TPointD& Q) {
+            for (const TSegmentRef& Ref : PieceSides.Near(Q))
+                if (std::binary_search(Whole.begin(), Whole.end(), Ref.Owner)) {
+                    const TPolygonD& Path = P[static_cast<std::size_t>(Ref.Owner)];
+                    if (PointSegmentDistance(Q, Path.Points[static_cast<std::size_t>(Ref.Index)],
+                                             SegEnd(Path, static_cast<std::size_t>(Ref.Index))) <= Near)
+                        return true;
+                }
+            return false;
+        };
+        for (std::size_t C = 0; C < Part.Region.Contours.size(); ++C) {
+            const TPolygonD& Ring = Part.Region.Contours[C].Polygon;
+            bool Drawn = true;
+            for (std::size_t S = 0; S < SegmentCount(Ring) && Drawn; ++S)
+                Drawn = Covered(Ring.Points[S]) && Covered((Ring.Points[S] + SegEnd(Ring, S)) * 0.5);
+            if (!Drawn) Part.SharedContours.push_back(static_cast<int>(C));
+        }
+        Part.SharesPieces = !Part.SharedContours.empty();
+        // Whole pieces on the covered contours are the part's own.
+        for (const int Piece : Whole) {
+            const TPolygonD& Path = P[static_cast<std::size_t>(Piece)];
             bool Own = true;
-            if (Part.SharesPieces)
-                for (const int C : ContoursOf(Part, Piece))
-                    Own = Own && !std::binary_search(Part.SharedContours.begin(), Part.SharedContours.end(), C);
+            for (const int C : Part.SharedContours)
+                for (std::size_t S = 0; S < SegmentCount(Path) && Own; ++S)
+                    Own = DistanceToPath((Path.Points[S] + SegEnd(Path, S)) * 0.5,
+                                         Part.Region.Contours[static_cast<std::size_t>(C)].Polygon) > Near;
             if (Own) Part.OwnPieces.push_back(Piece);
         }
     }

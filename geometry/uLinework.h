@@ -40,9 +40,10 @@ struct TLineworkPart {
     TPolygonRegion Region;        // validated (BuildRegion): the outline, its holes
     std::vector<int> Boundary;    // pieces with a side on the part's outline or holes
     std::vector<int> Marks;       // pieces bounding no part that lie in the part's material
-    // A boundary piece also bounds another part or reaches beyond this one: the part cannot be drawn
-    // by copying its pieces alone. SharedContours lists the contours of Region with such a piece (to be
-    // drawn as outlines); OwnPieces the boundary pieces that lie on the other contours only.
+    // The pieces lying wholly on the part (its boundary, its material, a defect of its boundary) draw
+    // it when they cover its contours: OwnPieces are those on covered contours. SharedContours lists
+    // the contours they leave uncovered (a cut line shared with another part and drawn as part of a
+    // longer one): those are drawn as outlines, and SharesPieces is set.
     bool SharesPieces = false;
     std::vector<int> SharedContours;
     std::vector<int> OwnPieces;

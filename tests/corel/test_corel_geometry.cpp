@@ -173,9 +173,15 @@ TEST_F(CorelGeometryTest, GroupDepthLimit) {
 
 TEST_F(CorelGeometryTest, EmptyGroupGivesAnEmptyRegion) { EXPECT_TRUE(Read("empty-group").Contours.empty()); }
 
+// A text in a group is no outline: the group is its other members (the text travels with it).
+TEST_F(CorelGeometryTest, TextInAGroupIsPassedOver) {
+    const TPolygonRegion R = Read("text-group");
+    ASSERT_EQ(R.Contours.size(), 1u);
+    EXPECT_NEAR(RegionArea(R), 25.0, 1e-9);
+}
+
 TEST_F(CorelGeometryTest, RefusalsOfWhatCannotBeReadExactly) {
     const std::vector<std::pair<std::string, std::string>> Cases = {
-        {"text-group", UnsupportedTypeMessage},
         {"bitmap", UnsupportedTypeMessage},
         {"open", OpenSubPathMessage},
     };

@@ -184,9 +184,9 @@ TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
         {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes, no veya auto girin."},
         {{"layer="}, "EHeadlessNestError: layer için bir katman adı gerekiyor."},
         {{"per-sheet=yes"}, std::string("EHeadlessNestError: ") + PerSheetSvgMessage},
-        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet."},
+        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, per-sheet."},
         {{"gap=1", "GAP=2"}, "EHeadlessNestError: Ayar iki kez verildi: gap."},
-        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, per-sheet."},
+        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, per-sheet."},
         {{"-verbose"}, "EHeadlessNestError: Bilinmeyen seçenek: -verbose. " + std::string(HeadlessUsageMessage)},
     };
     for (const auto& [Args, Want] : Cases) {
@@ -339,8 +339,9 @@ TEST_F(HeadlessNestTest, FailuresEndWithExitCodeOneTheWindowsMessageAndNoOutput)
          "Hata: SVG"},
         {"huge coordinate", Page("<rect x=\"1e300\" y=\"0\" width=\"10\" height=\"10\"/>"), {}, "Hata: SVG"},
         {"empty page", Page(""), {}, "Hata: Çizimin ilk sayfasında nesne yok."},
-        {"text", Page("<g id=\"l\"><rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/><text x=\"50\" y=\"50\">A</text></g>"), {},
-         "Hata: 1 nesne okunamadı:\n  adsız nesne 2 (katman l): Bu sürüm kapalı eğri"},
+        // A text never refuses a job, but a drawing of texts alone has nothing to nest.
+        {"only a text", Page("<g id=\"l\"><text x=\"50\" y=\"50\">A</text></g>"), {},
+         std::string("Hata: ") + NoPartsMessage},
         {"open path", Page("<path id=\"p\" d=\"M 10 10 L 50 10 L 50 50\"/>"), {},
          "Hata: 1 nesne okunamadı:\n  \"p\" (katman Layer 1): Açık alt kontur var; çizim programında kapatın."},
         {"filter", Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" filter=\"url(#f)\"/>"), {},
@@ -527,7 +528,7 @@ TEST_F(HeadlessNestTest, RepeatedNodesAreMergedBeforeTheOutlineIsChecked) {
         if (C.Exit == NestExitAllPlaced)
             EXPECT_EQ(Lines(Out.str())[0].rfind("1 / 1 parça", 0), 0u) << C.What << ": " << Out.str();
         else
-            EXPECT_NE(Err.str().find("\"p\" (katman Layer 1): Kontur kendiyle kesişiyor"), std::string::npos)
+            EXPECT_NE(Err.str().find("\"p\" (katman Layer 1): Kontur kendini kesiyor (30.000; 175.000 mm)"), std::string::npos)
                 << C.What << ": " << Err.str();
     }
 }

@@ -164,12 +164,8 @@ TEST_F(InkscapeEffectTest, EveryRefusalIsOneTurkishMessageAndNoDocument) {
         {"no document", {"tab"}, {}, "-", {EffectNoDocumentMessage}},
         {"document is not SVG", {"tab"}, {}, "PNG\x89 not a drawing", {"SVG"}},
         {"empty document", {"tab"}, {}, " ", {"SVG"}},
-        {"text, image and open path",
-         {"tab", "label", "photo", "cutline"},
-         {},
-         "",
-         {"3 nesne okunamadı:", "\"label\" (katman Küçükler)", "\"photo\" (katman Küçükler)",
-          "\"cutline\" (katman Küçükler): Açık alt kontur var"}},
+        // Texts, pictures and open cut lines never refuse a job; alone they leave nothing to nest.
+        {"text, image and open line only", {"label", "photo", "cutline"}, {}, "", {NoPartsMessage}},
         {"only hidden and unknown ids", {"hidden", "layer2", "nosuch"}, {}, "", {"hidden, layer2, nosuch"}},
     };
     for (const TRefusal& C : Cases) {
