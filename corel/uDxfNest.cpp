@@ -176,10 +176,19 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
         for (const int P : LP.Marks) S.Entities.push_back(EntityOf(P));
         for (std::size_t T = 0; T < Texts.size(); ++T)
             if (TextOwner[T] == static_cast<int>(PI)) S.Entities.push_back(Texts[T]);
-        const TDxfEntity& First = D.Entities[static_cast<std::size_t>(EntityOf(LP.Boundary.front()))];
-        S.Layer = First.Layer;
-        S.Position = LP.SharesPieces ? LP.Position * (1.0 / K) : DxfEntityPosition(First);
-        S.Block = First.Block;
+        if (LP.Boundary.empty()) {
+            // No drawn piece was found along the part's outline (it cannot happen with noded linework,
+            // but a part must never go missing): its contours are written as outlines.
+            for (std::size_t C = 0; C < LP.Region.Contours.size(); ++C) S.Outline.push_back(LP.Region.Contours[C].Polygon);
+            S.Layer = "0";
+            S.Position = LP.Position * (1.0 / K);
+            Straight = false;
+        } else {
+            const TDxfEntity& First = D.Entities[static_cast<std::size_t>(EntityOf(LP.Boundary.front()))];
+            S.Layer = First.Layer;
+            S.Position = LP.SharesPieces ? LP.Position * (1.0 / K) : DxfEntityPosition(First);
+            S.Block = First.Block;
+        }
         for (const int P : LP.Boundary)
             if (D.Entities[static_cast<std::size_t>(EntityOf(P))].Block != S.Block) S.Block.clear();
         for (const int E : S.Entities)

@@ -379,11 +379,16 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         Lines.push_back(L);
     }
     std::vector<TFace> Faces;
+    std::vector<std::vector<TPointD>> Edges;  // the noded linework: each edge lies along its pieces
     if (!Lines.empty()) {
         TGeom Multi = Own(G, GEOSGeom_createCollection_r(G.H, GEOS_MULTILINESTRING, Lines.data(),
                                                          static_cast<unsigned int>(Lines.size())));
         Lines.clear();
         TGeom Noded = Own(G, GEOSUnaryUnionPrec_r(G.H, Multi.get(), NodingGridMM));
+        for (int I = 0, Count = GEOSGetNumGeometries_r(G.H, Noded.get()); I < Count; ++I) {
+            std::vector<TPointD> Edge = RingPoints(G, GEOSGetGeometryN_r(G.H, Noded.get(), I));
+            if (Edge.size() >= 2) Edges.push_back(std::move(Edge));
+        }
         GEOSGeometry *Cuts = nullptr, *Dangles = nullptr, *Invalid = nullptr;
         TGeom Polygons = Own(G, GEOSPolygonize_full_r(G.H, Noded.get(), &Cuts, &Dangles, &Invalid));
         TGeom OwnCuts(Cuts, TGeomDeleter{G.H}), OwnDangles(Dangles, TGeomDeleter{G.H}), OwnInvalid(Invalid, TGeomDeleter{G.H});
@@ -495,16 +500,19 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
     struct TBoundarySide {
         TPointD A, B;
         int Part;
+        int Contour;
     };
     std::vector<TBoundarySide> Sides;
     Sides.reserve(Segments);
     TSegmentGrid Boundary(GridCell(All, Segments, Near));
     for (std::size_t K = 0; K < R.Parts.size(); ++K)
-        for (const TPolygonContour& C : R.Parts[K].Region.Contours)
-            for (std::size_t S = 0; S < SegmentCount(C.Polygon); ++S) {
-                Sides.push_back({C.Polygon.Points[S], SegEnd(C.Polygon, S), static_cast<int>(K)});
+        for (std::size_t CI = 0; CI < R.Parts[K].Region.Contours.size(); ++CI) {
+            const TPolygonD& C = R.Parts[K].Region.Contours[CI].Polygon;
+            for (std::size_t S = 0; S < SegmentCount(C); ++S) {
+                Sides.push_back({C.Points[S], SegEnd(C, S), static_cast<int>(K), static_cast<int>(CI)});
                 Boundary.Add(Sides.back().A, Sides.back().B, {static_cast<int>(K), static_cast<int>(Sides.size() - 1)});
             }
+        }
     auto OnBoundaryOf = [&](const TPointD& Q, std::vector<int>& Parts) {
         Parts.clear();
         for (const TSegmentRef& Ref : Boundary.Near(Q)) {
@@ -520,7 +528,52 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         OnBoundaryOf(Q, On);
         return std::find(On.begin(), On.end(), static_cast<int>(K)) != On.end();
     };
-    std::vector<int> On;
+    // The contours each cut piece runs along, edge by edge of the noded linework: an edge lies along
+    // the pieces it came from and on the contours that pass through its middle (noding made a node
+    // wherever anything else meets it, so nothing else passes there). A drawn segment may run along
+    // several parts one after another (a side of a panel cut in four by a cross), so the test is
+    // made on the edges, not on the drawn segments.
+    std::vector<std::vector<std::pair<int, int>>> PieceContours(N);  // part, contour
+    {
+        const double OnEdge = 10.0 * NodingGridMM + SamePointToleranceMM;
+        std::size_t PieceSegments = 0;
+        for (std::size_t I = 0; I < N; ++I)
+            if (Live[I] && !Pieces[I].Mark) PieceSegments += SegmentCount(P[I]);
+        TSegmentGrid Drawn(GridCell(All, PieceSegments, OnEdge));
+        for (std::size_t I = 0; I < N; ++I)
+            if (Live[I] && !Pieces[I].Mark)
+                for (std::size_t S = 0; S < SegmentCount(P[I]); ++S)
+                    Drawn.Add(P[I].Points[S], SegEnd(P[I], S), {static_cast<int>(I), static_cast<int>(S)});
+        for (const std::vector<TPointD>& Edge : Edges) {
+            double Half = 0;
+            for (std::size_t K = 1; K < Edge.size(); ++K) Half += PointDistance(Edge[K - 1], Edge[K]);
+            Half /= 2;
+            TPointD Middle = Edge.front();
+            for (std::size_t K = 1; K < Edge.size(); ++K) {
+                const double L = PointDistance(Edge[K - 1], Edge[K]);
+                if (L >= Half && L > 0) {
+                    Middle = Edge[K - 1] + (Edge[K] - Edge[K - 1]) * (Half / L);
+                    break;
+                }
+                Half -= L;
+            }
+            std::vector<std::pair<int, int>> On;
+            for (const TSegmentRef& Ref : Boundary.Near(Middle)) {
+                const TBoundarySide& Side = Sides[static_cast<std::size_t>(Ref.Index)];
+                if (PointSegmentDistance(Middle, Side.A, Side.B) <= OnEdge) On.push_back({Side.Part, Side.Contour});
+            }
+            if (On.empty()) continue;
+            for (const TSegmentRef& Ref : Drawn.Near(Middle)) {
+                const TPolygonD& Path = P[static_cast<std::size_t>(Ref.Owner)];
+                const std::size_t S = static_cast<std::size_t>(Ref.Index);
+                if (PointSegmentDistance(Middle, Path.Points[S], SegEnd(Path, S)) > OnEdge) continue;
+                auto& Mine = PieceContours[static_cast<std::size_t>(Ref.Owner)];
+                for (const auto& C : On)
+                    if (std::find(Mine.begin(), Mine.end(), C) == Mine.end()) Mine.push_back(C);
+            }
+        }
+    }
+
     for (std::size_t I = 0; I < N; ++I) {
         if (Dropped[I]) continue;
         if (P[I].Points.empty()) {
@@ -530,22 +583,8 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         // A piece shrunk to a point bounds nothing; it goes with the part it lies on, like a mark.
         const TPolygonD& Path = P[I];
         std::vector<int> Bounds;
-        // A side lies along a part's boundary when its middle and quarter points all do.
-        for (std::size_t S = 0; S < (Pieces[I].Mark || !Live[I] ? 0 : SegmentCount(Path)); ++S) {
-            const TPointD& A = Path.Points[S];
-            const TPointD& B = SegEnd(Path, S);
-            std::vector<int> Along;
-            OnBoundaryOf(A + (B - A) * 0.5, Along);
-            for (const double T : {0.25, 0.75}) {
-                if (Along.empty()) break;
-                OnBoundaryOf(A + (B - A) * T, On);
-                Along.erase(std::remove_if(Along.begin(), Along.end(),
-                                           [&](int K) { return std::find(On.begin(), On.end(), K) == On.end(); }),
-                            Along.end());
-            }
-            for (const int K : Along)
-                if (std::find(Bounds.begin(), Bounds.end(), K) == Bounds.end()) Bounds.push_back(K);
-        }
+        for (const auto& [K, C] : PieceContours[I])
+            if (std::find(Bounds.begin(), Bounds.end(), K) == Bounds.end()) Bounds.push_back(K);
         if (!Bounds.empty()) {
             for (const int K : Bounds) R.Parts[static_cast<std::size_t>(K)].Boundary.push_back(static_cast<int>(I));
             continue;

@@ -6,11 +6,18 @@
 
 Several result files are the sheets of one per-sheet run. SOURCE is read as CAD programs write it
 (ezdxf's recover mode when the strict reader refuses it), each result strictly; of the source, only
-the entities the nest reads count (the rest, e.g. HATCH, MTEXT, DIMENSION, is left out by the nest).
-Checks: ezdxf's audit finds no errors and
-nothing to mend; the unit is kept; every (layer, entity type) count of the source
-(blocks expanded) is in the result (--partial, for a nest that left parts over: no more than in the
-source, and no more parts);
+the entities the nest reads count (the rest, e.g. HATCH, MTEXT, DIMENSION, is left out by the nest, as
+are entities not drawn flat: on a tilted plane, through several heights, meshes).
+
+The parts are the faces of the linework (ends closer than join=0.01 mm meet; lines on engraving,
+marking and text layers bound nothing) at even depth, with their holes. What the result must hold,
+per source part: the entities bounding it or lying on it; a contour drawn with a line that also bounds
+another part, or reaches beyond the part, is one closed LWPOLYLINE instead of its entities. Entities
+on no part, and lines lying along another of their kind over their whole length (drawn twice), are
+not written. A 2D POLYLINE is written as an LWPOLYLINE.
+
+Checks: ezdxf's audit finds no errors and nothing to mend; the unit is kept; the (layer, entity type) counts of the
+result are those (--partial, for a nest that left parts over: no more than those, and no more parts);
 arcs keep their radii; every placed part is a source part turned by a multiple of the rotation step
 and moved; open lines and texts lie on a part; parts keep the gap between them and the border to their
 sheet's frame. Exit code 0 when everything holds, 1 with the failures listed otherwise.
@@ -18,16 +25,25 @@ sheet's frame. Exit code 0 when everything holds, 1 with the failures listed oth
 import collections
 import math
 import sys
+import warnings
 
 import ezdxf
 from ezdxf import recover
+from ezdxf.math import Vec3
 from shapely import affinity
-from shapely.geometry import LineString, Point, Polygon, box
+from shapely.geometry import LineString, MultiLineString, Point, Polygon, box
 from shapely.ops import polygonize, unary_union
+from shapely.strtree import STRtree
 
 MM = {0: 1.0, 1: 25.4, 2: 304.8, 4: 1.0, 5: 10.0, 6: 1000.0}
 FLAT = 1e-5  # drawing units
+JOIN_MM = 0.01  # ends this close meet
+DUPLICATE_MM = 0.001  # a line this close along another over its whole length is drawn twice
+# Layers whose lines are marked, not cut: they never bound a part.
+MARK_WORDS = ("engrav", "grav", "etch", "score", "scoring", "mark", "scribe", "text", "kazı", "kazi", "yazı",
+              "yazi", "işaret", "isaret")
 failures = []
+warnings.filterwarnings("ignore", message="STRtree will be changed")
 
 
 def fail(text):
@@ -37,9 +53,41 @@ def fail(text):
 READ = {"LINE", "ARC", "CIRCLE", "ELLIPSE", "LWPOLYLINE", "POLYLINE", "SPLINE", "TEXT"}
 
 
+def is_mark_layer(layer):
+    name = "".join(chr(ord(c) + 32) if "A" <= c <= "Z" else c for c in layer)
+    return any(w in name for w in MARK_WORDS)
+
+
+def level(zs, xys):
+    """Heights that are one height, relative to the size of the entity."""
+    size = max([1.0] + [abs(c) for p in xys for c in (p[0], p[1])])
+    return not zs or max(zs) - min(zs) <= 1e-6 * size
+
+
+def flat(e):
+    """Drawn flat, so a flat sheet can give it: 2D entities in the XY plane or its mirror (normal
+    0, 0, -1); lines, splines and 3D polylines at one height; no meshes."""
+    t = e.dxftype()
+    if t == "LINE":
+        return level([e.dxf.start[2], e.dxf.end[2]], [e.dxf.start, e.dxf.end])
+    if t == "SPLINE":
+        cps = list(e.control_points)
+        return level([p[2] for p in cps], cps)
+    if t == "POLYLINE":
+        if e.is_poly_face_mesh or e.is_polygon_mesh:
+            return False
+        if e.is_3d_polyline:
+            locs = [v.dxf.location for v in e.vertices]
+            return level([p[2] for p in locs], locs)
+    if e.dxf.is_supported("extrusion"):
+        n = Vec3(e.dxf.get("extrusion", (0, 0, 1)))
+        return n.magnitude > 0 and abs(abs(n.z) / n.magnitude - 1) <= 1e-9
+    return True
+
+
 def expanded(layout, only=None):
     """Model-space entities with every INSERT expanded; layer 0 inside a block takes the insert's layer.
-    With only, just the entities of those types."""
+    With only, just the entities of those types that are drawn flat."""
     out = []
 
     def walk(entities, insert_layer):
@@ -48,8 +96,9 @@ def expanded(layout, only=None):
             if insert_layer is not None and layer == "0":
                 layer = insert_layer
             if e.dxftype() == "INSERT":
-                walk(list(e.virtual_entities()), layer)
-            elif only is None or e.dxftype() in only:
+                if only is None or flat(e):
+                    walk(list(e.virtual_entities()), layer)
+            elif only is None or (e.dxftype() in only and flat(e)):
                 out.append((layer, e))
 
     walk(list(layout), None)
@@ -62,7 +111,7 @@ def pieces(e):
     if t == "LINE":
         raw = [[e.dxf.start, e.dxf.end]]
     elif t == "TEXT":
-        raw = [[e.dxf.insert]]
+        raw = [[e.ocs().to_wcs(e.dxf.insert)]]
     elif t in ("LWPOLYLINE", "POLYLINE"):
         return [p for v in e.virtual_entities() for p in pieces(v)]
     else:
@@ -74,15 +123,51 @@ def points(e):
     return [p for r in pieces(e) for p in r]
 
 
-def parts_of(entities, skip_layers):
-    """Closed outlines sorted by containment into polygons with holes, and the open lines."""
+class Index:
+    """Geometries found by their boxes: near(g) gives the positions of those whose box meets g's."""
+
+    def __init__(self, geoms):
+        self.geoms = list(geoms)
+        self.tree = STRtree(self.geoms) if self.geoms else None
+        self.pos = {id(g): n for n, g in enumerate(self.geoms)}
+
+    def near(self, g):
+        if self.tree is None:
+            return []
+        return [self.pos[id(x)] if hasattr(x, "geom_type") else int(x) for x in self.tree.query(g)]
+
+
+def snapped_lines(entities, join):
+    """(entity index, LineString) of every piece that can bound a part: not a TEXT, not on a mark
+    layer; ends closer than join meet at the first of them."""
     lines = []
-    for layer, e in entities:
-        if layer in skip_layers:
+    for i, (layer, e) in enumerate(entities):
+        if e.dxftype() == "TEXT" or is_mark_layer(layer):
             continue
         for p in pieces(e):
-            if len(p) >= 2 and e.dxftype() != "TEXT":
-                lines.append(LineString(p))
+            if len(p) >= 2:
+                lines.append((i, list(p)))
+    cells, reps = {}, []
+    for _, p in lines:
+        for k in (0, -1):
+            q = p[k]
+            cx, cy = math.floor(q[0] / join), math.floor(q[1] / join)
+            found = None
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    for r in cells.get((cx + dx, cy + dy), ()):
+                        if math.dist(r, q) <= join and (found is None or math.dist(r, q) < math.dist(found, q)):
+                            found = r
+            if found is None:
+                found = q
+                cells.setdefault((cx, cy), []).append(q)
+            p[k] = found
+    return [(i, LineString(p)) for i, p in lines if len(set(p)) >= 2]
+
+
+def parts_of(entities, join):
+    """Faces of the linework at even depth, with their holes."""
+    lines = [l for _, l in snapped_lines(entities, join)]
     faces = list(polygonize(unary_union(lines)))
     rings = sorted((Polygon(f.exterior) for f in faces), key=lambda r: -r.area)
     depth, parent = [], []
@@ -99,6 +184,91 @@ def parts_of(entities, skip_layers):
     return parts
 
 
+def kind(e):
+    t = e.dxftype()
+    return "LWPOLYLINE" if t == "POLYLINE" else t
+
+
+def expected_entities(entities, parts, join, k):
+    """The source entities the nest writes with the parts (indices), and the number of contours it
+    writes as closed LWPOLYLINEs (drawn with shared lines)."""
+    tol = 1e-6 + 2e-6 / k
+    lines = snapped_lines(entities, join)
+    rings = [(i, r) for i, p in enumerate(parts) for r in [p.exterior, *p.interiors]]
+    ring_index = Index([LineString(r.coords) for _, r in rings])
+    line_index = Index([l for _, l in lines])
+    # Every edge of the noded linework lies along one piece (or pieces drawn twice) and bounds the
+    # rings that pass through its middle.
+    bounds = collections.defaultdict(set)  # entity -> (part, ring)
+    noded = unary_union([l for _, l in lines])
+    edges = list(getattr(noded, "geoms", [noded])) if not noded.is_empty else []
+    for edge in edges:
+        m = edge.interpolate(0.5, normalized=True)
+        near = m.buffer(tol)
+        on = [r for r in ring_index.near(near) if ring_index.geoms[r].distance(m) <= tol]
+        for n in line_index.near(near):
+            if lines[n][1].distance(m) <= tol:
+                for r in on:
+                    bounds[lines[n][0]].add(r)
+    part_index = Index(parts)
+    shared = set()
+    for i, b in bounds.items():
+        owners = {rings[r][0] for r in b}
+        if len(owners) > 1:
+            shared |= b
+            continue
+        p = parts[next(iter(owners))]
+        whole = MultiLineString([l.coords for j, l in lines if j == i])
+        if not p.buffer(tol).contains(whole):
+            shared |= b
+    # Lines drawn twice: along another of their kind (cut or mark) over their whole length, once the
+    # ends of cut lines have met.
+    cut = collections.defaultdict(list)
+    for i, l in lines:
+        cut[i].append(l.coords)
+    geoms = {}
+    for i, (layer, e) in enumerate(entities):
+        if i in cut:
+            geoms[i] = MultiLineString(cut[i])
+        elif e.dxftype() != "TEXT" and is_mark_layer(layer):
+            ps = [p for p in pieces(e) if len(p) >= 2]
+            if ps:
+                geoms[i] = MultiLineString(ps)
+    order = sorted(geoms, key=lambda i: (-geoms[i].length, i))
+    dup_index = Index([geoms[i] for i in order])
+    twice = set()
+    dtol = DUPLICATE_MM / k
+    for n, i in enumerate(order):
+        g = geoms[i]
+        for m in dup_index.near(g.buffer(dtol)):
+            h = dup_index.geoms[m]
+            j = order[m]
+            if m >= n or j in twice or is_mark_layer(entities[j][0]) != is_mark_layer(entities[i][0]):
+                continue
+            if h.buffer(dtol).contains(g):
+                twice.add(i)
+                break
+    kept = []
+    for i, (layer, e) in enumerate(entities):
+        if i in twice or (bounds.get(i) and bounds[i] & shared):
+            continue
+        if e.dxftype() == "TEXT":
+            q = Point(points(e)[0])
+            on = any(parts[n].contains(q) for n in part_index.near(q))
+        elif i in bounds:
+            on = True
+        elif e.dxftype() != "TEXT":
+            # A mark, or a line so short that its ends met: with the part it lies on.
+            ps = [p for p in pieces(e) if len(set(p)) >= 2]
+            g = MultiLineString(ps) if ps else Point(points(e)[0])
+            on = any(parts[n].buffer(tol).contains(g) for n in part_index.near(g))
+        else:
+            on = False
+        if on:
+            kept.append(i)
+    return kept, len(shared)
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "--partial"]
     partial = len(args) < len(sys.argv) - 1
@@ -111,6 +281,7 @@ def main():
         src, _ = recover.readfile(source_path)
     units = src.header.get("$INSUNITS", 0)
     k = MM[units]
+    join = JOIN_MM / k
     src_entities = expanded(src.modelspace(), READ)
 
     # Each result file is drawn on its own: per-sheet files all start at the origin.
@@ -135,19 +306,26 @@ def main():
             else:
                 sheet.append((layer, e))
         res_entities += sheet
-        files.append((sheet, frames, parts_of(sheet, set())))
+        files.append((sheet, frames, parts_of(sheet, join)))
 
-    count = lambda ents: collections.Counter((layer, e.dxftype()) for layer, e in ents)
-    if (count(res_entities) - count(src_entities) if partial else count(src_entities) != count(res_entities)):
-        fail(f"entities per layer and type differ: source {dict(count(src_entities))}, "
-             f"result {dict(count(res_entities))}")
+    src_parts = parts_of(src_entities, join)
+    kept, outlines = expected_entities(src_entities, src_parts, join, k)
+    src_entities = [src_entities[i] for i in kept]
+    want = collections.Counter((layer, kind(e)) for layer, e in src_entities)
+    got = collections.Counter((layer, kind(e)) for layer, e in res_entities)
+    extra, missing = got - want, want - got
+    # The contours drawn with shared lines: closed LWPOLYLINEs beyond the entities.
+    written = sum(n for (_, t), n in extra.items() if t == "LWPOLYLINE")
+    if (any(t != "LWPOLYLINE" for _, t in extra) or written > outlines or
+            (not partial and (missing or written != outlines))):
+        fail(f"entities per layer and type differ: expected {dict(want)} and {outlines} outlines, "
+             f"result {dict(got)}")
     radii = lambda ents, t: sorted(round(e.dxf.radius, 9) for _, e in ents if e.dxftype() == t)
     for t in ("ARC", "CIRCLE"):
         if (collections.Counter(radii(res_entities, t)) - collections.Counter(radii(src_entities, t)) if partial
                 else radii(src_entities, t) != radii(res_entities, t)):
             fail(f"{t} radii differ")
 
-    src_parts = parts_of(src_entities, set())
     res_parts = [q for _, _, parts in files for q in parts]
     if len(src_parts) < len(res_parts) if partial else len(src_parts) != len(res_parts):
         fail(f"{len(src_parts)} parts in the source, {len(res_parts)} in the result")
@@ -173,11 +351,17 @@ def main():
     slack = 1e-4
     for sheet, frames, parts in files:
         # Open entities (lines that close no outline) lie on a part.
+        grown = Index([p.buffer(1e-6) for p in parts])
         for layer, e in sheet:
-            if e.dxftype() == "LINE" and not any(p.buffer(1e-6).contains(LineString(points(e))) for p in parts):
-                fail(f"line on layer {layer} at {points(e)[0]} lies on no part")
-            if e.dxftype() == "TEXT" and not any(p.contains(Point(points(e)[0])) for p in parts):
-                fail(f"text on layer {layer} at {points(e)[0]} stands on no part")
+            if e.dxftype() == "LINE":
+                ends = points(e)
+                line = LineString(ends) if ends[0] != ends[1] else Point(ends[0])
+                if not any(grown.geoms[n].contains(line) for n in grown.near(line)):
+                    fail(f"line on layer {layer} at {points(e)[0]} lies on no part")
+            if e.dxftype() == "TEXT":
+                q = Point(points(e)[0])
+                if not any(grown.geoms[n].contains(q) for n in grown.near(q)):
+                    fail(f"text on layer {layer} at {points(e)[0]} stands on no part")
         sheet_of = []
         for q in parts:
             inside = [i for i, f in enumerate(frames) if f.buffer(1e-9).contains(q)]

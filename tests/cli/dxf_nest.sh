@@ -60,6 +60,44 @@ PY
 [ $rc -eq 0 ] || fail "mirrored drawing exit code $rc: $(cat "$work/stderr")"
 "$py" "$src/tests/cli/dxf_check.py" "$work/mirror.dxf" "$work/mirror-out.dxf" 2 2 90 LEVHA || fail "mirrored drawing"
 
+# A layout drawn with common cut lines (one outline, a line across it and a T-junction onto that
+# line), a branching engraving on one of its parts, and a plate whose outline is an open polyline
+# closed by a line shorter than join=: five parts, each where the check finds its source.
+"$py" - "$work/shared.dxf" <<'PY' || fail "could not write the drawing of shared lines"
+import sys, ezdxf
+doc = ezdxf.new("R2000"); msp = doc.modelspace(); doc.header["$INSUNITS"] = 4
+K = {"layer": "KESIM"}
+msp.add_lwpolyline([(0, 0), (90, 0), (90, 60), (0, 60)], close=True, dxfattribs=K)
+msp.add_line((45, 0), (45, 60), dxfattribs=K)
+msp.add_line((45, 30), (90, 30), dxfattribs=K)
+msp.add_line((60, 30), (60, 0), dxfattribs=K)
+for a, b in [((10, 10), (20, 20)), ((20, 20), (30, 10)), ((20, 20), (20, 35))]:
+    msp.add_line(a, b, dxfattribs={"layer": "GRAVUR"})
+msp.add_lwpolyline([(120.0112, 0), (220, 0), (220, 50), (120, 50), (120, 0)], dxfattribs=K)
+msp.add_line((120, 0), (120.0112, 0), dxfattribs=K)
+msp.add_circle((170, 25), 10, dxfattribs={"layer": "DELIK"})
+doc.saveas(sys.argv[1])
+PY
+"$exe" -nest "$work/shared.dxf" "$work/shared-out.dxf" sheet=300x200 gap=3 border=5 time=1 improve=no \
+    >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "shared lines exit code $rc: $(cat "$work/stderr")"
+grep -q '^5 parça okundu' "$work/stdout" || fail "shared lines parts: $(cat "$work/stdout")"
+grep -q 'tekrar nesne' "$work/stdout" && fail "shared lines: something taken for a duplicate: $(cat "$work/stdout")"
+"$py" "$src/tests/cli/dxf_check.py" "$work/shared.dxf" "$work/shared-out.dxf" 3 5 90 LEVHA || fail "shared lines"
+# The check notices parts of a shared layout written as the source's entities instead of outlines.
+"$py" - "$work/shared.dxf" "$work/shared-out.dxf" "$work/shared-bad.dxf" <<'PY' || fail "could not prepare the faulty copy"
+import sys, ezdxf
+src = ezdxf.readfile(sys.argv[1]); doc = ezdxf.readfile(sys.argv[2]); msp = doc.modelspace()
+for e in list(msp):
+    if e.dxftype() == "LWPOLYLINE" and e.dxf.layer == "KESIM" and e.closed:
+        msp.delete_entity(e)
+for e in list(src.modelspace())[:4]:
+    c = e.copy(); c.translate(0, 120, 0); msp.add_entity(c)
+doc.saveas(sys.argv[3])
+PY
+"$py" "$src/tests/cli/dxf_check.py" "$work/shared.dxf" "$work/shared-bad.dxf" 3 5 90 LEVHA >"$work/check" \
+    && fail "the check passed shared lines written as entities"
+
 # Small sheets: several of them, one file each, every one at the origin.
 "$exe" -nest "$work/in.dxf" "$work/sheet.dxf" sheet=140x110 gap=3 border=5 rotation=90 time=1 improve=no \
     per-sheet=yes >"$work/stdout" 2>"$work/stderr"; rc=$?

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "corel/uDxfNest.h"
 #include "corel/uHeadlessNest.h"
+#include "nesting/uNestEngine.h"
 #include "geometry/uPolygon.h"
 #include "platform/dxfdocument.h"
 #include "platform/dxfgeometry.h"
@@ -162,17 +164,7 @@ TEST_F(DxfNestTest, RefusalsNameLayerAndPositionAndWriteNothing) {
         std::vector<TDxfEntity> Entities;
         std::vector<std::string> Expected;
     };
-    std::vector<TDxfEntity> Junction;
-    AddLooseRect(Junction, "KESIM", 0, 0, 50, 50);
-    Junction.push_back(Line("ORTA", 50, 50, 70, 80));
-    std::vector<TDxfEntity> Crossing;
-    AddLooseRect(Crossing, "KESIM", 0, 0, 50, 50);
-    Crossing.push_back(Circle("DELIK", 50, 25, 10));
     const TCase Cases[] = {
-        {Junction, {"Üç ya da daha çok", "(50, 50)", "LINE (katman ORTA, 50, 50)", "LINE (katman KESIM, 50, 0)"}},
-        {{Polyline("KESIM", {{0, 0}, {40, 40}, {40, 0}, {0, 40}}, true)},
-         {"Kapalı kontur geçersiz", "kendiyle kesişiyor", "LWPOLYLINE (katman KESIM, 0, 0)"}},
-        {Crossing, {"İki kapalı kontur birbirini kesiyor", "CIRCLE (katman DELIK, 50, 25)"}},
         {{Line("KESIM", 0, 0, 10, 0)}, {"Çizimde kapalı kontur yok"}},
         {{Circle("KESIM", 0, 0, 600)}, {"Aktarılabilir nesting sonucu yok", "katman KESIM"}},
     };
@@ -184,6 +176,218 @@ TEST_F(DxfNestTest, RefusalsNameLayerAndPositionAndWriteNothing) {
         for (const std::string& X : C.Expected) EXPECT_NE(Err.str().find(X), std::string::npos) << X << "\n" << Err.str();
         EXPECT_EQ(Files(), Before) << Err.str();
     }
+}
+
+TEST_F(DxfNestTest, JunctionsAndCrossingsThatWereRefusedBecomeTheirFaces) {
+    // Once refused (three ends at one point, a contour crossing itself or another); now the faces the
+    // lines enclose are the parts.
+    struct TCase {
+        const char* Name;
+        std::vector<TDxfEntity> Entities;
+        std::vector<double> Areas;  // of the parts, largest first
+        std::map<std::string, int> LeftOut;
+    };
+    std::vector<TDxfEntity> Junction;
+    AddLooseRect(Junction, "KESIM", 0, 0, 50, 50);
+    Junction.push_back(Line("ORTA", 50, 50, 70, 80));  // a third end at the corner, leading nowhere
+    std::vector<TDxfEntity> Crossing;
+    AddLooseRect(Crossing, "KESIM", 0, 0, 50, 50);
+    Crossing.push_back(Polyline("DELIK", {{40, 20}, {60, 20}, {60, 30}, {40, 30}}, true));  // across the right edge
+    const std::vector<TCase> Cases = {
+        {"a line leaving a corner", Junction, {2500}, {{"ORTA", 1}}},
+        {"a bow tie", {Polyline("KESIM", {{0, 0}, {40, 40}, {40, 0}, {0, 40}}, true)}, {400, 400}, {}},
+        {"a rectangle across an edge", Crossing, {2400, 100, 100}, {}},
+        {"a panel cut in four by a cross",
+         {Polyline("KESIM", {{0, 0}, {60, 0}, {60, 40}, {0, 40}}, true), Line("KESIM", 30, 0, 30, 40),
+          Line("KESIM", 0, 20, 60, 20)},
+         {600, 600, 600, 600},
+         {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDxfDrawing D;
+        D.InsUnits = 4;
+        D.Entities = C.Entities;
+        const TDxfParts P = BuildDxfParts(D, 0.1, 0.01);
+        std::vector<double> Areas;
+        for (const TNestPart& Part : P.Parts) Areas.push_back(RegionArea(Part.Geometry));
+        std::sort(Areas.rbegin(), Areas.rend());
+        ASSERT_EQ(Areas.size(), C.Areas.size());
+        for (std::size_t I = 0; I < Areas.size(); ++I) EXPECT_NEAR(Areas[I], C.Areas[I], 1e-6);
+        EXPECT_EQ(P.LeftOutByLayer, C.LeftOut);
+        EXPECT_TRUE(P.Duplicates.empty());
+    }
+}
+
+TEST_F(DxfNestTest, AShortClosingLineIsKeptAndWritten) {
+    // An open polyline 100 x 50 whose ends are 0.0112 mm apart (beyond join=0.01), closed by a line of
+    // that length, with a round hole: one part with its hole, nothing drawn twice, and the short line
+    // travels with it.
+    std::vector<TDxfEntity> E = {Polyline("KESIM", {{0.0112, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}}, false),
+                                 Line("KESIM", 0, 0, 0.0112, 0), Circle("DELIK", 50, 25, 10)};
+    TDxfDrawing D;
+    D.InsUnits = 4;
+    D.Entities = E;
+    const TDxfParts P = BuildDxfParts(D, 0.01, 0.01);
+    ASSERT_EQ(P.Parts.size(), 1u);
+    EXPECT_TRUE(P.Duplicates.empty());
+    EXPECT_EQ(P.Parts[0].Geometry.Contours.size(), 2u);
+    EXPECT_NEAR(RegionArea(P.Parts[0].Geometry), 5000 - M_PI * 100, 0.5);
+    std::vector<int> Entities = P.Sources[0].Entities;
+    std::sort(Entities.begin(), Entities.end());
+    EXPECT_EQ(Entities, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(P.Sources[0].Outline.empty());
+
+    ASSERT_EQ(Run({"-nest", Write("in.dxf", 4, E), Path("out.dxf"), "sheet=200x200", "time=1", "improve=no"}),
+              NestExitAllPlaced)
+        << Err.str();
+    EXPECT_EQ(Out.str().find("tekrar nesne"), std::string::npos) << Out.str();
+    const TDxfDrawing R = ReadDxfFile(Path("out.dxf"));
+    int Short = 0, Holes = 0;
+    for (const TDxfEntity& X : R.Entities) {
+        Short += X.Kind == dkLine && X.Layer == "KESIM" && std::fabs(PointDistance(X.P1, X.P2) - 0.0112) < 1e-9;
+        Holes += X.Kind == dkCircle && X.Layer == "DELIK";
+    }
+    EXPECT_EQ(Short, 1);
+    EXPECT_EQ(Holes, 1);
+}
+
+TEST_F(DxfNestTest, BranchingEngravingsTravelWithTheirPlate) {
+    // A plate of loose lines with a branching engraving (three ends at one point) on layer GRAVUR and a
+    // closed mark with a branch on a layer named Engraving: marks never bound a part, so the square mark
+    // is no hole, and everything nests as one plate.
+    std::vector<TDxfEntity> E;
+    AddLooseRect(E, "KESIM", 0, 0, 80, 60);
+    E.push_back(Line("GRAVUR", 20, 20, 30, 30));
+    E.push_back(Line("GRAVUR", 30, 30, 40, 20));
+    E.push_back(Line("GRAVUR", 30, 30, 30, 45));
+    E.push_back(Polyline("Engraving", {{50, 10}, {70, 10}, {70, 30}, {50, 30}}, true));
+    E.push_back(Line("Engraving", 60, 30, 60, 50));
+    TDxfDrawing D;
+    D.InsUnits = 4;
+    D.Entities = E;
+    const TDxfParts P = BuildDxfParts(D, 0.1, 0.01);
+    ASSERT_EQ(P.Parts.size(), 1u);
+    EXPECT_NEAR(RegionArea(P.Parts[0].Geometry), 4800, 1e-6);
+    EXPECT_EQ(P.Parts[0].Geometry.Contours.size(), 1u);
+    std::vector<int> Entities = P.Sources[0].Entities;
+    std::sort(Entities.begin(), Entities.end());
+    EXPECT_EQ(Entities, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(P.LeftOutByLayer.empty());
+
+    ASSERT_EQ(Run({"-nest", Write("in.dxf", 4, E), Path("out.dxf"), "sheet=200x200", "copies=2", "time=1",
+                   "improve=no"}),
+              NestExitAllPlaced)
+        << Err.str();
+    const TDxfDrawing R = ReadDxfFile(Path("out.dxf"));
+    std::map<std::string, int> Count;
+    for (const TDxfEntity& X : R.Entities) ++Count[X.Layer + " " + X.TypeName];
+    EXPECT_EQ(Count, (std::map<std::string, int>{{"KESIM LINE", 8},
+                                                 {"GRAVUR LINE", 6},
+                                                 {"Engraving LINE", 2},
+                                                 {"Engraving LWPOLYLINE", 2},
+                                                 {std::string(DxfFrameLayerName) + " LWPOLYLINE", 1}}));
+}
+
+TEST_F(DxfNestTest, LayoutsWithCommonCutLinesBecomeSeparatePartsWrittenAsOutlines) {
+    // A 60 x 40 closed polyline split by a line at x = 30, whose right half a line from it (a
+    // T-junction) splits again: three parts. And a disc of its own beside them.
+    std::vector<TDxfEntity> E = {Polyline("KESIM", {{0, 0}, {60, 0}, {60, 40}, {0, 40}}, true),
+                                 Line("KESIM", 30, 0, 30, 40), Line("KESIM", 30, 20, 60, 20),
+                                 Circle("KESIM", 100, 20, 10), Line("GRAVUR", 5, 5, 20, 5)};
+    TDxfDrawing D;
+    D.InsUnits = 4;
+    D.Entities = E;
+    const TDxfParts P = BuildDxfParts(D, 0.01, 0.01);
+    ASSERT_EQ(P.Parts.size(), 4u);
+    std::vector<double> Areas;
+    int Outlined = 0;
+    for (std::size_t I = 0; I < P.Parts.size(); ++I) {
+        const double A = RegionArea(P.Parts[I].Geometry);
+        Areas.push_back(A);
+        const TDxfPartSource& S = P.Sources[I];
+        if (std::fabs(A - 1200) < 1e-6) {
+            // The left part: its outline and the engraving on it.
+            EXPECT_EQ(S.Outline.size(), 1u);
+            EXPECT_EQ(S.Entities, std::vector<int>{4});
+        } else if (std::fabs(A - 600) < 1e-6) {
+            EXPECT_EQ(S.Outline.size(), 1u);
+            EXPECT_TRUE(S.Entities.empty());
+        } else {
+            EXPECT_TRUE(S.Outline.empty());
+            EXPECT_EQ(S.Entities, std::vector<int>{3});
+        }
+        Outlined += !S.Outline.empty();
+    }
+    std::sort(Areas.begin(), Areas.end());
+    EXPECT_NEAR(Areas[0], 100 * M_PI, 0.5);
+    EXPECT_NEAR(Areas[1], 600, 1e-6);
+    EXPECT_NEAR(Areas[2], 600, 1e-6);
+    EXPECT_NEAR(Areas[3], 1200, 1e-6);
+    EXPECT_EQ(Outlined, 3);
+
+    // Each outline is written where its part was placed.
+    TNestSettings S = DefaultNestSettings();
+    S.SheetWidth = 150;
+    S.SheetHeight = 100;
+    S.Clearance = 3;
+    S.BorderGap = 2;
+    S.TimeLimitSeconds = 1;
+    const TNestResult R = CalculateNest(P.Parts, S);
+    ASSERT_EQ(R.Placements.size(), 4u);
+    const std::vector<TDxfDrawing> Out = BuildDxfResult(P, R, false);
+    ASSERT_EQ(Out.size(), 1u);
+    std::vector<std::vector<TPointD>> Written;
+    for (const TDxfEntity& X : Out[0].Entities)
+        if (X.Kind == dkPolyline && X.Layer == "KESIM") {
+            EXPECT_TRUE(X.Closed);
+            std::vector<TPointD> Points;
+            for (const TDxfVertex& V : X.Vertices) Points.push_back(V.P);
+            Written.push_back(Points);
+        }
+    ASSERT_EQ(Written.size(), 3u);
+    int Matched = 0;
+    for (const TNestPlacement& Pl : R.Placements) {
+        if (P.Sources[static_cast<std::size_t>(P.Parts[static_cast<std::size_t>(Pl.PartIndex)].SourceIndex)].Outline.empty())
+            continue;
+        ASSERT_EQ(Pl.Geometry.Contours.size(), 1u);
+        const std::vector<TPointD>& Placed = Pl.Geometry.Contours[0].Polygon.Points;
+        for (const std::vector<TPointD>& W : Written) {
+            if (W.size() != Placed.size()) continue;
+            bool Same = true;
+            for (const TPointD& Q : W) {
+                double Best = INFINITY;
+                for (const TPointD& Z : Placed) Best = std::min(Best, PointDistance(Q, Z));
+                Same = Same && Best < 1e-6;
+            }
+            Matched += Same;
+        }
+    }
+    EXPECT_EQ(Matched, 3);
+}
+
+TEST_F(DxfNestTest, FacesThatCannotBecomePartsAreNamedByPosition) {
+    // 23 plates, each with a diamond hole whose lowest corner touches the plate's bottom edge: the
+    // plate's face has a hole touching its outline at a point. Twenty are named by layer and
+    // position in millimetres, the rest counted; nothing is written.
+    std::vector<TDxfEntity> E;
+    for (int I = 0; I < 23; ++I) {
+        const double X = I * 50.0;
+        E.push_back(Polyline("KESIM", {{X, 0}, {X + 40, 0}, {X + 40, 30}, {X, 30}}, true));
+        E.push_back(Polyline("DELIK", {{X + 20, 0}, {X + 25, 5}, {X + 20, 10}, {X + 15, 5}}, true));
+    }
+    E.push_back(Circle("KESIM", 0, 100, 10));  // a good part does not save the drawing
+    const std::string In = Write("in.dxf", 4, E);
+    EXPECT_EQ(Run({"-nest", In, Path("out.dxf"), "sheet=2000x2000", "time=1", "improve=no"}), NestExitRefused);
+    const std::string T = Err.str();
+    EXPECT_NE(T.find("23 bölge parçaya dönüştürülemedi"), std::string::npos) << T;
+    for (int I = 0; I < 20; ++I) {
+        const std::string At = "katman KESIM, konum (" + std::to_string(I * 50 + 20) + ", 0) mm";
+        EXPECT_NE(T.find(At), std::string::npos) << At << "\n" << T;
+    }
+    EXPECT_EQ(T.find("konum (1020, 0)"), std::string::npos) << T;
+    EXPECT_NE(T.find("… ve 3 yer daha."), std::string::npos) << T;
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.dxf"});
 }
 
 TEST_F(DxfNestTest, InchDrawingNestsOnMillimetreSheetsOnePerFile) {

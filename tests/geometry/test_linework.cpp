@@ -122,6 +122,39 @@ TEST(Linework, BranchesTJunctionsAndSharedCutLines) {
     EXPECT_NEAR(PartArea(Stem, 0), 100.0, 1e-6);
 }
 
+TEST(Linework, ADrawnSegmentMayBoundSeveralPartsOneAfterAnother) {
+    // A panel cut in four by a cross of two full-length lines: every drawn segment bounds two parts
+    // along two halves of it, none along its whole length.
+    const TLineworkResult Cross = Build({{MakePolygon({{0, 0}, {60, 0}, {60, 40}, {0, 40}}, true)}, Line(30, 0, 30, 40),
+                                         Line(0, 20, 60, 20)});
+    ASSERT_EQ(Cross.Parts.size(), 4u);
+    for (const TLineworkPart& Part : Cross.Parts) {
+        EXPECT_NEAR(RegionArea(Part.Region), 600.0, 1e-6);
+        EXPECT_EQ(Sorted(Part.Boundary), (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(Part.SharesPieces);
+        EXPECT_EQ(Part.SharedContours, std::vector<int>{0});
+        EXPECT_TRUE(Part.OwnPieces.empty());
+    }
+    EXPECT_TRUE(Cross.LeftOut.empty());
+
+    // A square whose right side a rectangle crosses: that side bounds the notched square along its
+    // two ends and the two small faces along its middle.
+    std::vector<TLinePiece> P = SquareOfLines();
+    P.push_back({MakePolygon({{8, 4}, {12, 4}, {12, 6}, {8, 6}}, true)});
+    const TLineworkResult Notch = Build(P);
+    ASSERT_EQ(Notch.Parts.size(), 3u);
+    EXPECT_TRUE(Notch.LeftOut.empty());
+    for (const TLineworkPart& Part : Notch.Parts) {
+        const std::vector<int> B = Sorted(Part.Boundary);
+        EXPECT_TRUE(std::binary_search(B.begin(), B.end(), 4));
+        if (RegionArea(Part.Region) > 50) {
+            EXPECT_EQ(B, (std::vector<int>{0, 1, 2, 3, 4}));
+        } else {
+            EXPECT_TRUE(Part.OwnPieces.empty());
+        }
+    }
+}
+
 TEST(Linework, DuplicateLinesAreRemovedAndReported) {
     std::vector<TLinePiece> P = {Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10, 10, 0, 10), Line(0, 10, 0, 0),
                                  Line(10, 0, 0, 0),     // the bottom again, reversed
