@@ -126,6 +126,21 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
         Pieces.push_back({P, IsMarkLayer(E.Layer)});
         PieceEntity.push_back(static_cast<int>(I));
     }
+    if (LayerName.empty() && Pieces.empty() && Texts.empty()) {
+        // Nothing the program reads: say what the drawing holds instead.
+        std::string Held;
+        bool NotFlat = false;
+        for (const auto& [Type, Count] : D.Skipped) {
+            Held += (Held.empty() ? "" : ", ") + std::to_string(Count) + " " + Type;
+            NotFlat = NotFlat || DxfSkippedNotFlat(Type);
+        }
+        if (Held.empty()) throw EHeadlessNestError("Çizimde okunabilir nesne yok.");
+        std::string Text = "Çizimde kesilebilecek nesne yok; okunmayan nesneler: " + Held + ".";
+        if (NotFlat)
+            Text += " Düz levhadan yalnız XY düzleminde çizilmiş çizgi, yay ve eğriler kesilir; eğik düzlemde ya da "
+                    "uzayda (3B) çizilmiş nesneleri CAD programında XY düzlemine çevirip 2B olarak kaydedin.";
+        throw EHeadlessNestError(Text);
+    }
     if (!LayerName.empty() && Pieces.empty() && Texts.empty()) {
         std::string Names;
         for (const std::string& N : LayerNames) Names += (Names.empty() ? "" : ", ") + N;

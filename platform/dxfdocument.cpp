@@ -57,7 +57,29 @@ struct TContainer {
     TPointD Base;
     std::vector<TDxfEntity> Entities;
     std::vector<TRawInsert> Inserts;
+    // Entities left out (types the program does not read, or not drawn flat), counted each time the
+    // container is expanded.
+    std::map<std::string, int> Skipped;
 };
+
+// Keys of TDxfDrawing::Skipped for entities that are not drawn flat.
+constexpr const char* TiltedSuffix = " (eğik düzlemde)";
+constexpr const char* ThreeDSuffix = " (3B";
+constexpr const char* PolyfaceKey = "POLYLINE (çok yüzlü ağ)";
+std::string TiltedKey(const std::string& Type) { return Type + TiltedSuffix; }
+std::string ThreeDKey(const std::string& Type) { return Type + ThreeDSuffix + ")"; }
+
+// Heights that differ by no more than this (relative to the entity's size, at least one drawing
+// unit) are one height: the entity lies flat.
+constexpr double FlatHeightRelative = 1e-6;
+
+bool FlatHeights(const std::vector<double>& Z, const std::vector<TPointD>& XY) {
+    if (Z.empty()) return true;
+    double Size = 1.0;
+    for (const TPointD& P : XY) Size = std::max({Size, std::fabs(P.X), std::fabs(P.Y)});
+    const auto [Low, High] = std::minmax_element(Z.begin(), Z.end());
+    return std::isfinite(*Low) && std::isfinite(*High) && *High - *Low <= FlatHeightRelative * Size;
+}
 
 class TReader : public DL_CreationAdapter {
 public:
@@ -106,6 +128,11 @@ public:
         TDxfEntity E = Start(dkLine, "LINE");
         E.P1 = {D.x1, D.y1};
         E.P2 = {D.x2, D.y2};
+        // World coordinates: a line whose ends lie at different heights is not drawn flat.
+        if (!FlatHeights({D.z1, D.z2}, {E.P1, E.P2})) {
+            LeaveOut(ThreeDKey("LINE"));
+            return;
+        }
         Add(E, false);
     }
     void addArc(const DL_ArcData& D) override {
@@ -138,20 +165,29 @@ public:
     }
     void addPolyline(const DL_PolylineData& D) override {
         EndPolyline();
-        if (D.flags & (16 | 64)) {
-            Fail("POLYLINE", "3B ağ ve çok yüzlü çoklu çizgiler okunamaz; çizimi 2B çizgilere dönüştürün.");
+        // Meshes are surfaces in space: nothing of them can be cut from a flat sheet.
+        if (D.flags & 16) {
+            LeaveOut(std::string("POLYLINE") + ThreeDSuffix + " ağ)");
+            return;
+        }
+        if (D.flags & 64) {
+            LeaveOut(PolyfaceKey);
             return;
         }
         FPolyline = Start(dkPolyline, (D.flags & 8) ? "POLYLINE" : "LWPOLYLINE");
         FPolyline.Closed = (D.flags & 1) != 0;
         FPolylineOpen = true;
-        FPolylineMirror = (D.flags & 8) ? false : Reversed();
-        if (!(D.flags & 8) && Tilted())
-            Fail("POLYLINE", "eğik bir düzlemde çizilmiş; yalnız düz (2B) çizimler okunur.", FPolyline.Layer, {});
+        // A 3D polyline's vertices are world points: it is flat when they all lie at one height. A 2D
+        // one lies in its object frame, which the normal of the POLYLINE itself gives.
+        FPolyline3D = (D.flags & 8) != 0;
+        FPolylineMirror = FPolyline3D ? false : Reversed();
+        FPolylineTilted = !FPolyline3D && Tilted();
+        FPolylineHeights.clear();
     }
     void addVertex(const DL_VertexData& D) override {
         if (!FPolylineOpen) return;
         FPolyline.Vertices.push_back({{D.x, D.y}, D.bulge});
+        if (FPolyline3D) FPolylineHeights.push_back(D.z);
     }
     // Only a 2D POLYLINE ends with SEQEND; its vertices were separate VERTEX entities.
     void endSequence() override {
@@ -165,6 +201,7 @@ public:
         FSpline.Degree = static_cast<int>(D.degree);
         FSpline.Closed = (D.flags & 1) != 0;
         FSplineFit = 0;
+        FSplineHeights.clear();
         FSplineOpen = true;
         FSplineWanted = D.nControl;
         FSplineKnotsWanted = D.nKnots;
@@ -172,6 +209,7 @@ public:
     void addControlPoint(const DL_ControlPointData& D) override {
         if (!FSplineOpen) return;
         FSpline.ControlPoints.push_back({D.x, D.y});
+        FSplineHeights.push_back(D.z);
         FSpline.Weights.push_back(D.w);
         MaybeFinishSpline();
     }
@@ -200,7 +238,11 @@ public:
         I.ColSpacing = D.colSp;
         I.RowSpacing = D.rowSp;
         I.Mirrored = Reversed();
-        if (Tilted()) Fail("INSERT", "blok eğik bir düzleme yerleştirilmiş; yalnız düz (2B) çizimler okunur.", I.Layer, I.Point);
+        if (Tilted()) {
+            // The block's entities lie in the tilted plane of the insert.
+            LeaveOut(TiltedKey("INSERT"));
+            return;
+        }
         FCurrent->Inserts.push_back(I);
     }
 
@@ -275,11 +317,12 @@ private:
     }
 
     // Entities in the object coordinate system of a reversed normal are mirrored in X.
+    // Entities in a tilted object frame lie on a tilted plane: left out and counted. (Lines and splines
+    // are drawn in world coordinates whatever their normal says.)
     void Add(TDxfEntity E, bool Mirror, bool CheckTilt = true) {
         if (FPaper || FCurrent == &FIgnored) return;
         if (CheckTilt && Tilted() && E.Kind != dkLine && E.Kind != dkSpline) {
-            Fail(E.TypeName, "eğik bir düzlemde çizilmiş; yalnız düz (2B) çizimler okunur.", E.Layer,
-                 DxfEntityPosition(E));
+            ++FCurrent->Skipped[TiltedKey(E.TypeName)];
             return;
         }
         if (Mirror) {
@@ -289,10 +332,13 @@ private:
         FCurrent->Entities.push_back(std::move(E));
     }
 
-    void Skip(const char* Type) {
+    void Skip(const char* Type) { LeaveOut(Type); }
+
+    // An entity that is not read, counted by Key where it stands (model space or a block).
+    void LeaveOut(const std::string& Key) {
         EndPolyline();
         if (FCurrent == &FIgnored || attributes.isInPaperSpace()) return;
-        ++Drawing.Skipped[Type];
+        ++FCurrent->Skipped[Key];
     }
 
     // Ends a polyline or spline whose parts (vertices, points, knots) came in separate reports.
@@ -301,6 +347,15 @@ private:
         if (!FPolylineOpen) return;
         FPolylineOpen = false;
         const bool Was = FPaper;
+        if (!FPaper && FCurrent != &FIgnored) {
+            std::vector<TPointD> XY;
+            for (const TDxfVertex& V : FPolyline.Vertices) XY.push_back(V.P);
+            if (FPolylineTilted || !FlatHeights(FPolylineHeights, XY)) {
+                const std::string& Type = FPolyline.TypeName;
+                ++FCurrent->Skipped[FPolylineTilted ? TiltedKey(Type) : ThreeDKey(Type)];
+                return;
+            }
+        }
         Add(FPolyline, FPolylineMirror, false);
         FPaper = Was;
     }
@@ -322,13 +377,20 @@ private:
         bool Uniform = true;
         for (double W : FSpline.Weights) Uniform = Uniform && W == 1.0;
         if (Uniform) FSpline.Weights.clear();
+        // Control points are world points: a spline through several heights is a curve in space.
+        if (!FlatHeights(FSplineHeights, FSpline.ControlPoints)) {
+            if (!FPaper && FCurrent != &FIgnored) ++FCurrent->Skipped[ThreeDKey("SPLINE")];
+            return;
+        }
         Add(FSpline, false);
     }
 
     TContainer* FCurrent = &Model;
     TContainer FIgnored;
     TDxfEntity FPolyline, FSpline;
-    bool FPolylineOpen = false, FPolylineMirror = false, FSplineOpen = false, FPaper = false;
+    bool FPolylineOpen = false, FPolylineMirror = false, FPolyline3D = false, FPolylineTilted = false;
+    bool FSplineOpen = false, FPaper = false;
+    std::vector<double> FPolylineHeights, FSplineHeights;
     std::size_t FSplineWanted = 0, FSplineKnotsWanted = 0;
     int FSplineFit = 0;
 };
@@ -392,6 +454,7 @@ public:
 
     void Expand(const TContainer& C, const TAffine2D& M, const std::string& Layer, int Color, int Depth,
                 const std::string& TopBlock, int TopInsert, std::vector<std::string>& Stack) {
+        for (const auto& [Key, Count] : C.Skipped) FOut.Skipped[Key] += Count;
         for (const TDxfEntity& Source : C.Entities) {
             TDxfEntity E = Source;
             E.Block = TopBlock;
@@ -675,6 +738,12 @@ void WriteEntity(TDxfTextWriter& W, const TDxfEntity& E, const std::string& Laye
 }
 
 }  // namespace
+
+bool DxfSkippedNotFlat(const std::string& Key) {
+    // A 3DFACE is a surface of a model in space.
+    return Key.find(TiltedSuffix) != std::string::npos || Key.find(ThreeDSuffix) != std::string::npos ||
+           Key == PolyfaceKey || Key == "3DFACE";
+}
 
 double DxfUnitToMM(int InsUnits) {
     switch (InsUnits) {

@@ -25,8 +25,17 @@ struct TDxfDrawing {
     bool InsUnitsGiven = false;
     std::vector<TDxfLayer> Layers;
     std::vector<TDxfEntity> Entities;
-    std::map<std::string, int> Skipped;  // entity types that are not read, with their counts
+    // Entities that are not read, with their counts: types the program does not take ("HATCH"), and
+    // entities not drawn flat, which no flat sheet can give: "CIRCLE (eğik düzlemde)" for a 2D entity
+    // or INSERT in a tilted object frame, "POLYLINE (3B)" for a line, spline or 3D polyline through
+    // several heights, "POLYLINE (3B ağ)" and "POLYLINE (çok yüzlü ağ)" for meshes. Counted once per
+    // insert of the block that holds them.
+    std::map<std::string, int> Skipped;
 };
+
+// True for a key of TDxfDrawing::Skipped that counts entities not drawn flat (a tilted plane, a curve
+// in space, a mesh or face in space).
+bool DxfSkippedNotFlat(const std::string& Key);
 
 // Millimetres per drawing unit of a $INSUNITS code (0, no unit, counts as millimetres); EDxfError for a
 // unit the program does not take.
@@ -39,8 +48,10 @@ TPointD DxfEntityPosition(const TDxfEntity& E);
 // "LINE (katman KESIM, 12.5, 40)": the type, layer and position in drawing units.
 std::string DxfEntityDescription(const TDxfEntity& E);
 
-// Reads a DXF file (ASCII, R12 to 2018). Raises EDxfError for a file that is not DXF, a binary DXF, a
-// version older than R12, an unknown unit, a 3D entity, a block inserting itself.
+// Reads a DXF file (ASCII, R12 to 2018). Entities in the object frame of the normal (0, 0, -1) are
+// mirrored 2D entities and are read as such; entities not drawn flat are left out and counted in
+// Skipped. Raises EDxfError for a file that is not DXF, a binary DXF, a version older than R12, an
+// unknown unit, a block inserting itself.
 TDxfDrawing ReadDxfFile(const std::string& Path);
 
 // The drawing as DXF R2000 text: a layer table with every layer the entities use, the header's

@@ -60,6 +60,76 @@ PY
 [ $rc -eq 0 ] || fail "mirrored drawing exit code $rc: $(cat "$work/stderr")"
 "$py" "$src/tests/cli/dxf_check.py" "$work/mirror.dxf" "$work/mirror-out.dxf" 2 2 90 LEVHA || fail "mirrored drawing"
 
+# Every kind of 2D entity in the mirrored object frame (normal 0,0,-1), as ezdxf reads it; and what
+# a flat sheet cannot give (tilted planes, a 3D polyline through two heights, meshes, a 3DFACE, a
+# rising line, a tilted insert) left out and counted, while a 3D polyline at one height is a part.
+"$py" - "$work/ocs.dxf" <<'PY' || fail "could not write the drawing of object frames"
+import sys, ezdxf
+doc = ezdxf.new("R2000"); msp = doc.modelspace(); doc.header["$INSUNITS"] = 4
+M = {"extrusion": (0, 0, -1)}
+def at(layer, **extra):
+    return dict(layer=layer, **M, **extra)
+# A plate 0..100 x 0..60 (object frame x = -world x), one bulged side, holes of every kind, marks.
+msp.add_lwpolyline([(0, 0, 0), (-100, 0, 0.3), (-100, 60, 0), (0, 60, 0)], format="xyb", close=True,
+                   dxfattribs=at("K", elevation=2))
+msp.add_circle((-20, 30), 8, dxfattribs=at("H"))
+msp.add_polyline2d([(-40, 20), (-55, 20), (-55, 40), (-40, 40)], close=True, dxfattribs=at("H"))
+p = msp.query("POLYLINE")[0]
+p.vertices[0].dxf.bulge = -1
+msp.add_ellipse((70, 45), major_axis=(8, 0), ratio=0.5, dxfattribs=at("H"))
+msp.add_arc((-70, 15), 5, 0, 180, dxfattribs=at("GRAVUR"))
+msp.add_text("P-1", dxfattribs=at("GRAVUR", insert=(-10, 50), height=3))
+msp.add_open_spline([(30, 50), (40, 56), (50, 50)], degree=2, dxfattribs=at("GRAVUR"))
+# A block of a tab with a hole, inserted in the mirrored frame.
+tab = doc.blocks.new("TAB")
+tab.add_lwpolyline([(0, 0), (20, 0), (20, 10), (0, 10)], close=True, dxfattribs={"layer": "0"})
+tab.add_circle((5, 3), 2, dxfattribs={"layer": "H"})  # off the middle: a mirror is no turn
+msp.add_blockref("TAB", (-150, 0), dxfattribs=at("K"))
+# Flat in space: a 3D polyline at height 2.
+msp.add_polyline3d([(200, 0, 2), (230, 0, 2), (230, 20, 2), (200, 20, 2)], close=True, dxfattribs={"layer": "K"})
+# Not flat.
+T = {"extrusion": (0, 0.6, 0.8)}
+msp.add_circle((0, 0), 5, dxfattribs={"layer": "K", **T})
+msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], close=True, dxfattribs={"layer": "K", "extrusion": (0.6, 0, -0.8)})
+msp.add_polyline3d([(300, 0, 0), (310, 0, 5), (310, 10, 0)], dxfattribs={"layer": "K"})
+msp.add_line((300, 50, 0), (320, 50, 3), dxfattribs={"layer": "K"})
+msp.add_blockref("TAB", (400, 0), dxfattribs={"layer": "K", **T})
+face = msp.add_polyface()
+face.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 1)])
+mesh = msp.add_polymesh(size=(2, 2))
+for m in range(2):
+    for n in range(2):
+        mesh.set_mesh_vertex((m, n), (m, n, m * n))
+msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
+doc.saveas(sys.argv[1])
+PY
+"$exe" -nest "$work/ocs.dxf" "$work/ocs-out.dxf" sheet=400x200 gap=2 border=2 time=1 improve=no \
+    >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 0 ] || fail "object frames exit code $rc: $(cat "$work/stderr")"
+grep -q '^3 parça okundu' "$work/stdout" || fail "object frames parts: $(cat "$work/stdout")"
+for line in "1 CIRCLE (eğik düzlemde)" "1 LWPOLYLINE (eğik düzlemde)" "1 POLYLINE (3B)" "1 LINE (3B)" \
+            "1 INSERT (eğik düzlemde)" "1 POLYLINE (çok yüzlü ağ)" "1 POLYLINE (3B ağ)" "1 3DFACE"; do
+  grep -qF "$line nesnesi okunmadı." "$work/stdout" || fail "no summary line for $line: $(cat "$work/stdout")"
+done
+"$py" "$src/tests/cli/dxf_check.py" "$work/ocs.dxf" "$work/ocs-out.dxf" 2 2 90 LEVHA || fail "object frames"
+
+# Nothing flat at all (2D polylines on a tilted plane and a 3DFACE): refused, saying why.
+"$py" - "$work/tilted.dxf" <<'PY' || fail "could not write the tilted drawing"
+import sys, ezdxf
+doc = ezdxf.new("R12"); msp = doc.modelspace()
+for i in range(3):
+    msp.add_polyline2d([(i * 20, 0), (i * 20 + 10, 0), (i * 20 + 10, 10)], close=True,
+                       dxfattribs={"layer": "T", "extrusion": (0.02, 0.32, 0.95)})
+msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
+doc.saveas(sys.argv[1])
+PY
+"$exe" -nest "$work/tilted.dxf" "$work/tilted-out.dxf" time=1 >"$work/stdout" 2>"$work/stderr"; rc=$?
+[ $rc -eq 1 ] || fail "tilted drawing: exit code $rc"
+grep -qF "Hata: Çizimde kesilebilecek nesne yok; okunmayan nesneler: 1 3DFACE, 3 POLYLINE (eğik düzlemde)." \
+    "$work/stderr" || fail "tilted drawing message: $(cat "$work/stderr")"
+grep -q "XY düzlemine" "$work/stderr" || fail "tilted drawing hint: $(cat "$work/stderr")"
+[ -e "$work/tilted-out.dxf" ] && fail "a file was written for the tilted drawing"
+
 # A layout drawn with common cut lines (one outline, a line across it and a T-junction onto that
 # line), a branching engraving on one of its parts, and a plate whose outline is an open polyline
 # closed by a line shorter than join=: five parts, each where the check finds its source.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -376,4 +377,73 @@ TEST(DxfGeometry, RigidMovesKeepEveryKindExactly) {
             }
             EXPECT_LT(Worst, 2e-5) << "kind " << E.Kind;
         }
+}
+
+TEST_F(DxfDocumentTest, EntitiesNotDrawnFlatAreLeftOutAndCounted) {
+    // Tilted normals, a 3D polyline through two heights, meshes, a line rising from the sheet and a
+    // 3DFACE cannot be cut from a flat sheet; a 3D polyline at one height and a line drawn above the
+    // sheet are flat. Block contents count once per insert; a block that is never inserted not at all.
+    const std::string Tilt = "0.6";
+    const std::string Blocks =
+        Groups({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "B"}}) +
+        LineG("0", 0, 0, 1, 0) + Groups({{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}}) +
+        Groups({{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {210, Tilt}, {220, "0"}, {230, "0.8"}}) +
+        Groups({{0, "ENDBLK"}, {8, "0"}}) +
+        Groups({{0, "BLOCK"}, {8, "0"}, {2, "UNUSED"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "UNUSED"}}) +
+        Groups({{0, "3DFACE"}, {8, "0"}}) + Groups({{0, "ENDBLK"}, {8, "0"}});
+    auto Vertex = [](double X, double Y, double Z) {
+        return Groups({{0, "VERTEX"}, {8, "K"}, {10, std::to_string(X)}, {20, std::to_string(Y)}, {30, std::to_string(Z)}, {70, "32"}});
+    };
+    const std::string Entities =
+        // Flat: a line above the sheet, a 3D polyline at height 5.
+        Groups({{0, "LINE"}, {8, "K"}, {10, "0"}, {20, "0"}, {30, "7"}, {11, "5"}, {21, "0"}, {31, "7"}}) +
+        Groups({{0, "POLYLINE"}, {8, "K"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "9"}}) + Vertex(0, 0, 5) +
+        Vertex(10, 0, 5) + Vertex(10, 10, 5) + Groups({{0, "SEQEND"}, {8, "K"}}) +
+        // Not flat.
+        Groups({{0, "LINE"}, {8, "K"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "5"}, {21, "0"}, {31, "2"}}) +
+        Groups({{0, "POLYLINE"}, {8, "K"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"}}) + Vertex(0, 0, 0) +
+        Vertex(10, 0, 1) + Groups({{0, "SEQEND"}, {8, "K"}}) +
+        Groups({{0, "POLYLINE"}, {8, "K"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"}, {210, "0"},
+                {220, Tilt}, {230, "0.8"}}) +
+        Vertex(0, 0, 0) + Vertex(10, 0, 0) + Groups({{0, "SEQEND"}, {8, "K"}}) +
+        Groups({{0, "POLYLINE"}, {8, "K"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "64"}, {71, "3"}, {72, "1"}}) +
+        Vertex(0, 0, 0) + Vertex(1, 0, 0) + Vertex(0, 1, 1) + Groups({{0, "SEQEND"}, {8, "K"}}) +
+        Groups({{0, "POLYLINE"}, {8, "K"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "16"}, {71, "2"}, {72, "2"}}) +
+        Vertex(0, 0, 0) + Vertex(1, 0, 1) + Vertex(0, 1, 2) + Vertex(1, 1, 0) + Groups({{0, "SEQEND"}, {8, "K"}}) +
+        Groups({{0, "ARC"}, {8, "K"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {210, Tilt}, {220, "0"}, {230, "0.8"},
+                {50, "0"}, {51, "90"}}) +
+        Groups({{0, "LWPOLYLINE"}, {100, "AcDbEntity"}, {8, "K"}, {100, "AcDbPolyline"}, {90, "2"}, {70, "0"}, {10, "0"},
+                {20, "0"}, {10, "4"}, {20, "0"}, {210, "0"}, {220, Tilt}, {230, "-0.8"}}) +
+        Groups({{0, "3DFACE"}, {8, "K"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "1"},
+                {22, "1"}, {32, "1"}, {13, "1"}, {23, "1"}, {33, "1"}}) +
+        // The block twice flat, once on a tilted plane.
+        Groups({{0, "INSERT"}, {8, "K"}, {2, "B"}, {10, "20"}, {20, "0"}, {30, "0"}}) +
+        Groups({{0, "INSERT"}, {8, "K"}, {2, "B"}, {10, "40"}, {20, "0"}, {30, "0"}}) +
+        Groups({{0, "INSERT"}, {8, "K"}, {2, "B"}, {10, "60"}, {20, "0"}, {30, "0"}, {210, Tilt}, {220, "0"}, {230, "0.8"}});
+    const TDxfDrawing D = Read(Dxf("AC1015", 4, Blocks, Entities));
+    const std::map<std::string, int> Expected = {
+        {"3DFACE", 1},
+        {"ARC (eğik düzlemde)", 1},
+        {"CIRCLE (eğik düzlemde)", 2},
+        {"POINT", 2},
+        {"INSERT (eğik düzlemde)", 1},
+        {"LINE (3B)", 1},
+        {"LWPOLYLINE (eğik düzlemde)", 1},
+        {"POLYLINE (3B)", 1},
+        {"POLYLINE (3B ağ)", 1},
+        {"POLYLINE (eğik düzlemde)", 1},
+        {"POLYLINE (çok yüzlü ağ)", 1},
+    };
+    EXPECT_EQ(D.Skipped, Expected);
+    for (const auto& [Key, Count] : D.Skipped) EXPECT_EQ(DxfSkippedNotFlat(Key), Key != "POINT") << Key;
+    // The line above the sheet, the flat 3D polyline, and the block's line twice.
+    ASSERT_EQ(D.Entities.size(), 4u);
+    EXPECT_EQ(D.Entities[0].Kind, dkLine);
+    ExpectPoint(D.Entities[0].P2, 5, 0, "line above the sheet");
+    ASSERT_EQ(D.Entities[1].Kind, dkPolyline);
+    EXPECT_EQ(D.Entities[1].TypeName, "POLYLINE");
+    ASSERT_EQ(D.Entities[1].Vertices.size(), 3u);
+    ExpectPoint(D.Entities[1].Vertices[2].P, 10, 10, "3D polyline at one height");
+    ExpectPoint(D.Entities[2].P1, 20, 0, "first insert");
+    ExpectPoint(D.Entities[3].P1, 40, 0, "second insert");
 }
