@@ -211,21 +211,26 @@ def expected_entities(entities, parts, join, k):
                 for r in on:
                     bounds[lines[n][0]].add(r)
     part_index = Index(parts)
+    cut = collections.defaultdict(list)
+    for i, l in lines:
+        cut[i].append(l.coords)
+    grown = {}
+
+    def grow(n):
+        if n not in grown:
+            grown[n] = parts[n].buffer(tol)
+        return grown[n]
+
     shared = set()
     for i, b in bounds.items():
         owners = {rings[r][0] for r in b}
         if len(owners) > 1:
             shared |= b
             continue
-        p = parts[next(iter(owners))]
-        whole = MultiLineString([l.coords for j, l in lines if j == i])
-        if not p.buffer(tol).contains(whole):
+        if not grow(next(iter(owners))).contains(MultiLineString(cut[i])):
             shared |= b
     # Lines drawn twice: along another of their kind (cut or mark) over their whole length, once the
     # ends of cut lines have met.
-    cut = collections.defaultdict(list)
-    for i, l in lines:
-        cut[i].append(l.coords)
     geoms = {}
     for i, (layer, e) in enumerate(entities):
         if i in cut:
@@ -261,7 +266,7 @@ def expected_entities(entities, parts, join, k):
             # A mark, or a line so short that its ends met: with the part it lies on.
             ps = [p for p in pieces(e) if len(set(p)) >= 2]
             g = MultiLineString(ps) if ps else Point(points(e)[0])
-            on = any(parts[n].buffer(tol).contains(g) for n in part_index.near(g))
+            on = any(grow(n).contains(g) for n in part_index.near(g))
         else:
             on = False
         if on:

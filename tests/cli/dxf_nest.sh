@@ -85,6 +85,9 @@ tab = doc.blocks.new("TAB")
 tab.add_lwpolyline([(0, 0), (20, 0), (20, 10), (0, 10)], close=True, dxfattribs={"layer": "0"})
 tab.add_circle((5, 3), 2, dxfattribs={"layer": "H"})  # off the middle: a mirror is no turn
 msp.add_blockref("TAB", (-150, 0), dxfattribs=at("K"))
+# A part closed by a spline whose normal is reversed (its control points are world points anyway).
+msp.add_line((250, 100), (290, 100), dxfattribs={"layer": "K"})
+msp.add_open_spline([(290, 100), (280, 140), (250, 100)], degree=2, dxfattribs=at("K"))
 # Flat in space: a 3D polyline at height 2.
 msp.add_polyline3d([(200, 0, 2), (230, 0, 2), (230, 20, 2), (200, 20, 2)], close=True, dxfattribs={"layer": "K"})
 # Not flat.
@@ -106,7 +109,7 @@ PY
 "$exe" -nest "$work/ocs.dxf" "$work/ocs-out.dxf" sheet=400x200 gap=2 border=2 time=1 improve=no \
     >"$work/stdout" 2>"$work/stderr"; rc=$?
 [ $rc -eq 0 ] || fail "object frames exit code $rc: $(cat "$work/stderr")"
-grep -q '^3 parça okundu' "$work/stdout" || fail "object frames parts: $(cat "$work/stdout")"
+grep -q '^4 parça okundu' "$work/stdout" || fail "object frames parts: $(cat "$work/stdout")"
 for line in "1 CIRCLE (eğik düzlemde)" "1 LWPOLYLINE (eğik düzlemde)" "1 POLYLINE (3B)" "1 LINE (3B)" \
             "1 INSERT (eğik düzlemde)" "1 POLYLINE (çok yüzlü ağ)" "1 POLYLINE (3B ağ)" "1 3DFACE"; do
   grep -qF "$line nesnesi okunmadı." "$work/stdout" || fail "no summary line for $line: $(cat "$work/stdout")"
