@@ -313,6 +313,20 @@ bool IsDefectRing(const std::vector<TPointD>& R, double Size) {
     return L > 0 && 2.0 * std::fabs(PolygonSignedArea(P)) / L < Size / 4.0;
 }
 
+// Where the rings of a face that BuildRegion refuses touch: a vertex two rings share, or one ring
+// passes twice (the noded rings meet in identical points); else the outline's first point.
+TPointD TouchPoint(const TPolygonArray& Rings) {
+    std::vector<std::pair<TPointD, std::size_t>> Seen;
+    for (std::size_t R = 0; R < Rings.size(); ++R)
+        for (const TPointD& Q : Rings[R].Points) Seen.push_back({Q, R});
+    std::sort(Seen.begin(), Seen.end(), [](const auto& A, const auto& B) {
+        return A.first.X != B.first.X ? A.first.X < B.first.X : A.first.Y < B.first.Y;
+    });
+    for (std::size_t I = 1; I < Seen.size(); ++I)
+        if (Seen[I].first.X == Seen[I - 1].first.X && Seen[I].first.Y == Seen[I - 1].first.Y) return Seen[I].first;
+    return Rings.front().Points.front();
+}
+
 }  // namespace
 
 bool IsMarkLayer(const std::string& LayerName) {
@@ -457,7 +471,7 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
                 Part.Region = ErodedRegion(Rings, TouchSeparationMM);
                 Repaired = true;
             } catch (const EGeometryError&) {
-                R.Faults.push_back({F.Shell.front(), {}});
+                R.Faults.push_back({TouchPoint(Rings), {}});
                 continue;
             }
         }

@@ -388,6 +388,16 @@ TEST_F(DxfNestTest, FacesThatCannotBecomePartsAreNamedByPosition) {
     EXPECT_EQ(T.find("konum (1020, 0)"), std::string::npos) << T;
     EXPECT_NE(T.find("… ve 3 yer daha."), std::string::npos) << T;
     EXPECT_EQ(Files(), std::vector<std::string>{"in.dxf"});
+
+    // Two square holes meeting at a corner: named where they touch, by the holes' layer.
+    const std::string Touch = Write("touch.dxf", 4,
+                                    {Polyline("KESIM", {{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true),
+                                     Polyline("DELIK", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, true),
+                                     Polyline("DELIK", {{20, 20}, {30, 20}, {30, 30}, {20, 30}}, true)});
+    EXPECT_EQ(Run({"-nest", Touch, Path("out.dxf"), "time=1", "improve=no"}), NestExitRefused);
+    EXPECT_NE(Err.str().find("1 bölge parçaya dönüştürülemedi"), std::string::npos) << Err.str();
+    EXPECT_NE(Err.str().find("katman DELIK, konum (20, 20) mm"), std::string::npos) << Err.str();
+    EXPECT_FALSE(fs::exists(Path("out.dxf")));
 }
 
 TEST_F(DxfNestTest, InchDrawingNestsOnMillimetreSheetsOnePerFile) {
