@@ -84,7 +84,7 @@ PY
 }
 expect svg/plates.svg "Inkscape 1.2.2" 4 nested ok
 expect svg/other.svg "Fixture Writer 2.1" 3 "1 left over" ok
-expect svg/words.svg "not said" "–" "refused: 1 nesne okunamadı: adsız nesne 1 (katman" "–"
+expect svg/words.svg "not said" "–" "refused: Seçimde parça olacak kapalı bölge yok" "–"
 expect dxf/ezdxf_parts.dxf "AC1015 (R2000); EZDXF" 4 "1 left over" ok
 [ "$(grep -c '^| [sd][vx][gf]/' "$work/table")" -eq 4 ] || fail "four rows expected"
 grep -qx 'Settings: sheet=300x200 gap=3 border=5 rotation=90 time=1 improve=no' "$work/table" \

@@ -18,6 +18,8 @@
 #include "geometry/uPolygon.h"
 #include "platform/dxfdocument.h"
 #include "platform/dxfgeometry.h"
+#include "geometry/uTolerances.h"
+#include "support/uText.h"
 
 using namespace tess;
 namespace fs = std::filesystem;
@@ -366,38 +368,36 @@ TEST_F(DxfNestTest, LayoutsWithCommonCutLinesBecomeSeparatePartsWrittenAsOutline
     EXPECT_EQ(Matched, 3);
 }
 
-TEST_F(DxfNestTest, FacesThatCannotBecomePartsAreNamedByPosition) {
-    // 23 plates, each with a diamond hole whose lowest corner touches the plate's bottom edge: the
-    // plate's face has a hole touching its outline at a point. Twenty are named by layer and
-    // position in millimetres, the rest counted; nothing is written.
+// Holes touching the outline or each other at a point: GEOS gives one face whose rings touch, which a
+// part cannot be; the face shrunk by a hair far below the tolerance keeps them apart, and it nests.
+TEST_F(DxfNestTest, OutlinesTouchingAtAPointAreKeptApartAndNest) {
     std::vector<TDxfEntity> E;
     for (int I = 0; I < 23; ++I) {
         const double X = I * 50.0;
         E.push_back(Polyline("KESIM", {{X, 0}, {X + 40, 0}, {X + 40, 30}, {X, 30}}, true));
         E.push_back(Polyline("DELIK", {{X + 20, 0}, {X + 25, 5}, {X + 20, 10}, {X + 15, 5}}, true));
     }
-    E.push_back(Circle("KESIM", 0, 100, 10));  // a good part does not save the drawing
+    E.push_back(Circle("KESIM", 0, 100, 10));
     const std::string In = Write("in.dxf", 4, E);
-    EXPECT_EQ(Run({"-nest", In, Path("out.dxf"), "sheet=2000x2000", "time=1", "improve=no"}), NestExitRefused);
-    const std::string T = Err.str();
-    EXPECT_NE(T.find("23 bölge parçaya dönüştürülemedi"), std::string::npos) << T;
-    for (int I = 0; I < 20; ++I) {
-        const std::string At = "katman KESIM, konum (" + std::to_string(I * 50 + 20) + ", 0) mm";
-        EXPECT_NE(T.find(At), std::string::npos) << At << "\n" << T;
+    EXPECT_EQ(Run({"-nest", In, Path("out.dxf"), "sheet=2000x2000", "time=1", "improve=no"}), NestExitAllPlaced)
+        << Err.str();
+    EXPECT_NE(Out.str().find("24 parça okundu"), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find(FormatText(DefectsRepairedFormat, 23)), std::string::npos) << Out.str();
+    const TDxfParts Plates = BuildDxfParts(ReadDxfFile(In), 0.1, DefaultJoinToleranceMM);
+    ASSERT_EQ(Plates.Parts.size(), 24u);
+    for (const TNestPart& P : Plates.Parts) {
+        if (P.Geometry.Contours.size() > 1) EXPECT_NEAR(RegionArea(P.Geometry), 1200.0 - 50.0, 0.01);
     }
-    EXPECT_EQ(T.find("konum (1020, 0)"), std::string::npos) << T;
-    EXPECT_NE(T.find("… ve 3 yer daha."), std::string::npos) << T;
-    EXPECT_EQ(Files(), std::vector<std::string>{"in.dxf"});
 
-    // Two square holes meeting at a corner: named where they touch, by the holes' layer.
+    // Two square holes meeting at a corner.
     const std::string Touch = Write("touch.dxf", 4,
                                     {Polyline("KESIM", {{0, 0}, {50, 0}, {50, 50}, {0, 50}}, true),
                                      Polyline("DELIK", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, true),
                                      Polyline("DELIK", {{20, 20}, {30, 20}, {30, 30}, {20, 30}}, true)});
-    EXPECT_EQ(Run({"-nest", Touch, Path("out.dxf"), "time=1", "improve=no"}), NestExitRefused);
-    EXPECT_NE(Err.str().find("1 bölge parçaya dönüştürülemedi"), std::string::npos) << Err.str();
-    EXPECT_NE(Err.str().find("katman DELIK, konum (20, 20) mm"), std::string::npos) << Err.str();
-    EXPECT_FALSE(fs::exists(Path("out.dxf")));
+    const TDxfParts Plate = BuildDxfParts(ReadDxfFile(Touch), 0.1, DefaultJoinToleranceMM);
+    ASSERT_EQ(Plate.Parts.size(), 1u);
+    EXPECT_NEAR(RegionArea(Plate.Parts[0].Geometry), 2500.0 - 200.0, 280 * TouchSeparationMM + 0.001);  // the hair times the outlines
+    EXPECT_EQ(Run({"-nest", Touch, Path("out.dxf"), "time=1", "improve=no"}), NestExitAllPlaced) << Err.str();
 }
 
 TEST_F(DxfNestTest, InchDrawingNestsOnMillimetreSheetsOnePerFile) {
