@@ -4,6 +4,7 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -334,8 +335,13 @@ bool IsMarkLayer(const std::string& LayerName) {
     for (const char C : LayerName) Name += static_cast<char>(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
     static const char* const Words[] = {"engrav", "grav", "etch", "score", "scoring", "mark", "scribe", "text",
                                         "kazı", "kazi", "yazı", "yazi", "işaret", "isaret"};
+    // A word counts where a word of the name begins ("Engraving", "laser_mark", "Score lines"), not
+    // inside another ("Landmark", "context").
     for (const char* W : Words)
-        if (Name.find(W) != std::string::npos) return true;
+        for (std::size_t At = Name.find(W); At != std::string::npos; At = Name.find(W, At + 1)) {
+            const unsigned char Before = At == 0 ? ' ' : static_cast<unsigned char>(Name[At - 1]);
+            if (At == 0 || !(std::isalnum(Before) || Before >= 0x80)) return true;
+        }
     return false;
 }
 

@@ -228,6 +228,12 @@ TEST(Linework, DefectsBelowTheToleranceAreRepaired) {
     EXPECT_FALSE(Loop.Parts[0].SharesPieces);
 }
 
+TEST(Linework, LayersOfMarksAreKnownByTheirName) {
+    for (const char* Name : {"Engraving", "ENGRAVE_1", "laser-mark", "Score lines", "Gravur", "GRAVUR", "text", "Kazıma"})
+        EXPECT_TRUE(IsMarkLayer(Name)) << Name;
+    for (const char* Name : {"Cut", "0", "Landmark", "context", "KESIM", "Outline"}) EXPECT_FALSE(IsMarkLayer(Name)) << Name;
+}
+
 TEST(Linework, RefusesABadTolerance) {
     EXPECT_THROW(Build({}, -1.0), EGeometryError);
     EXPECT_THROW(Build({}, NAN), EGeometryError);
