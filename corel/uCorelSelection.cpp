@@ -384,14 +384,15 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
                 return std::fabs(B.MinX - PartBox.MinX) + std::fabs(B.MinY - PartBox.MinY) +
                        std::fabs(B.MaxX - PartBox.MaxX) + std::fabs(B.MaxY - PartBox.MaxY);
             };
-            int LeadPiece = LP.Boundary.front();
-            for (const int Piece : LP.Boundary)
+            const std::vector<int>& Candidates = !LP.Boundary.empty() ? LP.Boundary : LP.Marks;
+            int LeadPiece = Candidates.empty() ? 0 : Candidates.front();
+            for (const int Piece : Candidates)
                 if (Mismatch(Piece) < Mismatch(LeadPiece)) LeadPiece = Piece;
             const auto Lead = PieceLeaf[static_cast<std::size_t>(LeadPiece)];
             P.SourceIndex = static_cast<std::int32_t>(Lead.first);
             const TShapeLeaf& LeadLeaf = Leaves[Lead.first][Lead.second];
             P.ShapeID = LeadLeaf.Shape.Get("StaticID").AsInteger();
-            bool Outline = LP.SharesPieces;
+            bool Outline = LP.SharesPieces || LP.OwnPieces.empty();
             for (const int Piece : LP.Boundary) {
                 const auto Leaf = PieceLeaf[static_cast<std::size_t>(Piece)];
                 P.Linear = P.Linear && Leaves[Leaf.first][Leaf.second].Linear;

@@ -49,6 +49,8 @@ inline constexpr const char* LineworkFaultsFormat =
 // Layer, then the position in millimetres.
 inline constexpr const char* OffenderAtFormat = "katman %s, konum (%s, %s) mm";
 inline constexpr const char* MoreOffendersFormat = "… ve %d yer daha.";
+inline constexpr const char* OwnPlaneFormat =
+    "%d %s nesnesi eğik bir düzlemde çizilmiş; kendi düzleminde, gerçek biçimiyle okundu.";
 inline constexpr const char* DefectsRepairedFormat =
     "%d parçada eğri toleransından küçük ilmek, diken ya da taşma çıkarıldı (yerleşim için; kopyalar çizildiği gibi yazılır).";
 

@@ -366,6 +366,8 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
         Out << Count << " yazı hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
     for (const auto& [Type, Count] : Drawing.Skipped)
         Out << Count << " " << Type << " nesnesi okunmadı.\n";
+    for (const auto& [Type, Count] : Drawing.OwnPlane)
+        Out << FormatText(OwnPlaneFormat, Count, Type.c_str()) << '\n';
     Out.flush();
 
     std::string LastStage;

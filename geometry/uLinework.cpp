@@ -555,7 +555,8 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
     // made on the edges, not on the drawn segments.
     std::vector<std::vector<std::pair<int, int>>> PieceContours(N);  // part, contour
     {
-        const double OnEdge = 10.0 * NodingGridMM + SamePointToleranceMM;
+        // Within the noding grid, and the hair a face with touching outlines was shrunk by.
+        const double OnEdge = 10.0 * NodingGridMM + 2.0 * TouchSeparationMM;
         std::size_t PieceSegments = 0;
         for (std::size_t I = 0; I < N; ++I)
             if (Live[I] && !Pieces[I].Mark) PieceSegments += SegmentCount(P[I]);

@@ -60,6 +60,7 @@ struct TContainer {
     // Entities left out (types the program does not read, or not drawn flat), counted each time the
     // container is expanded.
     std::map<std::string, int> Skipped;
+    std::map<std::string, int> OwnPlane;
 };
 
 // Keys of TDxfDrawing::Skipped for entities that are not drawn flat.
@@ -317,12 +318,14 @@ private:
     }
 
     // Entities in the object coordinate system of a reversed normal are mirrored in X.
-    // Entities in a tilted object frame lie on a tilted plane: left out and counted. (Lines and splines
-    // are drawn in world coordinates whatever their normal says.)
+    // A 2D entity in a tilted object frame is a flat shape on a tilted plane: it is read in its own
+    // plane, as the part it draws really is, and counted. (Lines and splines are drawn in world
+    // coordinates whatever their normal says.)
     void Add(TDxfEntity E, bool Mirror, bool CheckTilt = true) {
         if (FPaper || FCurrent == &FIgnored) return;
         if (CheckTilt && Tilted() && E.Kind != dkLine && E.Kind != dkSpline) {
-            ++FCurrent->Skipped[TiltedKey(E.TypeName)];
+            ++FCurrent->OwnPlane[E.TypeName];
+            FCurrent->Entities.push_back(std::move(E));
             return;
         }
         if (Mirror) {
@@ -350,11 +353,12 @@ private:
         if (!FPaper && FCurrent != &FIgnored) {
             std::vector<TPointD> XY;
             for (const TDxfVertex& V : FPolyline.Vertices) XY.push_back(V.P);
-            if (FPolylineTilted || !FlatHeights(FPolylineHeights, XY)) {
-                const std::string& Type = FPolyline.TypeName;
-                ++FCurrent->Skipped[FPolylineTilted ? TiltedKey(Type) : ThreeDKey(Type)];
+            if (!FPolylineTilted && !FlatHeights(FPolylineHeights, XY)) {
+                ++FCurrent->Skipped[ThreeDKey(FPolyline.TypeName)];
                 return;
             }
+            // On a tilted plane it is read in its own plane: the vertices are coordinates of that plane.
+            if (FPolylineTilted) ++FCurrent->OwnPlane[FPolyline.TypeName];
         }
         Add(FPolyline, FPolylineMirror, false);
         FPaper = Was;
@@ -455,6 +459,7 @@ public:
     void Expand(const TContainer& C, const TAffine2D& M, const std::string& Layer, int Color, int Depth,
                 const std::string& TopBlock, int TopInsert, std::vector<std::string>& Stack) {
         for (const auto& [Key, Count] : C.Skipped) FOut.Skipped[Key] += Count;
+        for (const auto& [Key, Count] : C.OwnPlane) FOut.OwnPlane[Key] += Count;
         for (const TDxfEntity& Source : C.Entities) {
             TDxfEntity E = Source;
             E.Block = TopBlock;

@@ -31,6 +31,8 @@ struct TDxfDrawing {
     // several heights, "POLYLINE (3B ağ)" and "POLYLINE (çok yüzlü ağ)" for meshes. Counted once per
     // insert of the block that holds them.
     std::map<std::string, int> Skipped;
+    // 2D entities drawn on a tilted plane, read in their own plane (their true shape), by type.
+    std::map<std::string, int> OwnPlane;
 };
 
 // True for a key of TDxfDrawing::Skipped that counts entities not drawn flat (a tilted plane, a curve

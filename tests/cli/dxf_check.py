@@ -12,7 +12,8 @@ are entities not drawn flat: on a tilted plane, through several heights, meshes)
 The parts are the faces of the linework (ends closer than join=0.01 mm meet; lines on engraving,
 marking and text layers bound nothing) at even depth, with their holes. What the result must hold,
 per source part: the entities bounding it or lying on it; a contour drawn with a line that also bounds
-another part, or reaches beyond the part, is one closed LWPOLYLINE instead of its entities. Entities
+another part and is not covered by the entities lying wholly on the part, is one closed LWPOLYLINE
+instead of its entities (an entity lying wholly on two parts is written with each). Entities
 on no part, and lines lying along another of their kind over their whole length (drawn twice), are
 not written. A 2D POLYLINE is written as an LWPOLYLINE.
 
@@ -65,8 +66,8 @@ def level(zs, xys):
 
 
 def flat(e):
-    """Drawn flat, so a flat sheet can give it: 2D entities in the XY plane or its mirror (normal
-    0, 0, -1); lines, splines and 3D polylines at one height; no meshes."""
+    """Drawn flat, so a flat sheet can give it: 2D entities in any plane (one on a tilted plane is read
+    in that plane); lines, splines and 3D polylines at one height; no meshes, no tilted inserts."""
     t = e.dxftype()
     if t == "LINE":
         return level([e.dxf.start[2], e.dxf.end[2]], [e.dxf.start, e.dxf.end])
@@ -79,10 +80,29 @@ def flat(e):
         if e.is_3d_polyline:
             locs = [v.dxf.location for v in e.vertices]
             return level([p[2] for p in locs], locs)
-    if e.dxf.is_supported("extrusion"):
-        n = Vec3(e.dxf.get("extrusion", (0, 0, 1)))
-        return n.magnitude > 0 and abs(abs(n.z) / n.magnitude - 1) <= 1e-9
+    if t == "INSERT" and tilted(e):
+        return False
     return True
+
+
+def tilted(e):
+    """A 2D entity whose plane is tilted (its normal is not along z)."""
+    if not e.dxf.is_supported("extrusion"):
+        return False
+    n = Vec3(e.dxf.get("extrusion", (0, 0, 1)))
+    return n.magnitude > 0 and abs(abs(n.z) / n.magnitude - 1) > 1e-9
+
+
+def in_own_plane(e):
+    """A 2D entity on a tilted plane as the shape it is in that plane: its own coordinates in XY."""
+    if e.dxftype() in ("LINE", "SPLINE", "INSERT") or not tilted(e):
+        return e
+    c = e.copy()
+    c.dxf.extrusion = (0, 0, 1)
+    if c.dxftype() == "POLYLINE":
+        for v in c.vertices:
+            v.dxf.location = (v.dxf.location[0], v.dxf.location[1], 0)
+    return c
 
 
 def expanded(layout, only=None):
@@ -99,7 +119,7 @@ def expanded(layout, only=None):
                 if only is None or flat(e):
                     walk(list(e.virtual_entities()), layer)
             elif only is None or (e.dxftype() in only and flat(e)):
-                out.append((layer, e))
+                out.append((layer, in_own_plane(e)))
 
     walk(list(layout), None)
     return out
@@ -221,14 +241,24 @@ def expected_entities(entities, parts, join, k):
             grown[n] = parts[n].buffer(tol)
         return grown[n]
 
-    shared = set()
+    # A part is drawn with the entities lying wholly on it when they cover its rings; a ring they
+    # leave uncovered (a line shared with another part, drawn as part of a longer one) is written as
+    # one closed LWPOLYLINE, and the entities on it are not written with that part.
+    whole = collections.defaultdict(list)  # part -> entities lying wholly on it
     for i, b in bounds.items():
-        owners = {rings[r][0] for r in b}
-        if len(owners) > 1:
-            shared |= b
-            continue
-        if not grow(next(iter(owners))).contains(MultiLineString(cut[i])):
-            shared |= b
+        for n in {rings[r][0] for r in b}:
+            if grow(n).contains(MultiLineString(cut[i])):
+                whole[n].append(i)
+    shared = set()
+    for r, (n, ring) in enumerate(rings):
+        cover = unary_union([MultiLineString(cut[i]) for i in whole[n]]).buffer(tol) if whole[n] else None
+        if cover is None or not cover.contains(LineString(ring.coords)):
+            shared.add(r)
+    own = collections.Counter()  # entity -> parts it is written with as itself
+    for n, members in whole.items():
+        for i in members:
+            if not any(rings[r][0] == n and r in shared for r in bounds[i]):
+                own[i] += 1
     # Lines drawn twice: along another of their kind (cut or mark) over their whole length, once the
     # ends of cut lines have met.
     geoms = {}
@@ -255,7 +285,10 @@ def expected_entities(entities, parts, join, k):
                 break
     kept = []
     for i, (layer, e) in enumerate(entities):
-        if i in twice or (bounds.get(i) and bounds[i] & shared):
+        if i in twice:
+            continue
+        if bounds.get(i):
+            kept += [i] * own[i]
             continue
         if e.dxftype() == "TEXT":
             q = Point(points(e)[0])

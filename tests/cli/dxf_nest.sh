@@ -90,10 +90,11 @@ msp.add_line((250, 100), (290, 100), dxfattribs={"layer": "K"})
 msp.add_open_spline([(290, 100), (280, 140), (250, 100)], degree=2, dxfattribs=at("K"))
 # Flat in space: a 3D polyline at height 2.
 msp.add_polyline3d([(200, 0, 2), (230, 0, 2), (230, 20, 2), (200, 20, 2)], close=True, dxfattribs={"layer": "K"})
-# Not flat.
+# Flat shapes on tilted planes: read in their own plane.
 T = {"extrusion": (0, 0.6, 0.8)}
-msp.add_circle((0, 0), 5, dxfattribs={"layer": "K", **T})
-msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], close=True, dxfattribs={"layer": "K", "extrusion": (0.6, 0, -0.8)})
+msp.add_circle((500, 0), 5, dxfattribs={"layer": "K", **T})
+msp.add_lwpolyline([(520, 0), (530, 0), (530, 10)], close=True, dxfattribs={"layer": "K", "extrusion": (0.6, 0, -0.8)})
+# Not flat.
 msp.add_polyline3d([(300, 0, 0), (310, 0, 5), (310, 10, 0)], dxfattribs={"layer": "K"})
 msp.add_line((300, 50, 0), (320, 50, 3), dxfattribs={"layer": "K"})
 msp.add_blockref("TAB", (400, 0), dxfattribs={"layer": "K", **T})
@@ -109,14 +110,18 @@ PY
 "$exe" -nest "$work/ocs.dxf" "$work/ocs-out.dxf" sheet=400x200 gap=2 border=2 time=1 improve=no \
     >"$work/stdout" 2>"$work/stderr"; rc=$?
 [ $rc -eq 0 ] || fail "object frames exit code $rc: $(cat "$work/stderr")"
-grep -q '^4 parça okundu' "$work/stdout" || fail "object frames parts: $(cat "$work/stdout")"
-for line in "1 CIRCLE (eğik düzlemde)" "1 LWPOLYLINE (eğik düzlemde)" "1 POLYLINE (3B)" "1 LINE (3B)" \
+grep -q '^6 parça okundu' "$work/stdout" || fail "object frames parts: $(cat "$work/stdout")"
+for line in "1 CIRCLE" "1 LWPOLYLINE"; do
+  grep -qF "$line nesnesi eğik bir düzlemde çizilmiş; kendi düzleminde, gerçek biçimiyle okundu." "$work/stdout" ||
+    fail "no summary line for the tilted $line: $(cat "$work/stdout")"
+done
+for line in "1 POLYLINE (3B)" "1 LINE (3B)" \
             "1 INSERT (eğik düzlemde)" "1 POLYLINE (çok yüzlü ağ)" "1 POLYLINE (3B ağ)" "1 3DFACE"; do
   grep -qF "$line nesnesi okunmadı." "$work/stdout" || fail "no summary line for $line: $(cat "$work/stdout")"
 done
 "$py" "$src/tests/cli/dxf_check.py" "$work/ocs.dxf" "$work/ocs-out.dxf" 2 2 90 LEVHA || fail "object frames"
 
-# Nothing flat at all (2D polylines on a tilted plane and a 3DFACE): refused, saying why.
+# A drawing whose parts are all on one tilted plane (and a 3DFACE): the parts in their plane.
 "$py" - "$work/tilted.dxf" <<'PY' || fail "could not write the tilted drawing"
 import sys, ezdxf
 doc = ezdxf.new("R12"); msp = doc.modelspace()
@@ -127,11 +132,9 @@ msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1), (0, 1, 1)])
 doc.saveas(sys.argv[1])
 PY
 "$exe" -nest "$work/tilted.dxf" "$work/tilted-out.dxf" time=1 >"$work/stdout" 2>"$work/stderr"; rc=$?
-[ $rc -eq 1 ] || fail "tilted drawing: exit code $rc"
-grep -qF "Hata: Çizimde kesilebilecek nesne yok; okunmayan nesneler: 1 3DFACE, 3 POLYLINE (eğik düzlemde)." \
-    "$work/stderr" || fail "tilted drawing message: $(cat "$work/stderr")"
-grep -q "XY düzlemine" "$work/stderr" || fail "tilted drawing hint: $(cat "$work/stderr")"
-[ -e "$work/tilted-out.dxf" ] && fail "a file was written for the tilted drawing"
+[ $rc -eq 0 ] || fail "tilted drawing: exit code $rc: $(cat "$work/stderr")"
+grep -q '^3 parça okundu' "$work/stdout" || fail "tilted drawing parts: $(cat "$work/stdout")"
+"$py" "$src/tests/cli/dxf_check.py" "$work/tilted.dxf" "$work/tilted-out.dxf" 9 9 90 LEVHA || fail "tilted drawing"
 
 # A layout drawn with common cut lines (one outline, a line across it and a T-junction onto that
 # line), a branching engraving on one of its parts, and a plate whose outline is an open polyline

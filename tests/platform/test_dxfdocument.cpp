@@ -380,7 +380,7 @@ TEST(DxfGeometry, RigidMovesKeepEveryKindExactly) {
 }
 
 TEST_F(DxfDocumentTest, EntitiesNotDrawnFlatAreLeftOutAndCounted) {
-    // Tilted normals, a 3D polyline through two heights, meshes, a line rising from the sheet and a
+    // A 3D polyline through two heights, meshes, a line rising from the sheet, a tilted insert and a
     // 3DFACE cannot be cut from a flat sheet; a 3D polyline at one height and a line drawn above the
     // sheet are flat. Block contents count once per insert; a block that is never inserted not at all.
     const std::string Tilt = "0.6";
@@ -421,29 +421,33 @@ TEST_F(DxfDocumentTest, EntitiesNotDrawnFlatAreLeftOutAndCounted) {
         Groups({{0, "INSERT"}, {8, "K"}, {2, "B"}, {10, "40"}, {20, "0"}, {30, "0"}}) +
         Groups({{0, "INSERT"}, {8, "K"}, {2, "B"}, {10, "60"}, {20, "0"}, {30, "0"}, {210, Tilt}, {220, "0"}, {230, "0.8"}});
     const TDxfDrawing D = Read(Dxf("AC1015", 4, Blocks, Entities));
+    // Cannot be cut: left out and counted.
     const std::map<std::string, int> Expected = {
         {"3DFACE", 1},
-        {"ARC (eğik düzlemde)", 1},
-        {"CIRCLE (eğik düzlemde)", 2},
         {"POINT", 2},
         {"INSERT (eğik düzlemde)", 1},
         {"LINE (3B)", 1},
-        {"LWPOLYLINE (eğik düzlemde)", 1},
         {"POLYLINE (3B)", 1},
         {"POLYLINE (3B ağ)", 1},
-        {"POLYLINE (eğik düzlemde)", 1},
         {"POLYLINE (çok yüzlü ağ)", 1},
     };
     EXPECT_EQ(D.Skipped, Expected);
     for (const auto& [Key, Count] : D.Skipped) EXPECT_EQ(DxfSkippedNotFlat(Key), Key != "POINT") << Key;
-    // The line above the sheet, the flat 3D polyline, and the block's line twice.
-    ASSERT_EQ(D.Entities.size(), 4u);
+    // A flat shape on a tilted plane is read in that plane, as the part it draws really is.
+    EXPECT_EQ(D.OwnPlane, (std::map<std::string, int>{{"ARC", 1}, {"CIRCLE", 2}, {"LWPOLYLINE", 1}, {"POLYLINE", 1}}));
+    // The line above the sheet, the flat 3D polyline, the tilted polyline, arc and lightweight
+    // polyline in their plane, and the block's line and circle twice.
+    ASSERT_EQ(D.Entities.size(), 9u);
     EXPECT_EQ(D.Entities[0].Kind, dkLine);
     ExpectPoint(D.Entities[0].P2, 5, 0, "line above the sheet");
     ASSERT_EQ(D.Entities[1].Kind, dkPolyline);
     EXPECT_EQ(D.Entities[1].TypeName, "POLYLINE");
     ASSERT_EQ(D.Entities[1].Vertices.size(), 3u);
     ExpectPoint(D.Entities[1].Vertices[2].P, 10, 10, "3D polyline at one height");
-    ExpectPoint(D.Entities[2].P1, 20, 0, "first insert");
-    ExpectPoint(D.Entities[3].P1, 40, 0, "second insert");
+    ASSERT_EQ(D.Entities[2].Vertices.size(), 2u);
+    ExpectPoint(D.Entities[2].Vertices[1].P, 10, 0, "tilted polyline in its plane");
+    EXPECT_EQ(D.Entities[3].Kind, dkArc);
+    EXPECT_DOUBLE_EQ(D.Entities[3].Radius, 1.0);
+    ExpectPoint(D.Entities[5].P1, 20, 0, "first insert");
+    ExpectPoint(D.Entities[7].P1, 40, 0, "second insert");
 }
