@@ -543,10 +543,11 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
     };
     auto Holds = [&](std::size_t K, const TPointD& Q) {
         if (!PartBox[K].Grown(Near).Contains(Q)) return false;
-        if (PointInRegion(Q, R.Parts[K].Region) != plOutside) return true;
+        // On the boundary is the common answer for drawn lines, and the grid gives it at once.
         std::vector<int> On;
         OnBoundaryOf(Q, On);
-        return std::find(On.begin(), On.end(), static_cast<int>(K)) != On.end();
+        if (std::find(On.begin(), On.end(), static_cast<int>(K)) != On.end()) return true;
+        return PointInRegion(Q, R.Parts[K].Region) != plOutside;
     };
     // The contours each cut piece runs along, edge by edge of the noded linework: an edge lies along
     // the pieces it came from and on the contours that pass through its middle (noding made a node
