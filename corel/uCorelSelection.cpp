@@ -20,9 +20,6 @@ namespace tess {
 
 namespace {
 
-// Faults of a linework named in one refusal; the rest are counted.
-constexpr std::size_t MaxNamedOffenders = 20;
-
 // Runs one automation step; a COM error raised in it comes out with the step's label in front.
 template <class F>
 auto Step(const std::string& Label, F&& Body) -> decltype(Body()) {
@@ -194,6 +191,20 @@ TPointD BoxCentre(const TBoundsD& B) { return TPointD{(B.MinX + B.MaxX) / 2, (B.
 
 }  // namespace
 
+std::string LineworkFaultsMessage(const std::vector<TLineworkFault>& Faults,
+                                  const std::function<std::string(int Piece)>& LayerOfPiece) {
+    std::string Text = FormatText(LineworkFaultsFormat, static_cast<int>(Faults.size()));
+    for (std::size_t F = 0; F < Faults.size() && F < MaxNamedOffenders; ++F) {
+        const TLineworkFault& Fault = Faults[F];
+        const std::string Layer = Fault.Pieces.empty() ? std::string("0") : LayerOfPiece(Fault.Pieces.front());
+        Text += "\n  " + FormatText(OffenderAtFormat, Layer.c_str(), FormatText("%.3f", Fault.Position.X).c_str(),
+                                    FormatText("%.3f", Fault.Position.Y).c_str());
+    }
+    if (Faults.size() > MaxNamedOffenders)
+        Text += "\n  " + FormatText(MoreOffendersFormat, static_cast<int>(Faults.size() - MaxNamedOffenders));
+    return Text;
+}
+
 TCorelSelection::TShapeClass TCorelSelection::ClassifyShape(std::size_t I, double Scale, double Tolerance,
                                                             const TNestCancel& Cancel, std::vector<TShapeLeaf>& Leaves) {
     const TCorelShapeInfo& Info = FInfo.Shapes[I];
@@ -336,19 +347,10 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
         Options.JoinTolerance = FJoinTolerance;
         Options.DefectSize = Tolerance;
         const TLineworkResult Lines = BuildLinework(Pieces, Options);
-        if (!Lines.Faults.empty()) {
-            std::string Text = FormatText(LineworkFaultsFormat, static_cast<int>(Lines.Faults.size()));
-            for (std::size_t F = 0; F < Lines.Faults.size() && F < MaxNamedOffenders; ++F) {
-                const TLineworkFault& Fault = Lines.Faults[F];
-                const std::string Layer =
-                    Fault.Pieces.empty() ? std::string() : FInfo.Shapes[PieceLeaf[static_cast<std::size_t>(Fault.Pieces.front())].first].LayerName;
-                Text += "\n  " + FormatText(OffenderAtFormat, Layer.c_str(), FormatText("%.3f", Fault.Position.X).c_str(),
-                                            FormatText("%.3f", Fault.Position.Y).c_str());
-            }
-            if (Lines.Faults.size() > MaxNamedOffenders)
-                Text += "\n  " + FormatText(MoreOffendersFormat, static_cast<int>(Lines.Faults.size() - MaxNamedOffenders));
-            throw ECorelError(Text);
-        }
+        if (!Lines.Faults.empty())
+            throw ECorelError(LineworkFaultsMessage(Lines.Faults, [&](int Piece) {
+                return FInfo.Shapes[PieceLeaf[static_cast<std::size_t>(Piece)].first].LayerName;
+            }));
         Summary.Duplicates = static_cast<int>(Lines.Duplicates.size());
         Summary.ShapesRepaired += static_cast<int>(Lines.RepairedParts.size());
         for (const int P : Lines.LeftOut)

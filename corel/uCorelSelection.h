@@ -4,6 +4,7 @@
 // as they were read; the source shapes are only read or copied, never changed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelModels.h"
 #include "corel/uCorelTexts.h"
+#include "geometry/uLinework.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
 
@@ -48,6 +50,14 @@ struct TImportSummary {
     int OthersLeftOut = 0;   // pictures and other elements without an outline
     std::map<std::string, int> LinesLeftOut;  // open lines on no part, by layer
 };
+
+// Faces of a linework named in one refusal; the rest are counted.
+inline constexpr std::size_t MaxNamedOffenders = 20;
+
+// The refusal of a linework with faces that cannot become parts: every one by its layer (of its first
+// piece) and place in millimetres, up to MaxNamedOffenders, the rest counted.
+std::string LineworkFaultsMessage(const std::vector<TLineworkFault>& Faults,
+                                  const std::function<std::string(int Piece)>& LayerOfPiece);
 
 // What is drawn for one part on export: copies of drawn elements, and contours drawn anew (page
 // millimetres) with the pen of StyleFrom.

@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 // Entities named in one refusal.
 constexpr std::size_t MaxNamedEntities = 6;
-// Faults named in one refusal; the rest are counted.
-constexpr std::size_t MaxNamedOffenders = 20;
 
 std::string Num(double V) {
     char B[64];
@@ -152,17 +150,10 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
     Options.DefectSize = FlattenToleranceMM;
     const TLineworkResult L = BuildLinework(Pieces, Options);
     auto EntityOf = [&](int Piece) { return PieceEntity[static_cast<std::size_t>(Piece)]; };
-    if (!L.Faults.empty()) {
-        std::string Text = FormatText(LineworkFaultsFormat, static_cast<int>(L.Faults.size()));
-        for (std::size_t F = 0; F < L.Faults.size() && F < MaxNamedOffenders; ++F) {
-            const TLineworkFault& Fault = L.Faults[F];
-            std::string Layer = Fault.Pieces.empty() ? std::string("0") : D.Entities[static_cast<std::size_t>(EntityOf(Fault.Pieces.front()))].Layer;
-            Text += "\n  " + FormatText(OffenderAtFormat, Layer.c_str(), Num(Fault.Position.X).c_str(), Num(Fault.Position.Y).c_str());
-        }
-        if (L.Faults.size() > MaxNamedOffenders)
-            Text += "\n  " + FormatText(MoreOffendersFormat, static_cast<int>(L.Faults.size() - MaxNamedOffenders));
-        throw EDxfError(Text);
-    }
+    if (!L.Faults.empty())
+        throw EDxfError(LineworkFaultsMessage(L.Faults, [&](int Piece) {
+            return D.Entities[static_cast<std::size_t>(EntityOf(Piece))].Layer;
+        }));
     for (const int P : L.Duplicates) R.Duplicates.push_back(EntityOf(P));
     R.Repaired = static_cast<int>(L.RepairedParts.size());
     if (L.Parts.empty())
