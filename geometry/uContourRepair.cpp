@@ -92,15 +92,17 @@ bool CutOneLoop(std::vector<TPointD>& P, double Size) {
         TBoundsD Box;
         for (std::size_t K = 2; K + 1 < N; ++K) {
             const std::size_t J = (I + K) % N;
-            // The loop runs from the meeting point through nodes I+1 .. J back to it.
             Box.Include(P[(I + K - 1) % N]);
-            Box.Include(P[J]);
-            if (std::max(Box.Width(), Box.Height()) > Size) break;
+            // The loop runs from the meeting point through nodes I+1 .. J back to it: all of it
+            // must be small, its last node too (a figure-eight of four nodes is two lobes, no loop).
+            // Float noise on a loop of exactly Size does not make it larger.
+            TBoundsD Loop = Box;
+            Loop.Include(P[J]);
+            if (std::max(Loop.Width(), Loop.Height()) > Size + GeometryEpsilon) break;
             TPointD Where;
             if (!SegmentsMeet(A, B, P[J], P[(J + 1) % N], Where)) continue;
-            TBoundsD Loop = Box;
             Loop.Include(Where);
-            if (std::max(Loop.Width(), Loop.Height()) > Size) continue;
+            if (std::max(Loop.Width(), Loop.Height()) > Size + GeometryEpsilon) continue;
             // Nodes I+1 .. J form the loop: they give way to the meeting point.
             std::vector<TPointD> Out;
             for (std::size_t M = 0; M < N; ++M) {

@@ -4,6 +4,7 @@
 
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 
@@ -79,7 +80,16 @@ TPolygonRegion FillRuleRegion(const TPolygonArray& Polygons, bool NonZero) {
         Subjects.push_back(PolygonToPath(Polygon));
     }
     const Clipper2::FillRule Rule = NonZero ? Clipper2::FillRule::NonZero : Clipper2::FillRule::EvenOdd;
-    return PathsToRegion(Clipper2::Union(Subjects, Rule, RegionOperationPrecision));
+    const Clipper2::PathsD Drawn = Clipper2::Union(Subjects, Rule, RegionOperationPrecision);
+    try {
+        return PathsToRegion(Drawn);
+    } catch (const EGeometryError&) {
+        // Lobes that touch at a point (a figure-eight crosses itself there): the region shrunk by a
+        // hair, far below any tolerance, keeps them apart.
+        return PathsToRegion(Clipper2::InflatePaths(Drawn, -TouchSeparationMM, Clipper2::JoinType::Miter,
+                                                    Clipper2::EndType::Polygon, OffsetMiterLimit,
+                                                    RegionOperationPrecision));
+    }
 }
 
 TPolygonRegion ErodedRegion(const TPolygonArray& Rings, double Delta) {
