@@ -1,5 +1,6 @@
 #include "corel/uCorelGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -106,6 +107,20 @@ std::vector<TReadSubPath> ReadSubPaths(const TVariant& Shape, double ScaleToMM, 
 }
 
 std::string MillimetreText(double V) { return FormatText("%.3f", V); }
+
+// An open path whose points lie on one straight line (a <line>, a single segment): a fill paints
+// nothing there, only its stroke is drawn.
+bool IsStraightOpenPath(const TPolygonD& Path) {
+    if (Path.Closed || Path.Points.empty()) return false;
+    const TPointD& A = Path.Points.front();
+    TPointD B = A;
+    for (const TPointD& P : Path.Points)
+        if (PointDistance(A, P) > PointDistance(A, B)) B = P;
+    const double Length = PointDistance(A, B);
+    for (const TPointD& P : Path.Points)
+        if (Length > 0 && std::fabs(Cross(A, B, P)) / Length > GeometryEpsilon) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -248,6 +263,10 @@ void ReadShapeLeaves(const TVariant& Shape, const TVariant& Application, double 
                 if (Segments.empty()) continue;
                 Leaf.Paths.push_back(FlattenPath(Segments, Tolerance, Sub.Closed));
             }
+            // Lines that enclose nothing are drawn by their stroke whatever their fill says (SVG's
+            // default fill is black, and a <line> written without fill="none" is a line).
+            if (Leaf.Filled && !Leaf.Paths.empty() && std::all_of(Leaf.Paths.begin(), Leaf.Paths.end(), IsStraightOpenPath))
+                Leaf.Filled = false;
         }
         Out.push_back(std::move(Leaf));
     } catch (const EComError& E) {

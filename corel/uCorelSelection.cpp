@@ -421,8 +421,8 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
         Summary.LineParts = static_cast<int>(Lines.Parts.size());
     }
 
-    // Texts travel with the part they stand on (their box's centre); pictures and other elements are
-    // left out.
+    // Texts travel with the part they stand on (their box's centre), in its group; pictures and other
+    // elements are left out.
     for (std::size_t I = 0; I < N; ++I)
         for (const TShapeLeaf& L : Leaves[I]) {
             const bool TextLike = Class[I] == TShapeClass::Text || (Class[I] == TShapeClass::Lines && !IsOutlineShapeType(L.Type));
@@ -440,6 +440,7 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
                 for (TFoundPart& P : Found)
                     if (RegionBounds(P.Region).Contains(Probe) && PointInRegion(Probe, P.Region) != plOutside) {
                         P.Drawing.Copies.push_back(L.Shape);
+                        P.Drawing.Group = true;
                         Carried = true;
                         break;
                     }
