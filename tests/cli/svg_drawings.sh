@@ -129,7 +129,6 @@ says label "1 resim ya da konturu olmayan nesne dışarıda bırakıldı."
 # with a 0.7 mm spike.
 drawing noise '<path d="M0,0 L40,0 L40,40 L0,40 L0.0004,0 Z"/><path d="M60,0 L100,0 L100,20 L100.7,20 L100,20 L100,40 L60,40 Z"/>'
 nest noise 2 1600,1600 120x60 5 2 "" 2
-says noise "2 şekil dolgulu parça olarak okundu."
 # Both are repaired for the nest; the copies keep what was drawn.
 says noise "2 şekilde eğri toleransından küçük kusur (yakın düğüm, diken, ilmek, taşma) yerleşim için düzeltildi; kopyalar çizildiği gibi yazılır."
 

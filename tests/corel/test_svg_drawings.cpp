@@ -338,14 +338,17 @@ TEST_F(SvgDrawingsTest, ALabelTravelsWithItsPanelAndTextsOffPartsAndPicturesAreL
     const TCase Cases[] = {
         {"cut lines", "<rect id=\"panel\" x=\"10\" y=\"10\" width=\"60\" height=\"30\"" + Stroke + "/>",
          FormatText(ReadAsLinesFormat, 1, 1)},
-        {"filled", "<rect id=\"panel\" x=\"10\" y=\"10\" width=\"60\" height=\"30\"/>", FormatText(ReadAsShapesFormat, 1)},
+        // Filled shapes alone are read as they always were: no line says so.
+        {"filled", "<rect id=\"panel\" x=\"10\" y=\"10\" width=\"60\" height=\"30\"/>", ""},
     };
     for (const TCase& C : Cases) {
         ASSERT_EQ(Nest(Page(Layer("Cut", C.Panel + Label + Others)), {"sheet=100x60", "border=5", "gap=2"}), NestExitAllPlaced)
             << C.What << ": " << Err.str();
         for (const std::string& Line : {C.Read, FormatText(TextsCarriedFormat, 1), FormatText(TextsLeftOutFormat, 1, "Cut"),
                                         FormatText(OthersLeftOutFormat, 1)})
-            EXPECT_NE(Summary().find(Line + "\n"), std::string::npos) << C.What << ": " << Line << "\n" << Summary();
+            if (!Line.empty())
+                EXPECT_NE(Summary().find(Line + "\n"), std::string::npos) << C.What << ": " << Line << "\n" << Summary();
+        EXPECT_EQ(Summary().find("dolgulu parça olarak okundu"), std::string::npos) << C.What << ": " << Summary();
 
         const std::vector<pugi::xml_node> Elements = ResultElements();
         ASSERT_EQ(Elements.size(), 1u) << C.What;
@@ -456,7 +459,7 @@ TEST_F(SvgDrawingsTest, ReadForcesOneReadingOnEveryShape) {
         std::string Line;
     };
     const TCase Cases[] = {
-        {TShapeReading::Auto, "read=auto", {Pi * 400, 6000}, FormatText(ReadAsShapesFormat, 2)},
+        {TShapeReading::Auto, "read=auto", {Pi * 400, 6000}, ""},
         {TShapeReading::Lines, "read=lines", {6000 - Pi * 400}, FormatText(ReadAsLinesFormat, 2, 1)},
     };
     for (const TCase& C : Cases) {
@@ -465,6 +468,6 @@ TEST_F(SvgDrawingsTest, ReadForcesOneReadingOnEveryShape) {
         ASSERT_EQ(I.Areas.size(), C.Areas.size()) << C.Setting << ": " << Joined(I.Areas);
         for (std::size_t K = 0; K < C.Areas.size(); ++K) EXPECT_NEAR(I.Areas[K], C.Areas[K], C.Areas[K] * 2e-3) << C.Setting;
         ASSERT_EQ(Nest(Plate, {C.Setting}), NestExitAllPlaced) << C.Setting << ": " << Err.str();
-        EXPECT_NE(Summary().find(C.Line + "\n"), std::string::npos) << C.Setting << ": " << Summary();
+        if (!C.Line.empty()) EXPECT_NE(Summary().find(C.Line + "\n"), std::string::npos) << C.Setting << ": " << Summary();
     }
 }
