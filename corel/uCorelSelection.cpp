@@ -205,6 +205,17 @@ std::string LineworkFaultsMessage(const std::vector<TLineworkFault>& Faults,
     return Text;
 }
 
+TShapeReadOptions TCorelSelection::ReadOptions(double Tolerance) const {
+    const int Unit = FDocument.Get("Unit").AsInteger();
+    TShapeReadOptions Read;
+    Read.ScaleToMM =
+        FConnection.App().Call("ConvertUnits", {TVariant(1.0), TVariant(Unit), TVariant(UnitMillimetres)}).AsDouble();
+    Read.Tolerance = Tolerance;
+    Read.JoinTolerance = FJoinTolerance;
+    Read.TakeFillRuleRegion = FTakeFillRuleRegion;
+    return Read;
+}
+
 TCorelSelection::TShapeClass TCorelSelection::ClassifyShape(std::size_t I, double Scale, double Tolerance,
                                                             const TNestCancel& Cancel, std::vector<TShapeLeaf>& Leaves) {
     const TCorelShapeInfo& Info = FInfo.Shapes[I];
@@ -231,19 +242,13 @@ TCorelSelection::TShapeClass TCorelSelection::ClassifyShape(std::size_t I, doubl
 std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNestCancel& Cancel) {
     VerifySnapshot();
     const TVariant& App = FConnection.App();
-    const int Unit = FDocument.Get("Unit").AsInteger();
-    const double Scale =
-        App.Call("ConvertUnits", {TVariant(1.0), TVariant(Unit), TVariant(UnitMillimetres)}).AsDouble();
+    const TShapeReadOptions Read = ReadOptions(Tolerance);
+    const double Scale = Read.ScaleToMM;
 
     const std::vector<std::int32_t> Copies = this->Copies();
     CheckJobCopies(Copies);
     const std::size_t N = FInfo.Shapes.size();
     TImportSummary Summary;
-    TShapeReadOptions Read;
-    Read.ScaleToMM = Scale;
-    Read.Tolerance = Tolerance;
-    Read.JoinTolerance = FJoinTolerance;
-    Read.TakeFillRuleRegion = FTakeFillRuleRegion;
 
     // How each shape is read: a filled part, cut lines, a text that travels, or left out.
     std::vector<TShapeClass> Class(N, TShapeClass::LeftOut);
@@ -485,14 +490,8 @@ std::vector<TShapeImportFailure> TCorelSelection::ImportFailures(double Toleranc
     std::vector<TShapeImportFailure> Failures;
     if (!HasSelection()) return Failures;
     const TVariant& App = FConnection.App();
-    const int Unit = FDocument.Get("Unit").AsInteger();
-    const double Scale =
-        App.Call("ConvertUnits", {TVariant(1.0), TVariant(Unit), TVariant(UnitMillimetres)}).AsDouble();
-    TShapeReadOptions Read;
-    Read.ScaleToMM = Scale;
-    Read.Tolerance = Tolerance;
-    Read.JoinTolerance = FJoinTolerance;
-    Read.TakeFillRuleRegion = FTakeFillRuleRegion;
+    const TShapeReadOptions Read = ReadOptions(Tolerance);
+    const double Scale = Read.ScaleToMM;
     for (std::size_t I = 0; I < FInfo.Shapes.size(); ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];

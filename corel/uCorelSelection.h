@@ -131,6 +131,8 @@ private:
     enum class TShapeClass { Filled, Lines, Text, LeftOut };
     TShapeClass ClassifyShape(std::size_t Index, double Scale, double Tolerance, const TNestCancel& Cancel,
                               std::vector<TShapeLeaf>& Leaves);
+    // How this import reads outlines: the document's millimetres per unit and the settings above.
+    TShapeReadOptions ReadOptions(double Tolerance) const;
     TVariant DrawOutline(const TVariant& Layer, const TPartDrawing& Drawing, double UnitsPerMM);
     TCorelShapeInfo ReadShapeInfo(const TVariant& Shape, const TVariant& Document);
     void VerifySnapshot();

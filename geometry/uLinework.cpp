@@ -666,14 +666,13 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
             if (!Drawn) Part.SharedContours.push_back(static_cast<int>(C));
         }
         Part.SharesPieces = !Part.SharedContours.empty();
-        // Whole pieces on the covered contours are the part's own.
+        // Whole pieces on the covered contours are the part's own: the contours each piece runs
+        // along are known from the noded edges.
         for (const int Piece : Whole) {
-            const TPolygonD& Path = P[static_cast<std::size_t>(Piece)];
             bool Own = true;
-            for (const int C : Part.SharedContours)
-                for (std::size_t S = 0; S < SegmentCount(Path) && Own; ++S)
-                    Own = DistanceToPath((Path.Points[S] + SegEnd(Path, S)) * 0.5,
-                                         Part.Region.Contours[static_cast<std::size_t>(C)].Polygon) > Near;
+            for (const auto& [On, C] : PieceContours[static_cast<std::size_t>(Piece)])
+                Own = Own && !(On == static_cast<int>(K) &&
+                               std::binary_search(Part.SharedContours.begin(), Part.SharedContours.end(), C));
             if (Own) Part.OwnPieces.push_back(Piece);
         }
     }

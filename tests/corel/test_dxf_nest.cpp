@@ -386,7 +386,9 @@ TEST_F(DxfNestTest, OutlinesTouchingAtAPointAreKeptApartAndNest) {
     const TDxfParts Plates = BuildDxfParts(ReadDxfFile(In), 0.1, DefaultJoinToleranceMM);
     ASSERT_EQ(Plates.Parts.size(), 24u);
     for (const TNestPart& P : Plates.Parts) {
-        if (P.Geometry.Contours.size() > 1) EXPECT_NEAR(RegionArea(P.Geometry), 1200.0 - 50.0, 0.01);
+        if (P.Geometry.Contours.size() > 1) {
+            EXPECT_NEAR(RegionArea(P.Geometry), 1200.0 - 50.0, 0.01);
+        }
     }
 
     // Two square holes meeting at a corner.

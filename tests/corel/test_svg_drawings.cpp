@@ -346,8 +346,9 @@ TEST_F(SvgDrawingsTest, ALabelTravelsWithItsPanelAndTextsOffPartsAndPicturesAreL
             << C.What << ": " << Err.str();
         for (const std::string& Line : {C.Read, FormatText(TextsCarriedFormat, 1), FormatText(TextsLeftOutFormat, 1, "Cut"),
                                         FormatText(OthersLeftOutFormat, 1)})
-            if (!Line.empty())
+            if (!Line.empty()) {
                 EXPECT_NE(Summary().find(Line + "\n"), std::string::npos) << C.What << ": " << Line << "\n" << Summary();
+            }
         EXPECT_EQ(Summary().find("dolgulu parça olarak okundu"), std::string::npos) << C.What << ": " << Summary();
 
         const std::vector<pugi::xml_node> Elements = ResultElements();
@@ -468,6 +469,8 @@ TEST_F(SvgDrawingsTest, ReadForcesOneReadingOnEveryShape) {
         ASSERT_EQ(I.Areas.size(), C.Areas.size()) << C.Setting << ": " << Joined(I.Areas);
         for (std::size_t K = 0; K < C.Areas.size(); ++K) EXPECT_NEAR(I.Areas[K], C.Areas[K], C.Areas[K] * 2e-3) << C.Setting;
         ASSERT_EQ(Nest(Plate, {C.Setting}), NestExitAllPlaced) << C.Setting << ": " << Err.str();
-        if (!C.Line.empty()) EXPECT_NE(Summary().find(C.Line + "\n"), std::string::npos) << C.Setting << ": " << Summary();
+        if (!C.Line.empty()) {
+            EXPECT_NE(Summary().find(C.Line + "\n"), std::string::npos) << C.Setting << ": " << Summary();
+        }
     }
 }
