@@ -1,7 +1,7 @@
 // Product-drawing benchmark: nests the shapes of SVG drawings through the same import as the
-// headless nest, once with the passes alone and once with the improvement, and prints per run the
-// sheets used, each sheet's usage and the length of the last sheet along its longer side. Every
-// result is audited.
+// headless nest with the passes alone, with the improvement sheet by sheet and with the job step
+// that moves parts between sheets, and prints per run the job's objective: the sheets used, each
+// sheet's usage and the length of the last sheet along its longer side. Every result is audited.
 //
 //   product_bench DRAWING.svg [name=value ...]     settings as for the headless nest
 #include <algorithm>
@@ -66,13 +66,24 @@ int main(int Argc, char** Argv) {
 
         std::printf("| run | placed | sheets | usage of each sheet %% | last sheet's used length (mm) | s |\n");
         std::printf("|---|---:|---:|---|---:|---:|\n");
-        for (bool Improve : {false, true}) {
+        struct TRun {
+            const char* Label;
+            bool Improve;
+            bool MoveBetweenSheets;
+        };
+        const TRun Runs[] = {{"passes only", false, false},
+                             {"improvement, sheet by sheet", true, false},
+                             {"improvement with the job step", true, true}};
+        for (const TRun& Run : Runs) {
             TNestSettings S = O.Settings;
-            S.Improve = Improve;
+            S.Improve = Run.Improve;
+            TNestImproveOptions Options;
+            Options.MoveBetweenSheets = Run.MoveBetweenSheets;
             const auto Start = std::chrono::steady_clock::now();
-            const TNestResult R = CalculateNest(Parts, S);
+            TNestResult R;
+            CalculateNest(R, Parts, S, {}, {}, {}, Options);
             const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-            Report(Improve ? "improvement on" : "passes only", Parts, R, Seconds);
+            Report(Run.Label, Parts, R, Seconds);
         }
         return 0;
     } catch (const Exception& E) {

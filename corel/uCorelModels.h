@@ -75,6 +75,8 @@ struct TCorelReply {
     std::string MessageText;
     // ccNest: one line per source shape with copies left over (placed / wanted, left over), else empty.
     std::string LeftoverText;
+    // ccNest: the job's figures (each sheet's usage, the last sheet's used length), else empty.
+    std::string JobText;
     std::string LayerName;
     std::int32_t CopiedCount = 0;
     TCorelSelectionInfo Selection;

@@ -94,6 +94,11 @@ inline constexpr const char* SelectionCopiedFormat =
 inline constexpr const char* NestRunningMessage = "Yerleşim hesaplanıyor";
 inline constexpr const char* NestDoneFormat =
     "%d / %d parça %d levhaya yerleşti. Yerleşmeyen: %d. Ortalama doluluk: %s%%. Hesap: %s sn. Toplam: %s sn.";
+// The job's figures below it: each sheet's usage ("0.0%", joined by " / ") and how far along its
+// longer side the last sheet is used, of that side's length.
+inline constexpr const char* NestJobFormat = "Levha doluluğu: %s. Son levhada kullanılan boy: %s / %s mm.";
+inline constexpr const char* NestSheetUsageFormat = "%s%%";
+inline constexpr const char* NestSheetUsageSeparator = " / ";
 inline constexpr const char* NestTimeLimitText = " En az bir levhada arama süre sınırına ulaştı.";
 inline constexpr const char* NestPartBudgetText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
 inline constexpr const char* ExportDoneFormat =

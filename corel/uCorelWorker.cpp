@@ -10,6 +10,7 @@
 #include "support/uText.h"
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
+#include "nesting/uNestJob.h"
 #include "corel/uPartQuantities.h"
 #include "nesting/uNestEngine.h"
 #include "platform/automation.h"
@@ -76,6 +77,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             C.Held = Result;
             Reply.NestResult = Result;
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));
+            Reply.JobText = NestJobMessage(Result);
             Reply.LeftoverText = LeftoverTallyLines(Parts, Result, C.Selection.Info());
             return;
         }
@@ -114,6 +116,20 @@ std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char Deci
     if (R.PartBudgetReached) Text += NestPartBudgetText;
     return Text;
 }
+
+std::string NestJobMessage(const TNestResult& R, char DecimalSeparator) {
+    if (R.SheetCount <= 0) return std::string();
+    const TNestJobObjective O = MeasureNestJob(R);
+    std::string Usage;
+    for (std::size_t K = 0; K < O.SheetUsagePercent.size(); ++K) {
+        if (K) Usage += NestSheetUsageSeparator;
+        Usage += FormatText(NestSheetUsageFormat, FormatDecimalFixed(O.SheetUsagePercent[K], 1, DecimalSeparator).c_str());
+    }
+    return FormatText(NestJobFormat, Usage.c_str(), FormatDecimalFixed(O.LastSheetLength, 1, DecimalSeparator).c_str(),
+                      FormatDecimalFixed(O.SheetLength, 0, DecimalSeparator).c_str());
+}
+
+std::string NestJobMessage(const TNestResult& R) { return NestJobMessage(R, UserDecimalSeparator()); }
 
 std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSeparator) {
     if (Status.StripMode)

@@ -60,6 +60,10 @@ std::string ImproveStatusText(const TNestImproveStatus& Status, char DecimalSepa
 // (import and nesting, "0.00"), then the notes on a reached time limit or part budget.
 std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char DecimalSeparator);
 std::string NestDoneMessage(const TNestResult& R, double TotalSeconds);
+// The line after it: the job's objective as a shop reads it (each sheet's usage, the last sheet's
+// used length along its longer side); empty when nothing was placed.
+std::string NestJobMessage(const TNestResult& R, char DecimalSeparator);
+std::string NestJobMessage(const TNestResult& R);
 
 // The message a failure becomes in a reply: the exception's message, and for a failed automation call
 // " (COM 0x%s)" with its HRESULT. Call it inside a catch block (it inspects the current exception).

@@ -370,6 +370,7 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     });
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';
+    if (const std::string Job = NestJobMessage(R); !Job.empty()) Out << Job << '\n';
     if (const std::string Tally =
             LeftoverTallyLines(Parts.Parts, R, [&](std::int32_t Source) { return PartLabel(Parts, Source); });
         !Tally.empty())

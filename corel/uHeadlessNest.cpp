@@ -189,6 +189,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Progress.EndLive();
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';
+    if (const std::string Job = NestJobMessage(R); !Job.empty()) Out << Job << '\n';
     if (const std::string Tally = LeftoverTallyLines(Parts, R, Info); !Tally.empty()) Out << Tally << '\n';
     Out.flush();
 

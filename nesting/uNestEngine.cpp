@@ -11,6 +11,7 @@
 #include "geometry/uRegionSimplify.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestImprove.h"
+#include "nesting/uNestJob.h"
 
 namespace tess {
 
@@ -31,6 +32,10 @@ constexpr double FillReserveMaxSeconds = 5.0;
 // at least MinImproveSeconds to be worth starting.
 constexpr double ConstructiveShare = 0.2;
 constexpr double MinImproveSeconds = 0.2;
+// With the improvement on, once a job needs a second sheet, the searches of the second and later
+// sheets take this share of the time limit; the job-level step gets what the job has left of its
+// sheets x limit.
+constexpr double LaterSheetShare = 0.6;
 
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
@@ -52,7 +57,7 @@ TFootprint MeasureFootprint(const TNestResult& R, double Border) {
     return F;
 }
 
-std::string FormatSeconds(double Seconds) {
+std::string FormatFixed3(double Seconds) {
     char Buffer[64];
     std::snprintf(Buffer, sizeof Buffer, "%.3f", Seconds);
     return Buffer;
@@ -161,7 +166,7 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
 
         if (Options.SearchLog) {
             Options.SearchLog("Search " + std::to_string(J + 1) + ": " + std::to_string(Pass.Placements.size()) +
-                              "/" + std::to_string(Parts.size()) + "; seconds " + FormatSeconds(Pass.ElapsedSeconds));
+                              "/" + std::to_string(Parts.size()) + "; seconds " + FormatFixed3(Pass.ElapsedSeconds));
             if (Cache)
                 Options.SearchLog("NFP templates: " + std::to_string(Cache->TemplateCount()) +
                                   "; pairs: " + std::to_string(Cache->PairCount()));
@@ -292,12 +297,18 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     std::vector<int> Remaining(Parts.size());
     for (std::size_t I = 0; I < Parts.size(); ++I) Remaining[I] = static_cast<int>(I);
 
+    const bool MoveBetweenSheets = Settings.Improve && Options.MoveBetweenSheets;
     while (!Remaining.empty()) {
         std::vector<TNestPart> SheetParts;
         SheetParts.reserve(Remaining.size());
         for (int I : Remaining) SheetParts.push_back(Parts[static_cast<std::size_t>(I)]);
+        // The first sheet gets the whole limit, so a job of one sheet is searched as before.
+        TNestSettings SheetSettings = Settings;
+        if (MoveBetweenSheets && Out.SheetCount > 0)
+            SheetSettings.TimeLimitSeconds =
+                std::max(MinTimeLimitSeconds, LaterSheetShare * Settings.TimeLimitSeconds);
         TNestResult Sheet;
-        SearchNestSheet(Sheet, SheetParts, Settings, Cancel, Progress, Stage, true, Options);
+        SearchNestSheet(Sheet, SheetParts, SheetSettings, Cancel, Progress, Stage, true, Options);
         Out.TimeLimitReached = Out.TimeLimitReached || Sheet.TimeLimitReached;
         if (Sheet.Placements.empty()) {
             Out.PartBudgetReached = Sheet.PartBudgetReached;
@@ -318,6 +329,19 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     Out.Unplaced = Remaining;
     if (Out.SheetCount > 0) Out.UsagePercent /= Out.SheetCount;
     if (Cancel && Cancel()) throw ENestCancelled(NestCancelledMessage);
+    if (MoveBetweenSheets && Out.SheetCount >= 2) {
+        // The job has sheets x limit in all; what the sheet searches left goes to moving parts
+        // between the sheets.
+        const double Left = Out.SheetCount * Settings.TimeLimitSeconds - Clock.Elapsed();
+        if (Left > MinImproveSeconds || Options.MoveBudget > 0) {
+            ImproveNestJob(Out, Parts, Settings, Cancel, Stage, Left, Options);
+            if (Options.SearchLog) {
+                const TNestJobObjective O = MeasureNestJob(Out);
+                Options.SearchLog("Job: sheets " + std::to_string(O.SheetCount) + "; last sheet length " +
+                                  FormatFixed3(O.LastSheetLength));
+            }
+        }
+    }
     Out.ElapsedSeconds = Clock.Elapsed();
     Result = std::move(Out);
 }

@@ -42,6 +42,9 @@ struct TNestImproveOptions {
     TNestImproveReport Report;
     // When set, every improvement run adds its figures here (benchmarks, diagnostics).
     TNestImproveFigures* Figures = nullptr;
+    // With the improvement on, a job of several sheets then moves parts between its sheets (see
+    // uNestJob); off, the sheets stay as the sheet searches left them (benchmarks compare both).
+    bool MoveBetweenSheets = true;
     // When set, the sheet search reports each of its passes here: "Search N: placed/total; seconds
     // S.SSS", and "NFP templates: T; pairs: P" after a pass that used a contact cache.
     TNestSearchLog SearchLog;

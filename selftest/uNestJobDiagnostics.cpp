@@ -10,6 +10,7 @@
 #include "selftest/uTextOutput.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
+#include "nesting/uNestJob.h"
 #include "nesting/uNestJobFile.h"
 
 namespace tess {
@@ -89,6 +90,14 @@ void RunJobTest(const std::string& JobPath, bool Improve) {
     WriteLine("Placed: " + std::to_string(Result.Placements.size()) + "/" + std::to_string(Parts.size()));
     WriteLine("Nesting seconds: " + FormatFloat3(Result.ElapsedSeconds));
     WriteLine("Usage: " + FormatFloat3(Result.UsagePercent));
+    // The job's objective: sheets, each sheet's usage, the last sheet's used length along the
+    // sheet's longer side.
+    const TNestJobObjective Job = MeasureNestJob(Result);
+    std::string SheetUsage;
+    for (std::size_t K = 0; K < Job.SheetUsagePercent.size(); ++K)
+        SheetUsage += (K ? " / " : "") + FormatFloat3(Job.SheetUsagePercent[K]);
+    WriteLine("Job: sheets " + std::to_string(Job.SheetCount) + "; sheet usage " + (SheetUsage.empty() ? "-" : SheetUsage) +
+              "; last sheet length " + FormatFloat3(Job.LastSheetLength) + " of " + FormatFloat3(Job.SheetLength));
     WriteLine("Used bounds: " + FormatFloat3(UsedWidth) + " x " + FormatFloat3(UsedHeight));
     for (const std::int32_t Index : Result.Unplaced) {
         const TNestPart& Part = Parts.at(static_cast<std::size_t>(Index));

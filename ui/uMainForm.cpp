@@ -564,10 +564,15 @@ void TfrmMain::HandleReply(const TCorelReply& Reply) {
             default: break;
         }
         Log(Reply.MessageText);
+        if (!Reply.JobText.empty()) {
+            // The job's figures go to the log and stand beside the summary on the status line.
+            Log(Reply.JobText);
+            FStatusPanel->setText(Q(Reply.MessageText + " " + Reply.JobText));
+        }
         if (!Reply.LeftoverText.empty()) {
             // One log line per shape with copies left over; the status line keeps the summary.
             for (const QString& Line : Q(Reply.LeftoverText).split(QLatin1Char('\n'))) Log(Line.trimmed());
-            FStatusPanel->setText(Q(Reply.MessageText));
+            FStatusPanel->setText(Q(Reply.MessageText + (Reply.JobText.empty() ? "" : " " + Reply.JobText)));
         }
         if (Reply.Command == ccExportNest && !FSavedDrawingPath.empty())
             Log(FormatText(DrawingSavedFormat, FSavedDrawingPath.c_str()));

@@ -12,12 +12,14 @@ cp "$sample" "$work/in.svg"
 # The sample: completion messages and OUT's path on standard output, progress on standard error.
 "$exe" -nest "$work/in.svg" "$work/out.svg" time=2 >"$work/stdout" 2>"$work/stderr"; rc=$?
 [ $rc -eq 0 ] || fail "exit code $rc: $(cat "$work/stderr")"
-[ "$(wc -l < "$work/stdout")" -eq 3 ] || fail "three lines expected on standard output: $(cat "$work/stdout")"
+[ "$(wc -l < "$work/stdout")" -eq 4 ] || fail "four lines expected on standard output: $(cat "$work/stdout")"
 sed -n 1p "$work/stdout" | grep -q '^10 / 10 parça 1 levhaya yerleşti. Yerleşmeyen: 0. Ortalama doluluk: .*Toplam: .* sn\.' \
     || fail "nest message: $(sed -n 1p "$work/stdout")"
-sed -n 2p "$work/stdout" | grep -q '^10 vektör kopyası 1 levhayla YERLESTIRME_[0-9_]* katmanına aktarıldı\.' \
-    || fail "export message: $(sed -n 2p "$work/stdout")"
-[ "$(sed -n 3p "$work/stdout")" = "$work/out.svg" ] || fail "OUT path line: $(sed -n 3p "$work/stdout")"
+sed -n 2p "$work/stdout" | grep -Eq '^Levha doluluğu: [0-9]+[.,][0-9]%\. Son levhada kullanılan boy: [0-9]+[.,][0-9] / 2000 mm\.$' \
+    || fail "job line: $(sed -n 2p "$work/stdout")"
+sed -n 3p "$work/stdout" | grep -q '^10 vektör kopyası 1 levhayla YERLESTIRME_[0-9_]* katmanına aktarıldı\.' \
+    || fail "export message: $(sed -n 3p "$work/stdout")"
+[ "$(sed -n 4p "$work/stdout")" = "$work/out.svg" ] || fail "OUT path line: $(sed -n 4p "$work/stdout")"
 grep -q '^10 nesne okundu\.$' "$work/stderr" || fail "selection line on standard error"
 grep -q 'Hata' "$work/stderr" && fail "an error line in a successful run"
 cmp -s "$sample" "$work/in.svg" || fail "IN was changed"

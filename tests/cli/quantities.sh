@@ -15,8 +15,10 @@ cp "$src/samples/quantities.svg" "$work/in.svg"
 [ $rc -eq 2 ] || fail "exit code $rc (the rails fit no sheet): $(cat "$work/stderr")"
 sed -n 1p "$work/stdout" | grep -q '^18 / 20 parça 2 levhaya yerleşti\. Yerleşmeyen: 2\.' \
     || fail "nest message: $(sed -n 1p "$work/stdout")"
-[ "$(sed -n 2p "$work/stdout")" = '  "rail" (katman Cut): 0 / 2 adet yerleşti, 2 adet yerleşmedi.' ] \
-    || fail "per-shape count: $(sed -n 2p "$work/stdout")"
+sed -n 2p "$work/stdout" | grep -Eq '^Levha doluluğu: [0-9]+[.,][0-9]% / [0-9]+[.,][0-9]%\. Son levhada kullanılan boy: [0-9.,]+ / 300 mm\.$' \
+    || fail "job line (two sheets): $(sed -n 2p "$work/stdout")"
+[ "$(sed -n 3p "$work/stdout")" = '  "rail" (katman Cut): 0 / 2 adet yerleşti, 2 adet yerleşmedi.' ] \
+    || fail "per-shape count: $(sed -n 3p "$work/stdout")"
 grep -qx '  "rail" (katman Cut): 2 adet' "$work/stderr" || fail "leftover not named once: $(cat "$work/stderr")"
 xmllint --noout "$work/out.svg" || fail "OUT is not well-formed XML"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corel/uCorelConnection.h"
+#include "geometry/uPolygon.h"
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
@@ -635,6 +636,26 @@ TEST(CorelWorkerMessages, NestMessageFollowsTheLocaleAndNotesLimits) {
         R.PartBudgetReached = C.PartBudget;
         EXPECT_EQ(NestDoneMessage(R, 12.999, C.Sep), C.Expected);
     }
+}
+
+TEST(CorelWorkerMessages, JobLineNamesEachSheetsUsageAndTheLastSheetsLength) {
+    // Three sheets of 100 x 200 mm: 50 % and 25 % used, the last with one 20 x 30 part ending at
+    // y = 40 (the length runs along Y, the longer side).
+    const auto Placed = [](int Sheet, double X, double Y, double W, double H) {
+        TNestPlacement P;
+        P.SheetIndex = Sheet;
+        P.Geometry = BuildRegion({MakePolygon({PointD(X, Y), PointD(X + W, Y), PointD(X + W, Y + H), PointD(X, Y + H)}, true)});
+        return P;
+    };
+    TNestResult R;
+    R.Settings.SheetWidth = 100;
+    R.Settings.SheetHeight = 200;
+    R.SheetCount = 3;
+    R.Placements = {Placed(0, 0, 0, 100, 100), Placed(1, 0, 0, 50, 100), Placed(2, 5, 10, 20, 30)};
+    EXPECT_EQ(NestJobMessage(R, ','), "Levha doluluğu: 50,0% / 25,0% / 3,0%. Son levhada kullanılan boy: 40,0 / 200 mm.");
+    EXPECT_EQ(NestJobMessage(R, '.'), "Levha doluluğu: 50.0% / 25.0% / 3.0%. Son levhada kullanılan boy: 40.0 / 200 mm.");
+    // Nothing placed: no line.
+    EXPECT_EQ(NestJobMessage(TNestResult(), ','), "");
 }
 
 TEST(CorelWorkerMessages, FixedPointRoundsHalfAwayFromZeroOfTheDecimalValue) {

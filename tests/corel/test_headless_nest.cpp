@@ -225,13 +225,15 @@ TEST_F(HeadlessNestTest, SampleIsNestedExportedAndSavedToOutOnly) {
     const auto SampleFolder = fs::path(SamplePath).parent_path();
     ASSERT_EQ(Run({"-nest", SamplePath, OutPath, "time=2"}), 0) << Err.str();
 
-    // Standard output: the worker's nest message, its export message, then OUT.
+    // Standard output: the worker's nest message, the job's figures, its export message, then OUT.
     const std::vector<std::string> L = Lines(Out.str());
-    ASSERT_EQ(L.size(), 3u) << Out.str();
+    ASSERT_EQ(L.size(), 4u) << Out.str();
     EXPECT_EQ(L[0].rfind("10 / 10 parça 1 levhaya yerleşti. Yerleşmeyen: 0. Ortalama doluluk: ", 0), 0u) << L[0];
     EXPECT_NE(L[0].find(" sn. Toplam: "), std::string::npos) << L[0];
-    EXPECT_EQ(L[1].rfind("10 vektör kopyası 1 levhayla YERLESTIRME_", 0), 0u) << L[1];
-    EXPECT_EQ(L[2], OutPath);
+    EXPECT_EQ(L[1].rfind("Levha doluluğu: ", 0), 0u) << L[1];
+    EXPECT_NE(L[1].find(" / 2000 mm."), std::string::npos) << L[1];
+    EXPECT_EQ(L[2].rfind("10 vektör kopyası 1 levhayla YERLESTIRME_", 0), 0u) << L[2];
+    EXPECT_EQ(L[3], OutPath);
     // Standard error: the selection count first, then stage lines.
     const std::vector<std::string> E = Lines(Err.str());
     ASSERT_GE(E.size(), 3u);
@@ -402,13 +404,14 @@ TEST_F(HeadlessNestTest, APartialResultExitsTwoWritesOutAndNamesEveryLeftover) {
                        "<rect x=\"20\" y=\"160\" width=\"120\" height=\"20\"/></g>"));
     EXPECT_EQ(Run({"-nest", In, OutPath, "sheet=100x100", "time=1"}), NestExitPartial) << Err.str();
     EXPECT_TRUE(fs::exists(OutPath));
-    // The summary, a count per shape left over, the export, OUT.
+    // The summary, the job's figures, a count per shape left over, the export, OUT.
     const std::vector<std::string> L = Lines(Out.str());
-    ASSERT_EQ(L.size(), 5u) << Out.str();
+    ASSERT_EQ(L.size(), 6u) << Out.str();
     EXPECT_EQ(L[0].rfind("1 / 3 parça 1 levhaya yerleşti. Yerleşmeyen: 2.", 0), 0u) << L[0];
-    EXPECT_EQ(L[1], "  \"Büyük plaka\" (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
-    EXPECT_EQ(L[2], "  adsız nesne 3 (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
-    EXPECT_EQ(L[4], OutPath);
+    EXPECT_EQ(L[1].rfind("Levha doluluğu: ", 0), 0u) << L[1];
+    EXPECT_EQ(L[2], "  \"Büyük plaka\" (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
+    EXPECT_EQ(L[3], "  adsız nesne 3 (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
+    EXPECT_EQ(L[5], OutPath);
     const std::string E = Err.str();
     EXPECT_NE(E.find("Yerleşmeyen parçalar (2):\n"), std::string::npos) << E;
     EXPECT_NE(E.find("\n  \"Büyük plaka\" (katman Cut)\n"), std::string::npos) << E;
@@ -654,10 +657,10 @@ TEST_F(HeadlessNestTest, WithHolesAutoShapesDrawnOverAPartTravelAsItsHoles) {
 
     ASSERT_EQ(Nest(In, OutPath, {"holes=auto"}), NestExitAllPlaced) << Err.str();
     const std::vector<std::string> L = Lines(Out.str());
-    ASSERT_GE(L.size(), 2u) << Out.str();
+    ASSERT_GE(L.size(), 3u) << Out.str();
     EXPECT_EQ(L[0].rfind("4 / 4 parça", 0), 0u) << L[0];
     // Two plates with a circle each, the key and the tab.
-    EXPECT_EQ(L[1].rfind("6 vektör kopyası", 0), 0u) << L[1];
+    EXPECT_EQ(L[2].rfind("6 vektör kopyası", 0), 0u) << L[2];
     // Each copied circle moved exactly as one plate copy did: the same transform, a plate each.
     pugi::xml_document Result;
     ASSERT_TRUE(Result.load_file(OutPath.c_str()));

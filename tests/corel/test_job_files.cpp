@@ -706,15 +706,20 @@ TEST_F(JobReplayTest, ReplaysAJobThatFits) {
     ASSERT_GE(Lines.size(), 6u);
     EXPECT_EQ(Lines[0], "Saved job parts: 2");
     EXPECT_TRUE(StartsWith(Lines[1], "Search 1: 2/2; seconds ")) << Lines[1];
-    const std::size_t Placed = Lines.size() - 4;
+    const std::size_t Placed = Lines.size() - 5;
     EXPECT_EQ(Lines[Placed], "Placed: 2/2");
     EXPECT_TRUE(StartsWith(Lines[Placed + 1], "Nesting seconds: ")) << Lines[Placed + 1];
     EXPECT_TRUE(StartsWith(Lines[Placed + 2], "Usage: ")) << Lines[Placed + 2];
-    EXPECT_TRUE(StartsWith(Lines[Placed + 3], "Used bounds: ")) << Lines[Placed + 3];
+    EXPECT_TRUE(StartsWith(Lines[Placed + 4], "Used bounds: ")) << Lines[Placed + 4];
     for (std::size_t I = 2; I < Placed; ++I)
         EXPECT_TRUE(StartsWith(Lines[I], "Search ") || StartsWith(Lines[I], "NFP templates: ")) << Lines[I];
     // Usage of 600 + 100 mm^2 on a 200 x 100 sheet.
     EXPECT_EQ(Lines[Placed + 2], "Usage: " + FormatFloat3(3.5));
+    // The job's objective: one sheet, its usage, and the far edge of the parts along the sheet's
+    // longer side (X on a 200 x 100 sheet), of 200.
+    EXPECT_TRUE(StartsWith(Lines[Placed + 3], "Job: sheets 1; sheet usage " + FormatFloat3(3.5) + "; last sheet length "))
+        << Lines[Placed + 3];
+    EXPECT_NE(Lines[Placed + 3].find(" of " + FormatFloat3(200)), std::string::npos) << Lines[Placed + 3];
 }
 
 TEST_F(JobReplayTest, ReportsUnplacedPartsBySourceID) {

@@ -98,6 +98,13 @@ protected:
     TfrmMain& Form() { return *FForm; }
     std::string LastLog() { return S(Form().LogLines().back()).substr(10); }
     std::string LogAt(int I) { return S(Form().LogLines().at(I)).substr(10); }
+    // The nest's summary line: it comes just before the line with the job's figures.
+    std::string NestSummaryLog() {
+        const QStringList Lines = Form().LogLines();
+        for (int I = static_cast<int>(Lines.size()) - 1; I > 0; --I)
+            if (S(Lines[I]).substr(10).rfind("Levha doluluğu: ", 0) == 0) return S(Lines[I - 1]).substr(10);
+        return std::string();
+    }
 
     // Presses a button and waits for the request's final reply.
     void Press(QPushButton* Button) {
@@ -230,7 +237,9 @@ TEST_F(MainFormTest, WholeRunConnectReadNestExport) {
 
     Nest();
     EXPECT_EQ(Form().Result().TotalCount, 3);
-    EXPECT_EQ(LastLog().rfind("3 / 3 parça 1 levhaya yerleşti.", 0), 0u) << LastLog();
+    EXPECT_EQ(NestSummaryLog().rfind("3 / 3 parça 1 levhaya yerleşti.", 0), 0u) << LastLog();
+    EXPECT_EQ(LastLog().rfind("Levha doluluğu: ", 0), 0u) << LastLog();
+    EXPECT_NE(LastLog().find(" / 2000 mm."), std::string::npos) << LastLog();
     EXPECT_TRUE(Form().btnCopy->isEnabled());
     EXPECT_TRUE(Form().StartButton()->isEnabled());
     EXPECT_FALSE(Form().ElapsedTimer()->isActive());
@@ -895,7 +904,7 @@ TEST_F(MainFormTest, TheQuantityColumnSetsTheCopiesOfEachShape) {
     Nest();
     EXPECT_EQ(Form().Result().TotalCount, 6);
     EXPECT_EQ(Form().Result().Placements.size(), 6u);
-    EXPECT_EQ(LastLog().rfind("6 / 6 parça 1 levhaya yerleşti.", 0), 0u) << LastLog();
+    EXPECT_EQ(NestSummaryLog().rfind("6 / 6 parça 1 levhaya yerleşti.", 0), 0u) << LastLog();
 
     Press(Form().btnCopy);
     const QStringList After = Form().LogLines();
@@ -956,10 +965,13 @@ TEST_F(MainFormTest, CopiesLeftOverAreLoggedPerShape) {
     EXPECT_EQ(Form().Result().TotalCount, 3);
     EXPECT_EQ(Form().Result().Placements.size(), 1u);
     const QStringList Lines = Form().LogLines();
-    const std::string Summary = S(Lines[Lines.size() - 2]).substr(10);
+    const std::string Summary = S(Lines[Lines.size() - 3]).substr(10);
+    const std::string Job = S(Lines[Lines.size() - 2]).substr(10);
     EXPECT_EQ(Summary.rfind("1 / 3 parça 1 levhaya yerleşti. Yerleşmeyen: 2.", 0), 0u) << Summary;
+    EXPECT_EQ(Job.rfind("Levha doluluğu: ", 0), 0u) << Job;
     EXPECT_EQ(LastLog(), "\"big\" (katman Parçalar): 0 / 2 adet yerleşti, 2 adet yerleşmedi.");
-    EXPECT_EQ(S(Form().StatusText()), Summary);
+    // The status line keeps the summary with the job's figures beside it.
+    EXPECT_EQ(S(Form().StatusText()), Summary + " " + Job);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// The job as a whole: what makes one multi-sheet result better than another, and the improvement
+// that moves parts between sheets.
+//
+// What a shop pays for is the sheets it starts and the offcut it keeps. A job is therefore judged,
+// in this order, by the parts it places (more), the sheets it uses (fewer), the used length of its
+// last sheet along the sheet's longer side (shorter: the offcut is one full-width piece), and the
+// mean usage of the sheets before the last (higher).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "nesting/uNestImprove.h"
+#include "nesting/uNestModels.h"
+
+namespace tess {
+
+struct TNestJobObjective {
+    std::int32_t Placed = 0;
+    std::int32_t SheetCount = 0;
+    double LastSheetLength = 0.0;            // far edge of the last sheet's parts along the longer side (mm)
+    double SheetLength = 0.0;                // the sheet's longer side (mm)
+    std::vector<double> SheetUsagePercent;   // placed area / sheet area, per sheet
+    double EarlierUsagePercent = 0.0;        // mean of SheetUsagePercent over the sheets before the last
+};
+
+TNestJobObjective MeasureNestJob(const TNestResult& Result);
+
+// True when A is the better job by the order above; lengths and usages within the position
+// tolerance count as equal.
+bool BetterNestJob(const TNestJobObjective& A, const TNestJobObjective& B);
+
+// Moves parts of Job, a valid result over Parts on two or more sheets, between its sheets for at
+// most Seconds: the last sheet's parts go into the free space of the earlier sheets (a gap-filling
+// pass, then the fill mode of the improvement on each earlier sheet, the emptiest first), a part
+// an earlier sheet gives up for a larger one moves to the last sheet when it fits there, and the
+// last sheet is shortened in strip mode with the time that is left. A sheet the step empties is
+// dropped. Job is replaced only by an audited job that BetterNestJob prefers. Raises
+// ENestCancelled when Cancel asks to stop.
+void ImproveNestJob(TNestResult& Job, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                    const TNestCancel& Cancel, const TNestStageNotify& Stage, double Seconds,
+                    const TNestImproveOptions& Options);
+
+}  // namespace tess
