@@ -17,6 +17,8 @@ namespace {
 constexpr double GapFillPassMaxSeconds = 2.0;
 // Share of the step kept back for shortening the last sheet.
 constexpr double LastSheetShare = 0.35;
+// Share of a sheet's turn spent pushing its own parts together before the others are offered.
+constexpr double CompactShare = 0.45;
 // A sub-step with less time than this is not started (seconds).
 constexpr double MinSubStepSeconds = 0.2;
 // Placement pass mode of the gap fill and of the fresh start of the last sheet: the quick
@@ -163,39 +165,55 @@ TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, bool Refine) co
     return Out;
 }
 
-// Offers the last sheet's parts to sheet Sheet until the step's clock reads Until; true when some
-// of them moved there.
-bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
-    auto& Last = J.Sheets.back();
-    const std::size_t Before = Last.size();
-    const auto MoveOut = [&Last](const std::vector<bool>& Moved, const std::vector<int>& Global) {
-        std::vector<TNestPlacement> Kept;
-        for (TNestPlacement& P : Last) {
-            const auto It = std::find(Global.begin(), Global.end(), P.PartIndex);
-            if (It == Global.end() || !Moved[static_cast<std::size_t>(It - Global.begin())]) Kept.push_back(std::move(P));
-        }
-        Last = std::move(Kept);
-    };
+// The parts on the sheets after Sheet, the order they stand in.
+std::vector<int> LaterParts(const TJobSheets& J, std::size_t Sheet) {
+    std::vector<int> Out;
+    for (std::size_t K = Sheet + 1; K < J.Sheets.size(); ++K)
+        for (const TNestPlacement& P : J.Sheets[K]) Out.push_back(P.PartIndex);
+    return Out;
+}
 
-    // First the free space as it is: a pass that keeps the sheet's parts and tries the others.
-    {
-        const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], PartsOf(Last));
-        const TNestResult Fill = Pass(L, Left(Until) / 4.0, true);
-        if (Fill.Placements.size() > L.Result.Placements.size()) {
-            ValidateNestResult(L.Parts, Fill);
-            std::vector<bool> Moved(L.Global.size(), false);
-            for (const TNestPlacement& P : Fill.Placements)
-                if (static_cast<std::size_t>(P.PartIndex) >= J.Sheets[Sheet].size())
-                    Moved[static_cast<std::size_t>(P.PartIndex)] = true;
-            J.Sheets[Sheet] = ToJob(L, Fill);
-            MoveOut(Moved, L.Global);
+void RemoveFromLater(TJobSheets& J, std::size_t Sheet, const std::vector<int>& Moved) {
+    for (std::size_t K = Sheet + 1; K < J.Sheets.size(); ++K)
+        std::erase_if(J.Sheets[K], [&Moved](const TNestPlacement& P) {
+            return std::find(Moved.begin(), Moved.end(), P.PartIndex) != Moved.end();
+        });
+}
+
+// Offers the parts of the later sheets to sheet Sheet until the step's clock reads Until; true
+// when some of them moved there.
+bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
+    bool Any = false;
+    // The sheet's own parts are pushed together along its length, which opens a full-width band
+    // at its far end; a pass then keeps them and tries the later sheets' parts in the band and the
+    // gaps. This repeats while it moves parts and time is left.
+    for (;;) {
+        CheckCancelled();
+        if (J.Sheets[Sheet].size() >= 2) {
+            const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], {});
+            TNestResult Shorter = L.Result;
+            ImproveNestSheet(Shorter, L.Parts, FSettings, FCancel, FStage, Left(Until) * CompactShare, FOptions);
+            if (Shorter.Unplaced.empty()) J.Sheets[Sheet] = ToJob(L, Shorter);
         }
+        const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], LaterParts(J, Sheet));
+        if (L.Result.Unplaced.empty()) return Any;
+        const TNestResult Fill = Pass(L, Left(Until) / 4.0, true);
+        if (Fill.Placements.size() <= L.Result.Placements.size()) break;
+        ValidateNestResult(L.Parts, Fill);
+        const std::size_t Own = J.Sheets[Sheet].size();
+        std::vector<int> Moved;
+        for (const TNestPlacement& P : Fill.Placements)
+            if (static_cast<std::size_t>(P.PartIndex) >= Own) Moved.push_back(L.Global[static_cast<std::size_t>(P.PartIndex)]);
+        J.Sheets[Sheet] = ToJob(L, Fill);
+        RemoveFromLater(J, Sheet, Moved);
+        Any = true;
+        if (FBudgeted || Left(Until) < MinSubStepSeconds) return true;
     }
-    if (Last.empty() || (!FBudgeted && Left(Until) < MinSubStepSeconds)) return Last.size() < Before;
+    if (!FBudgeted && Left(Until) < MinSubStepSeconds) return Any;
 
     // Then the fill mode of the improvement, which makes room by separating the sheet's parts.
     CheckCancelled();
-    const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], PartsOf(Last));
+    const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], LaterParts(J, Sheet));
     TNestResult Filled = L.Result;
     ImproveNestSheet(Filled, L.Parts, FSettings, FCancel, FStage, Left(Until), FOptions);
     const std::size_t Own = J.Sheets[Sheet].size();
@@ -204,26 +222,23 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     std::vector<int> Dropped;  // the sheet's own parts it gave up for larger ones
     for (std::size_t K = 0; K < Own; ++K)
         if (!Placed[K]) Dropped.push_back(L.Global[K]);
-    std::vector<bool> Moved(L.Global.size(), false);
-    bool Any = false;
-    for (std::size_t K = Own; K < L.Global.size(); ++K) Any = Any || (Moved[K] = Placed[K]);
-    if (!Any) return Last.size() < Before;
+    std::vector<int> Moved;
+    for (std::size_t K = Own; K < L.Global.size(); ++K)
+        if (Placed[K]) Moved.push_back(L.Global[K]);
+    if (Moved.empty()) return Any;
 
-    std::vector<TNestPlacement> NewLast;
-    for (const TNestPlacement& P : Last) {
-        const auto It = std::find(L.Global.begin(), L.Global.end(), P.PartIndex);
-        if (!Moved[static_cast<std::size_t>(It - L.Global.begin())]) NewLast.push_back(P);
-    }
+    TJobSheets After = J;
+    After.Sheets[Sheet] = ToJob(L, Filled);
+    RemoveFromLater(After, Sheet, Moved);
     if (!Dropped.empty()) {
         // The parts given up go to the last sheet; when they do not all fit there, nothing moves.
-        const TLocalSheet Back = MakeLocalSheet(FParts, FSettings, NewLast, Dropped);
+        const TLocalSheet Back = MakeLocalSheet(FParts, FSettings, After.Sheets.back(), Dropped);
         const TNestResult Taken = Pass(Back, GapFillPassMaxSeconds, true);
-        if (!Taken.Unplaced.empty()) return Last.size() < Before;
+        if (!Taken.Unplaced.empty()) return Any;
         ValidateNestResult(Back.Parts, Taken);
-        NewLast = ToJob(Back, Taken);
+        After.Sheets.back() = ToJob(Back, Taken);
     }
-    J.Sheets[Sheet] = ToJob(L, Filled);
-    Last = std::move(NewLast);
+    J = std::move(After);
     return true;
 }
 
@@ -251,22 +266,15 @@ void TJobStep::ShortenLast(TJobSheets& J) {
 
 void TJobStep::Run(TJobSheets& J) {
     const double MoveUntil = FSeconds * (1.0 - LastSheetShare);
-    // Each round offers the last sheet's parts to the earlier sheets, the emptiest first; a round
-    // that empties the last sheet starts another on the sheet before it.
-    for (std::size_t Round = 0; J.Sheets.size() >= 2 && Round < J.Sheets.size(); ++Round) {
-        std::vector<std::size_t> Order(J.Sheets.size() - 1);
-        for (std::size_t K = 0; K < Order.size(); ++K) Order[K] = K;
-        std::vector<double> Area(Order.size());
-        for (std::size_t K = 0; K < Order.size(); ++K) Area[K] = PlacedArea(J.Sheets[K]);
-        std::stable_sort(Order.begin(), Order.end(), [&Area](std::size_t A, std::size_t B) { return Area[A] < Area[B]; });
-        for (std::size_t I = 0; I < Order.size() && !J.Sheets.back().empty(); ++I) {
-            CheckCancelled();
-            const double Share = Left(MoveUntil) / static_cast<double>(Order.size() - I);
-            if (!FBudgeted && Share < MinSubStepSeconds) break;
-            MoveInto(J, Order[I], FClock.Elapsed() + Share);
-        }
-        if (!J.Sheets.back().empty()) break;
-        J.Sheets.pop_back();
+    // Each earlier sheet in turn, the first first, takes what it can of the parts on the sheets
+    // after it; the last sheet is what is left. A sheet that empties is dropped.
+    const std::size_t Turns = J.Sheets.size() - 1;
+    for (std::size_t K = 0; K + 1 < J.Sheets.size(); ++K) {
+        CheckCancelled();
+        const double Share = Left(MoveUntil) / static_cast<double>(std::max<std::size_t>(1, Turns - K));
+        if (!FBudgeted && Share < MinSubStepSeconds) break;
+        MoveInto(J, K, FClock.Elapsed() + Share);
+        std::erase_if(J.Sheets, [](const std::vector<TNestPlacement>& Sheet) { return Sheet.empty(); });
     }
     if (FStage) FStage(nsImprove);
     ShortenLast(J);

@@ -31,12 +31,13 @@ TNestJobObjective MeasureNestJob(const TNestResult& Result);
 bool BetterNestJob(const TNestJobObjective& A, const TNestJobObjective& B);
 
 // Moves parts of Job, a valid result over Parts on two or more sheets, between its sheets for at
-// most Seconds: the last sheet's parts go into the free space of the earlier sheets (a gap-filling
-// pass, then the fill mode of the improvement on each earlier sheet, the emptiest first), a part
-// an earlier sheet gives up for a larger one moves to the last sheet when it fits there, and the
-// last sheet is shortened in strip mode with the time that is left. A sheet the step empties is
-// dropped. Job is replaced only by an audited job that BetterNestJob prefers. Raises
-// ENestCancelled when Cancel asks to stop.
+// most Seconds. Each earlier sheet in turn, the first first, has its own parts pushed together
+// along its length (strip mode), which opens a full-width band at its far end, and takes what fits
+// there and in its gaps of the parts on the sheets after it (a gap-filling pass, repeated while it
+// moves parts; then the fill mode of the improvement, where a part the sheet gives up for a larger
+// one moves to the last sheet when it fits there). A sheet the step empties is dropped, and the
+// last sheet is shortened in strip mode with the time that is left. Job is replaced only by an
+// audited job that BetterNestJob prefers. Raises ENestCancelled when Cancel asks to stop.
 void ImproveNestJob(TNestResult& Job, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                     const TNestCancel& Cancel, const TNestStageNotify& Stage, double Seconds,
                     const TNestImproveOptions& Options);
