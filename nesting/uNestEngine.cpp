@@ -35,7 +35,7 @@ constexpr double MinImproveSeconds = 0.2;
 // With the improvement on, once a job needs a second sheet, the searches of the second and later
 // sheets take this share of the time limit; the job-level step gets what the job has left of its
 // sheets x limit.
-constexpr double LaterSheetShare = 0.6;
+constexpr double LaterSheetShare = 0.85;
 
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
