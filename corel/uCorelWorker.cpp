@@ -77,6 +77,8 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             Reply.NestResult = Result;
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));
             Reply.LeftoverText = LeftoverTallyLines(Parts, Result, C.Selection.Info());
+            Reply.NestParts = Parts;
+            Reply.NestSeconds = SecondsSince(Start);
             return;
         }
         case ccExportNest: {
