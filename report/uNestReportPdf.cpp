@@ -336,9 +336,9 @@ std::string NestReportPdf(const TNestReportInput& In) {
                                     Short(Row.Angle, 2, Sep), std::to_string(Row.Count)});
         }
     const std::vector<TColumn> PartColumns = {
-        {KeyColumn, 12.0, false},   {NameColumn, 42.0, false},  {LayerColumn, 28.0, false},
-        {WantedColumn, 16.0, true}, {PlacedColumn, 18.0, true}, {LeftColumn, 22.0, true},
-        {AreaColumn, 24.0, true},   {SheetsColumn, 18.0, false}};
+        {KeyColumn, 11.0, false},   {NameColumn, 39.0, false},  {LayerColumn, 26.0, false},
+        {WantedColumn, 16.0, true}, {PlacedColumn, 18.0, true}, {LeftColumn, 26.0, true},
+        {AreaColumn, 24.0, true},   {SheetsColumn, 20.0, false}};
     std::vector<TRow> PartRows;
     for (std::size_t I = 0; I < In.Parts.size(); ++I) {
         const TReportPart& Part = In.Parts[I];
