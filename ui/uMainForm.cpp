@@ -388,11 +388,11 @@ void TfrmMain::BuildActions() {
     FStart->setGeometry(ActionLeft, 384, ActionWidth, 36);
     btnCopy = new QPushButton(Q(ExportCaption), pnlActions);
     btnCopy->setGeometry(ActionLeft, 428, ActionWidth, 36);
-    btnReport = new QPushButton(Q(ReportCaption), pnlActions);
-    btnReport->setGeometry(ActionLeft, 472, ActionWidth, 30);
-    btnReport->setToolTip(Q(ReportHint));
     FCancel = new QPushButton(Q(CancelCaption), pnlActions);
-    FCancel->setGeometry(ActionLeft, 510, ActionWidth, 30);
+    FCancel->setGeometry(ActionLeft, 472, ActionWidth, 30);
+    btnReport = new QPushButton(Q(ReportCaption), pnlActions);
+    btnReport->setGeometry(ActionLeft, 510, ActionWidth, 30);
+    btnReport->setToolTip(Q(ReportHint));
 
     lblWorkflow = new QLabel(Q(WorkflowText), pnlActions);
     lblWorkflow->setFont(WindowFont(SmallFontPx));
