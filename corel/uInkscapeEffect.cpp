@@ -262,8 +262,9 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, const TNestReportWri
     Selection.SetResultBesideDrawing(true);
     Selection.ExportNest(R, LayerName);
     if (!Unplaced.empty()) Notes += std::string(EffectUnplacedNote) + "\n" + Unplaced + "\n";
-    // The report is asked for beside the drawing; the nest stands whether or not it can be written,
-    // and the user reads which of the two happened.
+    // The report is asked for beside the drawing; the nest stands whether or not it can be written.
+    // A written report is not announced: Inkscape would hold the result behind a message box for
+    // it. One that could not be written is said.
     if (O.Report) {
         try {
             if (O.DrawingPath.empty()) throw EReportError(EffectReportUnsavedMessage);
@@ -272,7 +273,6 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, const TNestReportWri
             std::ostringstream Said;
             WriteRequestedReport(WriteReport, Path, [&] { return NestReportInput(Parts, R, Info, O.DrawingPath, Seconds); },
                                  Said);
-            Notes += Said.str();
         } catch (...) {
             Notes += std::string(EffectReportFailedPrefix) + CurrentFailureMessage() + "\n";
         }

@@ -394,7 +394,7 @@ TEST_F(NestReportTest, InkscapeEffectWritesTheReportBesideTheDrawing) {
         std::ostringstream O, E;
         ASSERT_EQ(RunInkscapeEffect(Params, O, E, Writer), EffectExitDone) << E.str();
         EXPECT_NE(O.str().find("YERLESTIRME_"), std::string::npos);
-        EXPECT_NE(E.str().find(Expected), std::string::npos) << E.str();
+        EXPECT_EQ(E.str(), "");  // a success says nothing: Inkscape would show a message box
         EXPECT_EQ(PdfPages(Expected), 3);
     }
     ::setenv("DOCUMENT_PATH", "", 1);
