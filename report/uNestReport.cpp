@@ -6,6 +6,7 @@
 #include <set>
 
 #include "geometry/uPolygon.h"
+#include "report/uReportTexts.h"
 #include "support/uText.h"
 
 namespace tess {
@@ -51,8 +52,7 @@ TReportFigures ReportFigures(const TNestReportInput& In) {
     std::vector<std::set<std::int32_t>> Sheets(PartCount);
     for (const TReportPlacement& P : In.Placements) {
         if (P.Part < 0 || static_cast<std::size_t>(P.Part) >= PartCount || P.Sheet < 0 || P.Sheet >= SheetCount)
-            throw EReportError(FormatText("Yerleşim raporun parça ya da levha listesinde yok (parça %d, levha %d).",
-                                          P.Part + 1, P.Sheet + 1));
+            throw EReportError(FormatText(ReportUnknownPlacementFormat, P.Part + 1, P.Sheet + 1));
         const std::size_t S = static_cast<std::size_t>(P.Sheet);
         ++F.Placed[static_cast<std::size_t>(P.Part)];
         Sheets[static_cast<std::size_t>(P.Part)].insert(P.Sheet + 1);

@@ -62,6 +62,8 @@ inline constexpr const char* ReportPaintFailedMessage = "Rapor sayfaları çizil
 inline constexpr const char* ReportSameFileFormat = "Rapor çizimin ya da sonucun yerine yazılamaz: %s";
 inline constexpr const char* ReportNotBuiltMessage = "Bu Tessarant yapısı rapor yazamıyor (Qt olmadan derlenmiş).";
 inline constexpr const char* ReportFolderFormat = "Rapor yolu bir klasör; bir dosya adı verin: %s";
+inline constexpr const char* ReportUnknownPlacementFormat =
+    "Yerleşim raporun parça ya da levha listesinde yok (parça %d, levha %d).";
 inline constexpr const char* ReportEmptyMessage = "Raporu yazılacak bir yerleşim yok.";
 inline constexpr const char* ReportWrittenFormat = "Rapor yazıldı: %s";
 
