@@ -81,6 +81,9 @@ struct TCorelReply {
     std::int32_t CopiedCount = 0;
     TCorelSelectionInfo Selection;
     TNestResult NestResult;
+    // ccNest: the parts the result places (for the report) and the seconds of import and nest.
+    std::vector<TNestPart> NestParts;
+    double NestSeconds = 0.0;
     bool IsProgress = false;
     std::int32_t ProgressDone = 0;
     std::int32_t ProgressTotal = 0;

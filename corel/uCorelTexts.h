@@ -155,7 +155,11 @@ inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
 // -------------------- Headless nest command line, parsing (corel/uHeadlessNestOptions.cpp).
 inline constexpr const char* SettingNames =
     "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, "
-    "per-sheet";
+    "per-sheet, report";
+inline constexpr const char* EffectReportUnsavedMessage =
+    "çizim henüz kaydedilmemiş; raporun yanına yazılacağı bir klasör yok. Çizimi kaydedip yeniden deneyin.";
+inline constexpr const char* EffectReportFailedPrefix = "Rapor yazılmadı: ";
+inline constexpr const char* ReportPathNeededMessage = "report için bir dosya adı gerekiyor (örnek: report=is.pdf).";
 inline constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
 inline constexpr const char* ReadingValueMessage = "read: auto, shapes veya lines girin.";
 inline constexpr const char* RepairValueMessage = "repair: yes veya no girin.";

@@ -79,6 +79,8 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));
             Reply.JobText = NestJobMessage(Result);
             Reply.LeftoverText = LeftoverTallyLines(Parts, Result, C.Selection.Info());
+            Reply.NestParts = Parts;
+            Reply.NestSeconds = SecondsSince(Start);
             return;
         }
         case ccExportNest: {

@@ -10,6 +10,7 @@
 
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
+#include "corel/uNestReportJob.h"
 #include "corel/uPartQuantities.h"
 #include "geometry/uLinework.h"
 #include "geometry/uPolygon.h"
@@ -404,6 +405,19 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     Out << FormatText(DxfWrittenFormat, static_cast<int>(R.Placements.size()), Copies, R.SheetCount) << '\n';
     for (const std::string& Path : Paths) Out << Path << '\n';
     Out.flush();
+    WriteRequestedReport(O.WriteReport, O.ReportPath, [&] {
+        // A DXF part is named by its block (or its number) and its outline's layer.
+        TCorelSelectionInfo Info;
+        for (std::size_t I = 0; I < Parts.Sources.size(); ++I) {
+            TCorelShapeInfo Shape;
+            Shape.Name = Parts.Sources[I].Block.empty() ? "parça " + std::to_string(I + 1) : Parts.Sources[I].Block;
+            Shape.LayerName = Parts.Sources[I].Layer;
+            Info.Shapes.push_back(Shape);
+        }
+        std::vector<TNestPart> Named = Parts.Parts;
+        for (TNestPart& P : Named) P.Name.clear();
+        return NestReportInput(Named, R, Info, O.InputPath, Total);
+    }, Out);
     if (R.Unplaced.empty()) return NestExitAllPlaced;
     Err << Leftovers << '\n';
     Err.flush();

@@ -19,9 +19,11 @@
 #include "corel/uCorelTexts.h"
 #include "corel/uCorelWorker.h"
 #include "corel/uDxfNest.h"
+#include "corel/uNestReportJob.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
+#include "report/uReportTexts.h"
 #include "support/uFileWrite.h"
 #include "support/uText.h"
 
@@ -230,6 +232,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
         Out << FormatText(DxfWrittenFormat, static_cast<int>(R.Placements.size()), Entities, R.SheetCount) << '\n';
         for (const std::string& Path : Paths) Out << Path << '\n';
         Out.flush();
+        WriteRequestedReport(O.WriteReport, O.ReportPath, [&] { return NestReportInput(Parts, R, Info, O.InputPath, Total); }, Out);
         if (R.Unplaced.empty()) return NestExitAllPlaced;
         Progress.Line(Leftovers());
         return NestExitPartial;
@@ -243,6 +246,7 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
     Host.SaveSvg(Document, O.OutputPath);
     Out << O.OutputPath << '\n';
     Out.flush();
+    WriteRequestedReport(O.WriteReport, O.ReportPath, [&] { return NestReportInput(Parts, R, Info, O.InputPath, Total); }, Out);
 
     if (R.Unplaced.empty()) return NestExitAllPlaced;
     Progress.Line(Leftovers());
@@ -321,14 +325,19 @@ int SelectPageShapes(const TVariant& Application, const TVariant& Document, cons
     return Selected;
 }
 
-int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err) {
+int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err,
+                    const TNestReportWriter& WriteReport) {
     try {
         if (IsHelpRequest(Params)) {
             Out << UsageText();
             Out.flush();
             return NestExitAllPlaced;
         }
-        const THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
+        THeadlessNestOptions O = ParseHeadlessNestCommandLine(Params);
+        O.WriteReport = WriteReport;
+        // A report that cannot be written is refused before any work.
+        if (!O.ReportPath.empty() && !O.WriteReport) throw EReportError(ReportNotBuiltMessage);
+        if (!O.ReportPath.empty()) CheckReportTarget(O.ReportPath, {O.InputPath, O.OutputPath});
         if (IsDxfPath(O.InputPath))
             return RunDxfNest(O, [] { return GInterrupted.load(); }, Out, Err);
         return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
@@ -340,10 +349,10 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
     return NestExitRefused;
 }
 
-int RunHeadlessNest(const std::vector<std::string>& Params) {
+int RunHeadlessNest(const std::vector<std::string>& Params, const TNestReportWriter& WriteReport) {
     GInterrupted.store(false);
     auto Previous = std::signal(SIGINT, HandleInterrupt);
-    const int Code = RunHeadlessNest(Params, std::cout, std::cerr);
+    const int Code = RunHeadlessNest(Params, std::cout, std::cerr, WriteReport);
     std::signal(SIGINT, Previous);
     return Code;
 }

@@ -6,7 +6,7 @@
 // Settings by short name, each at most once, starting from the window's defaults:
 //   sheet=WIDTHxHEIGHT  gap=  border=  rotation=  search=  time=  tolerance=  holes=yes|no  improve=yes|no
 //   layer=NAME  copies=N|KEY:N,KEY:N,... (corel/uPartQuantities.h)  join=  per-sheet=yes|no (the DXF
-//   nest, see uDxfNest)
+//   nest, see uDxfNest)  report=FILE.pdf (the nest report, report/uNestReport.h, written after OUT)
 // Numbers are read as the window reads its fields: blanks around them are ignored and a comma or a
 // point is the decimal separator. Progress goes to standard error; the completion messages and the
 // path of OUT go to standard output. Layers holding an earlier result (YERLESTIRME_...) and the layer
@@ -49,8 +49,10 @@ std::string ImportSummaryLines(const TImportSummary& Summary);
 std::string ImportFailuresMessage(const std::vector<TShapeImportFailure>& Failures);
 
 // The whole run on the given command-line parameters (without the executable); returns the exit code.
-int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err);
+// WriteReport writes the report= file (the program body gives Qt's); without one report= is refused.
+int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err,
+                    const TNestReportWriter& WriteReport = {});
 // The same with standard output and standard error; Ctrl+C stops the run as a cancel.
-int RunHeadlessNest(const std::vector<std::string>& Params);
+int RunHeadlessNest(const std::vector<std::string>& Params, const TNestReportWriter& WriteReport = {});
 
 }  // namespace tess

@@ -130,6 +130,9 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "layer") {
         if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
         Options.LayerName = Value;
+    } else if (Name == "report") {
+        if (Trim(Value).empty()) throw EHeadlessNestError(ReportPathNeededMessage);
+        Options.ReportPath = Value;
     } else if (Name == "copies") {
         Options.Copies = ParseQuantityRequest(Value);
     } else {
@@ -241,6 +244,8 @@ std::string UsageText() {
     T += "  repair=yes|no   SVG: kendini tolerans ötesinde kesen konturu reddetmek yerine dolgu kuralının\n";
     T += "                  çizdiği bölgeyi al; no\n";
     T += "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n";
+    T += "  report=RAPOR.pdf yerleşim raporu (A4 PDF: iş özeti, her levha için resmi ve parça listesi,\n";
+    T += "                  parçalar tablosu); verilmezse yazılmaz\n";
     T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
     T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";
     T += "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n";

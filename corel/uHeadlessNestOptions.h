@@ -11,6 +11,7 @@
 #include "corel/uPartQuantities.h"
 #include "geometry/uLinework.h"
 #include "nesting/uNestModels.h"
+#include "report/uNestReport.h"
 
 namespace tess {
 
@@ -42,6 +43,8 @@ struct THeadlessNestOptions {
     bool TakeFillRuleRegion = false;  // SVG: repair=yes takes a self-crossing outline as its fill rule draws it
     bool PerSheet = false;        // DXF: one file per sheet (per-sheet=yes)
     bool HolesFromShapes = false; // SVG: shapes drawn over a part are its holes (holes=auto)
+    std::string ReportPath;       // report=FILE.pdf: the nest report, written after OUT
+    TNestReportWriter WriteReport;  // the program body's report writer; absent: report= is refused
     TNestSettings Settings = ProductSettings();
     // The product spends each sheet's whole time limit on the layout (improve=yes|no).
     static TNestSettings ProductSettings() {

@@ -1,6 +1,9 @@
 #include "corel/uInkscapeEffect.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -10,6 +13,7 @@
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelWorker.h"
+#include "corel/uNestReportJob.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"
 #include "platform/drawhostdispatch.h"
@@ -145,6 +149,10 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
                 if (Value != "true" && Value != "false")
                     throw EHeadlessNestError("drawn_holes: true veya false girin.");
                 DrawnHoles = Value == "true";
+            } else if (Name == "report") {
+                // The dialog's report switch: the report goes beside the drawing (DOCUMENT_PATH).
+                if (Value != "true" && Value != "false") throw EHeadlessNestError("report: true veya false girin.");
+                O.Report = Value == "true";
             } else if (Name == "layer" || Name == "sheet") {
                 // The effect works on the selection, and the sheet comes as two fields.
                 throw EHeadlessNestError("Bilinmeyen ayar: " + Name + ".");
@@ -169,7 +177,7 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
 namespace {
 
 // The chain on valid options; returns the new document's text, and in Notes what the user must read.
-std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) {
+std::string RunEffectChain(const TInkscapeEffectOptions& O, const TNestReportWriter& WriteReport, std::string& Notes) {
     // A runtime of this run's own: the built-in host is the only one registered and running in it.
     TComRuntime Runtime;
     TDrawHost Host;
@@ -233,8 +241,10 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
         throw EHeadlessNestError(ImportFailuresMessage(Failures));
     }
 
+    const auto Started = std::chrono::steady_clock::now();
     TNestResult R;
     CalculateNest(R, Parts, O.Settings, TNestCancel(), TNestProgress(), TNestStageNotify(), TNestImproveOptions());
+    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
 
     std::string Unplaced;
     if (!R.Unplaced.empty()) {
@@ -252,6 +262,21 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
     Selection.SetResultBesideDrawing(true);
     Selection.ExportNest(R, LayerName);
     if (!Unplaced.empty()) Notes += std::string(EffectUnplacedNote) + "\n" + Unplaced + "\n";
+    // The report is asked for beside the drawing; the nest stands whether or not it can be written.
+    // A written report is not announced: Inkscape would hold the result behind a message box for
+    // it. One that could not be written is said.
+    if (O.Report) {
+        try {
+            if (O.DrawingPath.empty()) throw EReportError(EffectReportUnsavedMessage);
+            const std::string Path = ReportPathBeside(O.DrawingPath);
+            CheckReportTarget(Path, {O.DrawingPath});
+            std::ostringstream Said;
+            WriteRequestedReport(WriteReport, Path, [&] { return NestReportInput(Parts, R, Info, O.DrawingPath, Seconds); },
+                                 Said);
+        } catch (...) {
+            Notes += std::string(EffectReportFailedPrefix) + CurrentFailureMessage() + "\n";
+        }
+    }
 
     std::lock_guard<std::recursive_mutex> Guard(Host.State()->Lock);
     NameResultElements(*Doc, LayerName, R, Parts, SourceIds);
@@ -267,11 +292,15 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, std::string& Notes) 
 
 }  // namespace
 
-int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err) {
+int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err,
+                      const TNestReportWriter& WriteReport) {
     try {
-        const TInkscapeEffectOptions O = ParseInkscapeEffectCommandLine(Params);
+        TInkscapeEffectOptions O = ParseInkscapeEffectCommandLine(Params);
+        // Inkscape names the drawing it works on here (empty for one never saved); the document
+        // parameter is its temporary copy.
+        if (const char* Drawing = std::getenv("DOCUMENT_PATH")) O.DrawingPath = Drawing;
         std::string Notes;
-        const std::string Text = RunEffectChain(O, Notes);
+        const std::string Text = RunEffectChain(O, WriteReport, Notes);
         Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
         Out.flush();
         if (!Out) throw EHeadlessNestError(EffectOutputFailedMessage);
@@ -287,8 +316,8 @@ int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out,
     return EffectExitRefused;
 }
 
-int RunInkscapeEffect(const std::vector<std::string>& Params) {
-    return RunInkscapeEffect(Params, std::cout, std::cerr);
+int RunInkscapeEffect(const std::vector<std::string>& Params, const TNestReportWriter& WriteReport) {
+    return RunInkscapeEffect(Params, std::cout, std::cerr, WriteReport);
 }
 
 }  // namespace tess

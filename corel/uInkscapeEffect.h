@@ -16,7 +16,8 @@
 // objects) and exits with 0. No progress is written; Inkscape shows its own "working" window.
 //
 // Settings: the dialog's names are the headless nest's (gap, border, rotation, search, time, tolerance,
-// holes, improve), except that the sheet comes as sheet_width and sheet_height. Each at most once,
+// holes, improve), except that the sheet comes as sheet_width and sheet_height; drawn_holes and report
+// (true|false) are the dialog's own. Each at most once,
 // starting from the window's defaults.
 #pragma once
 
@@ -43,6 +44,8 @@ struct TInkscapeEffectOptions {
     std::vector<std::string> Ids;  // in selection order, each once
     TNestSettings Settings = THeadlessNestOptions::ProductSettings();
     bool HolesFromShapes = false;  // holes=auto
+    bool Report = false;           // --report=true: the nest report beside the drawing
+    std::string DrawingPath;       // the drawing Inkscape works on (DOCUMENT_PATH), empty when unsaved
 };
 
 // Reads and validates the parameters (without the executable). Raises EHeadlessNestError for a
@@ -50,8 +53,12 @@ struct TInkscapeEffectOptions {
 TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::string>& Params);
 
 // The whole effect on the given parameters; the new document goes to Out, messages to Err.
-int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err);
+// With --report=true the report is written by WriteReport beside the drawing Inkscape names in
+// DOCUMENT_PATH (NAME.report.pdf, or NAME.report-2.pdf, ... when that exists); a report that cannot
+// be written is said on Err and the nest still comes back.
+int RunInkscapeEffect(const std::vector<std::string>& Params, std::ostream& Out, std::ostream& Err,
+                      const TNestReportWriter& WriteReport = {});
 // The same with standard output and standard error.
-int RunInkscapeEffect(const std::vector<std::string>& Params);
+int RunInkscapeEffect(const std::vector<std::string>& Params, const TNestReportWriter& WriteReport = {});
 
 }  // namespace tess

@@ -17,11 +17,19 @@
 #ifdef TESSARANT_HAS_UI
 #include "entry/uWindowProgram.h"
 #endif
+#ifdef TESSARANT_HAS_REPORT
+#include "report/uNestReport.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> Params;
     for (int I = 1; I < argc; ++I) Params.emplace_back(argv[I] ? argv[I] : "");
     const std::string Folder = tess::ExecutableFolder(argc > 0 && argv[0] ? argv[0] : "");
+#ifdef TESSARANT_HAS_REPORT
+    const tess::TNestReportWriter WriteReport = tess::WriteNestReport;
+#else
+    const tess::TNestReportWriter WriteReport;  // report= is refused with a message
+#endif
     try {
         // A diagnostics mode, when asked for, is the whole run.
         if (const auto Request = tess::ParseDiagnosticsRequest(Params, Folder)) {
@@ -30,12 +38,12 @@ int main(int argc, char** argv) {
             return Code;
         }
         // The usage needs no display: it is printed before anything of the window is loaded.
-        if (tess::IsInkscapeEffectRequest(Params)) return tess::RunInkscapeEffect(Params);
+        if (tess::IsInkscapeEffectRequest(Params)) return tess::RunInkscapeEffect(Params, WriteReport);
         if (tess::IsHelpRequest(Params)) {
             std::fputs(tess::UsageText().c_str(), stdout);
             return 0;
         }
-        if (tess::HasSwitch(Params, "nest")) return tess::RunHeadlessNest(Params);
+        if (tess::HasSwitch(Params, "nest")) return tess::RunHeadlessNest(Params, WriteReport);
         if (tess::HasSwitch(Params, "self-test")) return tess::RunSelfTest(tess::SelfTestLogPath(Params, Folder));
 #ifdef TESSARANT_HAS_UI
         return tess::RunMainWindow(argc, argv);

@@ -36,7 +36,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "corel/uNestReportJob.h"
 #include "corel/uPartQuantities.h"
+#include "report/uReportTexts.h"
 #include "support/uText.h"
 #include "geometry/uNestTypes.h"
 #include "platform/drawhost.h"
@@ -57,8 +59,8 @@ constexpr int ClientHeight = 708;
 // control stays reachable.
 constexpr int MinWindowWidth = 800;
 constexpr int MinWindowHeight = 500;
-// Height of the actions panel's content (the workflow text ends at 594).
-constexpr int ActionsHeight = 602;
+// Height of the actions panel's content (the workflow text ends at 632).
+constexpr int ActionsHeight = 640;
 constexpr int WindowFontPx = 13;
 constexpr int TitleFontPx = 24;
 constexpr int SmallFontPx = 11;
@@ -300,6 +302,7 @@ void TfrmMain::FormCreate(const TWorkerFactory& WorkerFactory) {
     connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
     connect(btnRead, &QPushButton::clicked, this, [this] { btnReadClick(); });
     connect(btnCopy, &QPushButton::clicked, this, [this] { btnCopyClick(); });
+    connect(btnReport, &QPushButton::clicked, this, [this] { btnReportClick(); });
     connect(FStart, &QPushButton::clicked, this, [this] { StartClick(); });
     connect(FCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
 
@@ -387,12 +390,15 @@ void TfrmMain::BuildActions() {
     btnCopy->setGeometry(ActionLeft, 428, ActionWidth, 36);
     FCancel = new QPushButton(Q(CancelCaption), pnlActions);
     FCancel->setGeometry(ActionLeft, 472, ActionWidth, 30);
+    btnReport = new QPushButton(Q(ReportCaption), pnlActions);
+    btnReport->setGeometry(ActionLeft, 510, ActionWidth, 30);
+    btnReport->setToolTip(Q(ReportHint));
 
     lblWorkflow = new QLabel(Q(WorkflowText), pnlActions);
     lblWorkflow->setFont(WindowFont(SmallFontPx));
     lblWorkflow->setWordWrap(true);
     lblWorkflow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblWorkflow->setGeometry(ActionLeft, 514, ActionWidth, 80);
+    lblWorkflow->setGeometry(ActionLeft, 552, ActionWidth, 80);
 }
 
 void TfrmMain::BuildContent() {
@@ -469,6 +475,7 @@ void TfrmMain::UpdateControls() {
     btnRead->setEnabled(CanRead);
     FStart->setEnabled(CanRead && FHasSelection);
     btnCopy->setEnabled(CanRead && !FResult.Placements.empty());
+    btnReport->setEnabled(!FBusy && !FResult.Placements.empty() && !FNestParts.empty());
     FCancel->setEnabled(Nesting);
     for (QLineEdit* Edit : FFields) Edit->setEnabled(!FBusy);
     FAllowInsideHoles->setEnabled(!FBusy);
@@ -559,8 +566,15 @@ void TfrmMain::HandleReply(const TCorelReply& Reply) {
                 ShowSelection(TCorelSelectionInfo());
                 Log(VersionPrefix + Reply.Version);
                 break;
-            case ccReadSelection: ShowSelection(Reply.Selection); break;
-            case ccNest: SetResult(Reply.NestResult); break;
+            case ccReadSelection:
+                ShowSelection(Reply.Selection);
+                FSelection = Reply.Selection;
+                break;
+            case ccNest:
+                SetResult(Reply.NestResult);
+                FNestParts = Reply.NestParts;
+                FNestSeconds = Reply.NestSeconds;
+                break;
             default: break;
         }
         Log(Reply.MessageText);
@@ -675,6 +689,28 @@ QStringList TfrmMain::LogLines() const {
 void TfrmMain::btnConnectClick() { RunCommand(ccConnect); }
 void TfrmMain::btnReadClick() { RunCommand(ccReadSelection); }
 void TfrmMain::btnCopyClick() { RunCommand(ccExportNest); }
+
+void TfrmMain::btnReportClick() {
+    if (FResult.Placements.empty() || FNestParts.empty()) return;
+    // The drawing the host works on: its save path without the host's ".nested" ending.
+    std::string Drawing = FSavedDrawingPath;
+    if (const std::size_t At = Drawing.rfind(".nested"); At != std::string::npos) Drawing = Drawing.substr(0, At) + ".svg";
+    const std::string Suggested = Drawing.empty() ? std::string("rapor.pdf") : ReportPathBeside(Drawing);
+    std::string Path;
+    if (FReportChooser) {
+        Path = FReportChooser(Suggested);
+    } else {
+        Path = QFileDialog::getSaveFileName(this, Q(ReportDialogTitle), Q(Suggested), Q(ReportDialogFilter)).toStdString();
+    }
+    if (Path.empty()) return;
+    try {
+        CheckReportTarget(Path, {Drawing, FSavedDrawingPath});
+        WriteNestReport(NestReportInput(FNestParts, FResult, FSelection, Drawing, FNestSeconds), Path);
+        Log(FormatText(ReportWrittenFormat, Path.c_str()));
+    } catch (...) {
+        Log(ErrorPrefix + CurrentFailureMessage());
+    }
+}
 void TfrmMain::StartClick() { RunCommand(ccNest); }
 
 void TfrmMain::CancelClick() {
@@ -685,6 +721,7 @@ void TfrmMain::CancelClick() {
 
 void TfrmMain::SettingsChanged() {
     SetResult(TNestResult());
+    FNestParts.clear();
     UpdateControls();
 }
 

@@ -59,6 +59,8 @@ std::uint64_t SystemTickCount();
 using TOpenDrawingHandler = std::function<TOpenedDrawings(const std::string& Path)>;
 // Asks the user for a drawing to open; empty when the user cancels. The window's own shows a file dialog.
 using TDrawingChooser = std::function<std::string()>;
+// Asks where the report goes, starting from Suggested; empty when the user cancels.
+using TReportPathChooser = std::function<std::string(const std::string& Suggested)>;
 
 // Creates the worker the window drives: the program body gives the product's, tests may give one that
 // fails. Without one the window creates the product's worker itself.
@@ -111,6 +113,9 @@ public:
     void SetOpenDrawingHandler(TOpenDrawingHandler Handler);
     void SetDrawingChooser(TDrawingChooser Chooser) { FChooser = std::move(Chooser); }
     void btnOpenClick();
+    // "Rapor…": the last nest's report (report/uNestReport.h), written where the chooser says.
+    void SetReportPathChooser(TReportPathChooser Chooser) { FReportChooser = std::move(Chooser); }
+    void btnReportClick();
 
     // State, for the program body and tests.
     bool Busy() const { return FBusy; }
@@ -141,6 +146,7 @@ public:
     QCheckBox* chkStartCorel = nullptr;
     QPushButton* btnRead = nullptr;
     QPushButton* btnCopy = nullptr;
+    QPushButton* btnReport = nullptr;
     QLabel* lblWorkflow = nullptr;
     QWidget* pnlContent = nullptr;
     QLabel* lblDocument = nullptr;
@@ -188,6 +194,11 @@ private:
     std::string FSavedDrawingPath;
     TOpenDrawingHandler FOpenDrawing;
     TDrawingChooser FChooser;
+    TReportPathChooser FReportChooser;
+    // What the last nest's report is made from: its parts, the selection they came from, its time.
+    std::vector<TNestPart> FNestParts;
+    TCorelSelectionInfo FSelection;
+    double FNestSeconds = 0.0;
 };
 
 }  // namespace tess

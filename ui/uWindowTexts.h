@@ -48,6 +48,10 @@ inline constexpr const char* ImproveHint =
 inline constexpr const char* StartCaption = "Nesting Başlat";
 inline constexpr const char* ExportCaption = "Nesting Sonucunu Corel’e Aktar";
 inline constexpr const char* CancelCaption = "İptal";
+inline constexpr const char* ReportCaption = "Rapor…";
+inline constexpr const char* ReportHint = "Son yerleşimin raporunu PDF olarak yazar: iş özeti, her levhanın resmi ve parçaları.";
+inline constexpr const char* ReportDialogTitle = "Raporu Kaydet";
+inline constexpr const char* ReportDialogFilter = "PDF raporu (*.pdf)";
 inline constexpr const char* WorkflowText =
     "1. Seçimi oku. 2. Nesting başlat. 3. Önizlemeyi inceleyip aktar.\n"
     "Toplam aralık = takım çapı + ilave boşluk (4 + 9 = 13 mm). Gruplar birlikte tutulur. Aktarım sayfanın "

@@ -22,7 +22,7 @@ names=$(xmllint --xpath "//*[local-name()='param']/@name" "$inx" | sed 's/ name=
 
 # Every setting of the headless nest is in the dialog, with the window's default; the hidden switch too.
 for pair in "sheet_width:1000" "sheet_height:2000" "gap:9" "border:9" "rotation:90" "search:10" "time:30" \
-            "tolerance:0.1" "holes:true" "drawn_holes:false" "improve:true" "inkscape-effect:true"; do
+            "tolerance:0.1" "holes:true" "drawn_holes:false" "improve:true" "report:false" "inkscape-effect:true"; do
     name=${pair%%:*}; value=${pair#*:}
     [ "$(param "$name")" = "$value" ] || fail "the .inx lacks $name with the default $value"
 done
@@ -32,7 +32,7 @@ grep -q 'gui-text="Kalan süreyle yerleşimi iyileştir"' "$inx" || fail "the im
 # .inx, as Inkscape passes it, on a drawing with one small part.
 args=()
 for name in $names; do args+=("--$name=$(param "$name")"); done
-[ ${#args[@]} -eq 12 ] || fail "expected 12 parameters in the .inx, found ${#args[@]}: ${args[*]}"
+[ ${#args[@]} -eq 13 ] || fail "expected 13 parameters in the .inx, found ${#args[@]}: ${args[*]}"
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="100mm" viewBox="0 0 100 100"><rect id="r" width="10" height="10"/></svg>' > "$work/ink_ext_doc"
 # One second per sheet instead of the default thirty keeps the run short.
 args=("${args[@]/--time=30/--time=1}")
@@ -77,6 +77,20 @@ if command -v inkscape >/dev/null && command -v xvfb-run >/dev/null; then
     done
     grep -q 'inkscape:label="YERLESTIRME_' "$work/saved.svg" || fail "Inkscape's saved document lacks the result layer"
     grep -q 'inkscape:label="LEVHA_1"' "$work/saved.svg" || fail "Inkscape's saved document lacks the frame"
+    [ -e "$work/drawing.report.pdf" ] && fail "a report was written without being asked for"
+
+    # With the dialog's report switch on, the report lands beside the drawing Inkscape has open (it
+    # names it in DOCUMENT_PATH), and the result still comes back without a message box in the way.
+    sed -i '/<param name="report"/,/<\/param>/s|>false</param>|>true</param>|' "$installed"
+    [ "$(xmllint --xpath "string(//*[local-name()='param'][@name='report'])" "$installed")" = true ] \
+        || fail "could not switch the report on in the installed .inx"
+    rm -f "$work/saved.svg"
+    HOME="$home" timeout 300 xvfb-run -a inkscape --with-gui --batch-process \
+        --actions="select-by-id:plate,dee,tab,bracket;org.tessarant.nest.noprefs;export-filename:$work/saved.svg;export-do" \
+        "$work/drawing.svg" >"$work/inkscape.log" 2>&1 || fail "inkscape with the report: $(tail -5 "$work/inkscape.log")"
+    grep -q 'inkscape:label="YERLESTIRME_' "$work/saved.svg" || fail "with the report, the saved document lacks the result"
+    [ "$(pdfinfo "$work/drawing.report.pdf" | awk '/^Pages:/ { print $2 }')" = 3 ] \
+        || fail "no three-page report beside the drawing: $(ls "$work")"
 else
     echo "SKIPPED: inkscape or xvfb-run is missing (scripts/install-deps installs them); Inkscape did not run the effect"
 fi

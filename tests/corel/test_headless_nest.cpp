@@ -184,9 +184,9 @@ TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
         {{"holes=maybe"}, "EHeadlessNestError: Delik içine yerleştir: yes, no veya auto girin."},
         {{"layer="}, "EHeadlessNestError: layer için bir katman adı gerekiyor."},
         {{"per-sheet=yes"}, std::string("EHeadlessNestError: ") + PerSheetSvgMessage},
-        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, per-sheet."},
+        {{"speed=3"}, "EHeadlessNestError: Bilinmeyen ayar: speed. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, per-sheet, report."},
         {{"gap=1", "GAP=2"}, "EHeadlessNestError: Ayar iki kez verildi: gap."},
-        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, per-sheet."},
+        {{"extra"}, "EHeadlessNestError: Ayar ad=değer biçiminde verilmelidir: extra. Geçerli adlar: sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, per-sheet, report."},
         {{"-verbose"}, "EHeadlessNestError: Bilinmeyen seçenek: -verbose. " + std::string(HeadlessUsageMessage)},
     };
     for (const auto& [Args, Want] : Cases) {

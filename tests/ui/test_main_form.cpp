@@ -149,6 +149,7 @@ TEST_F(MainFormTest, StartStateHasOneLogLineAndOnlyConnectEnabled) {
     EXPECT_FALSE(Form().StartButton()->isEnabled());
     EXPECT_FALSE(Form().btnCopy->isEnabled());
     EXPECT_FALSE(Form().CancelButton()->isEnabled());
+    EXPECT_FALSE(Form().btnReport->isEnabled());
     EXPECT_TRUE(Form().AllowInsideHolesBox()->isEnabled());
     EXPECT_TRUE(Form().AllowInsideHolesBox()->isChecked());
     EXPECT_TRUE(Form().ImproveBox()->isEnabled());
@@ -191,6 +192,7 @@ TEST_F(MainFormTest, DesignedTextsPositionsAndDefaults) {
         {Form().StartButton(), QRect(12, 384, 224, 36), "Nesting Başlat"},
         {Form().btnCopy, QRect(12, 428, 224, 36), "Nesting Sonucunu Corel’e Aktar"},
         {Form().CancelButton(), QRect(12, 472, 224, 30), "İptal"},
+        {Form().btnReport, QRect(12, 510, 224, 30), "Rapor…"},
     };
     for (const TButtonCase& C : Buttons) {
         EXPECT_EQ(C.Button->geometry(), C.Geometry) << C.Caption;
@@ -755,7 +757,7 @@ TEST_F(MainFormTest, AtTheMinimumSizeEveryControlStaysReachable) {
     const QRect Window = Form().rect();
     std::vector<QWidget*> Controls = {Form().btnConnect, Form().chkStartCorel, Form().btnRead,
                                       Form().AllowInsideHolesBox(), Form().StartButton(), Form().btnCopy,
-                                      Form().CancelButton()};
+                                      Form().CancelButton(), Form().btnReport};
     for (int I = 0; I < SettingsFieldCount; ++I) Controls.push_back(Form().Field(I));
     for (QWidget* C : Controls) {
         Form().scrollActions->ensureWidgetVisible(C, 0, 0);
@@ -972,6 +974,52 @@ TEST_F(MainFormTest, CopiesLeftOverAreLoggedPerShape) {
     EXPECT_EQ(LastLog(), "\"big\" (katman Parçalar): 0 / 2 adet yerleşti, 2 adet yerleşmedi.");
     // The status line keeps the summary with the job's figures beside it.
     EXPECT_EQ(S(Form().StatusText()), Summary + " " + Job);
+}
+
+// "Rapor…" after a nest: the report of the window's result where the user says, beside the drawing
+// by default; a cancelled dialog writes nothing, a bad name is logged, a changed setting takes the
+// result and the button away.
+TEST_F(MainFormTest, TheReportButtonWritesTheLastNestsReport) {
+    Open(SmallDrawingBody());
+    ConnectAndRead();
+    EXPECT_FALSE(Form().btnReport->isEnabled());
+    Nest();
+    ASSERT_TRUE(Form().btnReport->isEnabled());
+
+    std::vector<std::string> Suggested;
+    std::string Chosen;
+    Form().SetReportPathChooser([&](const std::string& Path) {
+        Suggested.push_back(Path);
+        return Chosen;
+    });
+    const int Lines = Form().LogLines().size();
+    Form().btnReport->click();  // cancelled
+    EXPECT_EQ(Form().LogLines().size(), Lines);
+
+    Chosen = FDir.File("job.txt");
+    Form().btnReport->click();
+    EXPECT_EQ(LastLog().rfind("Hata: Rapor dosyasının adı .pdf ile bitmelidir", 0), 0u) << LastLog();
+    EXPECT_FALSE(std::filesystem::exists(Chosen));
+
+    Chosen = FDir.File("drawing.report.pdf");
+    Form().btnReport->click();
+    EXPECT_EQ(LastLog(), "Rapor yazıldı: " + Chosen);
+    ASSERT_EQ(Suggested.size(), 3u);
+    EXPECT_EQ(Suggested[0], FDir.File("drawing.report.pdf"));
+    // The independent reader: one sheet, so three pages.
+    const std::string Command = "pdfinfo '" + Chosen + "' | grep -c '^Pages: *3$'";
+    FILE* P = popen(Command.c_str(), "r");
+    ASSERT_NE(P, nullptr);
+    char Count[16] = {};
+    ASSERT_NE(fgets(Count, sizeof Count, P), nullptr);
+    EXPECT_EQ(pclose(P), 0);
+    EXPECT_STREQ(Count, "1\n");
+    // The next report beside the drawing does not take the name of the one just written.
+    Form().btnReport->click();
+    EXPECT_EQ(Suggested.back(), FDir.File("drawing.report-2.pdf"));
+
+    Form().Field(2)->setText(QStringLiteral("5"));
+    EXPECT_FALSE(Form().btnReport->isEnabled());
 }
 
 }  // namespace
