@@ -10,6 +10,7 @@
 #include "nesting/uNestCommon.h"
 #include "geometry/uRegionSimplify.h"
 #include "geometry/uTolerances.h"
+#include "nesting/uNestFastFill.h"
 #include "nesting/uNestImprove.h"
 
 namespace tess {
@@ -31,6 +32,12 @@ constexpr double FillReserveMaxSeconds = 5.0;
 // at least MinImproveSeconds to be worth starting.
 constexpr double ConstructiveShare = 0.2;
 constexpr double MinImproveSeconds = 0.2;
+// A sheet search over more parts than this fills the sheet with the fast fill instead of the
+// passes, whose cost per part grows with the parts already placed.
+constexpr std::size_t FastFillPartCount = 300;
+// When the passes ran out of time with parts left over, the fast fill places what still fits,
+// with what is left of the limit but at least this long.
+constexpr double FastFinishSeconds = 1.0;
 
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
@@ -85,12 +92,38 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
 
 namespace {
 
+// The search of one sheet over many parts: the fast fill, then the improvement with the time left.
+void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                     const TNestImproveOptions& Options, const TStopwatch& Clock) {
+    const double T = Settings.TimeLimitSeconds;
+    if (Stage) Stage(nsInitialSearch);
+    TNestResult Best;
+    FastFillSheet(Best, Parts, Settings, Cancel, Progress, nullptr, T);
+    if (Options.SearchLog)
+        Options.SearchLog("Fast fill: " + std::to_string(Best.Placements.size()) + "/" + std::to_string(Parts.size()) +
+                          "; seconds " + FormatSeconds(Best.ElapsedSeconds));
+    if (Settings.Improve && Best.SheetCount == 1) {
+        const double Left = T - Clock.Elapsed();
+        if (Left > MinImproveSeconds || Options.MoveBudget > 0)
+            ImproveNestSheet(Best, Parts, Settings, Cancel, Stage, Left, Options);
+    }
+    Result = std::move(Best);
+    Result.Settings = Settings;
+    Result.ElapsedSeconds = Clock.Elapsed();
+    Result.TimeLimitReached = !Result.Unplaced.empty() && Result.ElapsedSeconds >= T;
+}
+
 // The search of one sheet on the parts as given (see SearchNestSheet for dense outlines).
 void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
                    bool ReserveFill, const TNestImproveOptions& Options, const TStopwatch& Clock) {
     Result = TNestResult();
     const double T = Settings.TimeLimitSeconds;
+    if (Parts.size() > FastFillPartCount) {
+        SearchManyParts(Result, Parts, Settings, Cancel, Progress, Stage, Options, Clock);
+        return;
+    }
     const bool Exact = Settings.Clearance <= FineClearanceMM || Settings.SearchStep == 0;
     const double Border0 = Settings.BorderGap + (Exact ? 0.0 : Settings.EffectiveFlattenTolerance());
     const double Reserve = ReserveFill ? std::min(FillReserveShare * T, FillReserveMaxSeconds) : 0.0;
@@ -205,6 +238,14 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         TNestResult Fill;
         CalculateNestPass(Fill, Parts, PassSettings, Cancel, Progress, 0, nullptr, 0, Best, Stage, false, true);
         if (Fill.Placements.size() > Best.Placements.size()) Best = Fill;
+    }
+
+    // A sheet is not closed on parts that still fit because the passes ran out of time.
+    if (!Best.Unplaced.empty() && (Best.TimeLimitReached || Best.PartBudgetReached)) {
+        TNestResult Fill;
+        FastFillSheet(Fill, Parts, Settings, Cancel, Progress, &Best,
+                      std::max(T - Clock.Elapsed(), FastFinishSeconds));
+        if (Fill.Placements.size() > Best.Placements.size()) Best = std::move(Fill);
     }
 
     if (Settings.Improve && Best.SheetCount == 1) {

@@ -168,7 +168,7 @@ private:
         if (S.Style.empty()) S.Style = NewShapeStyle();
         FDoc->BeginChange();
         L.Shapes.push_back(std::move(S));
-        FDoc->Touch();
+        FDoc->Appended(L);
         return ShapeValue(FApp, FDoc, L.Shapes.back().StaticID);
     }
     std::int32_t FID;

@@ -52,7 +52,7 @@ std::int32_t CopyShapeToLayer(THostDocument& Doc, std::int32_t StaticID, std::in
     THostLayer& Target = Doc.RequireLayer(LayerID);
     Doc.BeginChange();
     Target.Shapes.push_back(std::move(Copy));
-    Doc.Touch();
+    Doc.Appended(Target);
     return Target.Shapes.back().StaticID;
 }
 
