@@ -103,7 +103,11 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     if (Options.SearchLog)
         Options.SearchLog("Fast fill: " + std::to_string(Best.Placements.size()) + "/" + std::to_string(Parts.size()) +
                           "; seconds " + FormatSeconds(Best.ElapsedSeconds));
-    if (Settings.Improve && Best.SheetCount == 1) {
+    // The improvement shortens a sheet that holds every part. A sheet the fast fill found full
+    // stays as it is: inserting one more part among thousands by separating them pays too little
+    // for the time (measured: one part more in 30 s on 2000), which the job then keeps.
+    const bool TimedOut = Best.TimeLimitReached;
+    if (Settings.Improve && Best.SheetCount == 1 && Best.Unplaced.empty()) {
         const double Left = T - Clock.Elapsed();
         if (Left > MinImproveSeconds || Options.MoveBudget > 0)
             ImproveNestSheet(Best, Parts, Settings, Cancel, Stage, Left, Options);
@@ -111,7 +115,7 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     Result = std::move(Best);
     Result.Settings = Settings;
     Result.ElapsedSeconds = Clock.Elapsed();
-    Result.TimeLimitReached = !Result.Unplaced.empty() && Result.ElapsedSeconds >= T;
+    Result.TimeLimitReached = TimedOut && !Result.Unplaced.empty();
 }
 
 // The search of one sheet on the parts as given (see SearchNestSheet for dense outlines).
