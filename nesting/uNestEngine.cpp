@@ -98,11 +98,35 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
                      const TNestImproveOptions& Options, const TStopwatch& Clock) {
     const double T = Settings.TimeLimitSeconds;
     if (Stage) Stage(nsInitialSearch);
+    const int Axis = SheetLengthAxis(Settings);
+    auto Area = [](const TNestResult& R) {
+        double A = 0.0;
+        for (const TNestPlacement& P : R.Placements) A += RegionArea(P.Geometry);
+        return A;
+    };
+    // Two orders of the parts, the better layout kept: more part area on the sheet, else the
+    // shorter used length. Neither order wins everywhere (measured on small-part jobs: up to 2.5 %
+    // more area on a full sheet from either).
     TNestResult Best;
-    FastFillSheet(Best, Parts, Settings, Cancel, Progress, nullptr, T);
-    if (Options.SearchLog)
-        Options.SearchLog("Fast fill: " + std::to_string(Best.Placements.size()) + "/" + std::to_string(Parts.size()) +
-                          "; seconds " + FormatSeconds(Best.ElapsedSeconds));
+    double BestArea = 0.0;
+    for (const TFastFillOrder Order : {ffLargestArea, ffLargestSmallerSide}) {
+        const double Left = T - Clock.Elapsed();
+        if (Order != ffLargestArea && Left < MinImproveSeconds) break;
+        TNestResult Fill;
+        FastFillSheet(Fill, Parts, Settings, Cancel, Progress, nullptr, Left, Order);
+        if (Options.SearchLog)
+            Options.SearchLog("Fast fill " + std::to_string(static_cast<int>(Order) + 1) + ": " +
+                              std::to_string(Fill.Placements.size()) + "/" + std::to_string(Parts.size()) +
+                              "; seconds " + FormatSeconds(Fill.ElapsedSeconds));
+        const double A = Area(Fill);
+        const bool Replace = Order == ffLargestArea || A > BestArea * (1 + 1e-9) ||
+                             (A >= BestArea * (1 - 1e-9) && Fill.Unplaced.size() == Best.Unplaced.size() &&
+                              UsedLength(Fill, Axis) < UsedLength(Best, Axis) - PositionToleranceMM);
+        if (Replace) {
+            Best = std::move(Fill);
+            BestArea = A;
+        }
+    }
     // The improvement shortens a sheet that holds every part. A sheet the fast fill found full
     // stays as it is: inserting one more part among thousands by separating them pays too little
     // for the time (measured: one part more in 30 s on 2000), which the job then keeps.

@@ -490,9 +490,9 @@ struct TAngleShape {
 class TFastFill {
 public:
     TFastFill(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestCancel& Cancel,
-              const TNestProgress& Progress, double Seconds)
+              const TNestProgress& Progress, double Seconds, TFastFillOrder Order)
         : FParts(Parts), FSettings(Settings), FCancel(Cancel), FProgress(Progress), FSeconds(Seconds),
-          FAxis(SheetLengthAxis(Settings)) {}
+          FAxis(SheetLengthAxis(Settings)), FOrder(Order) {}
 
     void Run(TNestResult& Result, const TNestResult* Keep);
 
@@ -503,6 +503,7 @@ private:
     const TNestProgress& FProgress;
     const double FSeconds;
     const int FAxis;
+    const TFastFillOrder FOrder;
     TStopwatch FClock;
 
     double FCell = 1.0;
@@ -604,7 +605,10 @@ bool TFastFill::Place(int Part, const TPolygonRegion& Prepared, const TPolygonRe
         FindInscribedSquare(S.Probe);
         if (S.Probe.Square > FRaster.LargestFreeSquare()) continue;
         for (int J = JLo; J <= JHi; ++J) {
-            const double Top = J * FCell + HV;
+            // Positions are ranked by the height of their middle along the length: a lying part
+            // is preferred to a standing one only by half its extra height (measured: denser than
+            // ranking by the top or by the bottom).
+            const double Top = J * FCell + 0.5 * HV;
             if (Found && Top > BestTop + GeometryEpsilon) break;
             int From = ILo;
             bool Done = false;
@@ -707,8 +711,8 @@ void TFastFill::Run(TNestResult& Result, const TNestResult* Keep) {
         Prepared[U] = RebuildRegion(FParts[U].Geometry);
         if (Prepared[U].Contours.empty()) throw EGeometryError(EmptyPartMessage);
         Collision[U] = FSettings.AllowInsideHoles ? Prepared[U] : SolidRegion(Prepared[U]);
-        Keys[U] = RegionArea(Prepared[U]);
         const TBoundsD B = RegionBounds(Prepared[U]);
+        Keys[U] = FOrder == ffLargestArea ? RegionArea(Prepared[U]) : std::min(B.MaxX - B.MinX, B.MaxY - B.MinY);
         Sides.push_back(std::min(B.MaxX - B.MinX, B.MaxY - B.MinY));
     }
     std::stable_sort(Queue.begin(), Queue.end(),
@@ -763,9 +767,9 @@ void TFastFill::Run(TNestResult& Result, const TNestResult* Keep) {
 
 void FastFillSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestCancel& Cancel, const TNestProgress& Progress, const TNestResult* Keep,
-                   double Seconds) {
+                   double Seconds, TFastFillOrder Order) {
     TNestResult Out;
-    TFastFill Fill(Parts, Settings, Cancel, Progress, Seconds);
+    TFastFill Fill(Parts, Settings, Cancel, Progress, Seconds, Order);
     Fill.Run(Out, Keep);
     Result = std::move(Out);
 }

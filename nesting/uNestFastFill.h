@@ -9,7 +9,7 @@
 // position along the sheet's length (then the lowest across it); each position the raster offers
 // is confirmed by the exact collision test against the placed parts near it (a bucket grid of their
 // boxes) and then slid closer to its neighbours by the same exact test, so the layout keeps no more
-// than the spacing the audit requires. The result passes the audit like every pass's.
+// than the spacing the audit requires. "Lowest" is the middle of the part's box along the length. The result passes the audit like every pass's.
 #pragma once
 
 #include <vector>
@@ -18,6 +18,9 @@
 
 namespace tess {
 
+// The order in which the parts go in: the largest area first, or the largest smaller side first.
+enum TFastFillOrder { ffLargestArea, ffLargestSmallerSide };
+
 // Fills one sheet with the parts of Parts not in Keep's placements, in at most Seconds. Keep may
 // be null (an empty sheet) or a valid one-sheet result over Parts whose placements are kept as
 // they are and whose Unplaced parts are placed into the space left. Every part is tried once;
@@ -25,6 +28,6 @@ namespace tess {
 // reports parts done of the parts to place. Raises ENestCancelled on a cancel.
 void FastFillSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestCancel& Cancel, const TNestProgress& Progress, const TNestResult* Keep,
-                   double Seconds);
+                   double Seconds, TFastFillOrder Order = ffLargestArea);
 
 }  // namespace tess
