@@ -105,7 +105,7 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
         return A;
     };
     // Two orders of the parts, the better layout kept: more part area on the sheet, else the
-    // shorter used length. Neither order wins everywhere (measured on small-part jobs: up to 2.5 %
+    // shorter used length. Neither order wins everywhere (measured on small-part jobs: about 2 %
     // more area on a full sheet from either).
     TNestResult Best;
     double BestArea = 0.0;
