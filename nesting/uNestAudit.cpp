@@ -1,5 +1,9 @@
 #include "nesting/uNestAudit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestCommon.h"
@@ -9,6 +13,66 @@ namespace tess {
 bool BoundsApart(const TBoundsD& A, const TBoundsD& B, double D) {
     return B.MinX > A.MaxX + D || A.MinX > B.MaxX + D || B.MinY > A.MaxY + D || A.MinY > B.MaxY + D;
 }
+
+namespace {
+
+// Boxes already audited on one sheet, in buckets, so that each placement is tested against the
+// placements near it rather than against every earlier one. Near returns a superset of the boxes
+// that come within the reach; the audit still decides each pair with BoundsApart and the exact test.
+class TSheetBuckets {
+public:
+    void Setup(const TNestSettings& S, int Count, double Reach) {
+        const double W = S.SheetWidth, H = S.SheetHeight;
+        // About one box per bucket, and never more buckets than boxes (a sheet of few large parts
+        // has few large buckets).
+        const double Side = std::max(std::sqrt(W * H / std::max(1, Count)), Reach);
+        FCols = std::clamp(static_cast<int>(std::ceil(W / Side)), 1, std::max(1, Count));
+        FRows = std::clamp(static_cast<int>(std::ceil(H / Side)), 1, std::max(1, Count / FCols));
+        FCellW = W / FCols;
+        FCellH = H / FRows;
+        FReach = Reach;
+        FCells.assign(static_cast<std::size_t>(FCols) * static_cast<std::size_t>(FRows), {});
+    }
+    bool Ready() const { return !FCells.empty(); }
+    void Insert(int Item, const TBoundsD& B) {
+        ForCells(B, 0.0, [&](std::vector<int>& Cell) { Cell.push_back(Item); });
+    }
+    template <class F>
+    bool AnyNear(const TBoundsD& B, std::vector<std::uint32_t>& Seen, std::uint32_t Stamp, F&& Test) {
+        bool Hit = false;
+        ForCells(B, FReach, [&](std::vector<int>& Cell) {
+            if (Hit) return;
+            for (int K : Cell) {
+                if (Seen[static_cast<std::size_t>(K)] == Stamp) continue;
+                Seen[static_cast<std::size_t>(K)] = Stamp;
+                if (Test(K)) {
+                    Hit = true;
+                    return;
+                }
+            }
+        });
+        return Hit;
+    }
+
+private:
+    int FCols = 1, FRows = 1;
+    double FCellW = 1.0, FCellH = 1.0, FReach = 0.0;
+    std::vector<std::vector<int>> FCells;
+
+    template <class F>
+    void ForCells(const TBoundsD& B, double Margin, F&& Visit) {
+        auto Index = [](double V, double Side, int N) {
+            const double C = std::floor(V / Side);
+            return C <= 0 ? 0 : C >= N - 1 ? N - 1 : static_cast<int>(C);
+        };
+        const int C0 = Index(B.MinX - Margin, FCellW, FCols), C1 = Index(B.MaxX + Margin, FCellW, FCols);
+        const int R0 = Index(B.MinY - Margin, FCellH, FRows), R1 = Index(B.MaxY + Margin, FCellH, FRows);
+        for (int R = R0; R <= R1; ++R)
+            for (int C = C0; C <= C1; ++C) Visit(FCells[static_cast<std::size_t>(R * FCols + C)]);
+    }
+};
+
+}  // namespace
 
 void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& Result) {
     const TNestSettings& S = Result.Settings;
@@ -22,8 +86,17 @@ void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& 
     std::vector<bool> Used(Parts.size(), false);
     std::vector<TPolygonRegion> Regions(static_cast<std::size_t>(M));
     std::vector<TBoundsD> Boxes(static_cast<std::size_t>(M));
-    std::vector<int> Head(static_cast<std::size_t>(SheetCount), -1);
-    std::vector<int> Next(static_cast<std::size_t>(M), -1);
+    std::vector<int> OnSheet(static_cast<std::size_t>(SheetCount), 0);
+    std::vector<TSheetBuckets> Buckets(static_cast<std::size_t>(SheetCount));
+    std::vector<std::uint32_t> Seen(static_cast<std::size_t>(M), 0);
+    std::uint32_t Stamp = 0;
+
+    // The farthest any pair's spacing reaches: every pair whose boxes are not Apart lies within it.
+    double MaxReserve = 0.0;
+    for (const TNestPart& P : Parts) MaxReserve = std::max(MaxReserve, S.PartTolerance(P, S.Clearance));
+    const double Reach = S.Clearance + 2.0 * MaxReserve + PositionToleranceMM;
+    for (const TNestPlacement& P : Result.Placements)
+        if (P.SheetIndex >= 0 && P.SheetIndex < SheetCount) ++OnSheet[static_cast<std::size_t>(P.SheetIndex)];
 
     for (int J = 0; J < M; ++J) {
         const TNestPlacement& P = Result.Placements[static_cast<std::size_t>(J)];
@@ -43,19 +116,21 @@ void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& 
             throw EGeometryError(BorderMessage);
 
         const double Reserve = S.PartTolerance(Parts[Part], S.Clearance);
-        for (int K = Head[static_cast<std::size_t>(P.SheetIndex)]; K >= 0; K = Next[static_cast<std::size_t>(K)]) {
+        TSheetBuckets& Sheet = Buckets[static_cast<std::size_t>(P.SheetIndex)];
+        if (!Sheet.Ready()) Sheet.Setup(S, OnSheet[static_cast<std::size_t>(P.SheetIndex)], Reach);
+        // Every earlier placement of the sheet whose box is not Apart from this one is tested.
+        const bool Overlap = Sheet.AnyNear(Box, Seen, ++Stamp, [&](int K) {
             const std::size_t UK = static_cast<std::size_t>(K);
             const std::size_t OtherPart = static_cast<std::size_t>(Result.Placements[UK].PartIndex);
             const double G = S.Clearance + Reserve + S.PartTolerance(Parts[OtherPart], S.Clearance);
-            if (!BoundsApart(Box, Boxes[UK], G) && RegionsCollideExhaustive(Regions[UJ], Regions[UK], G, true))
-                throw EGeometryError(OverlapMessage);
-        }
+            return !BoundsApart(Box, Boxes[UK], G) && RegionsCollideExhaustive(Regions[UJ], Regions[UK], G, true);
+        });
+        if (Overlap) throw EGeometryError(OverlapMessage);
         Boxes[UJ] = Box;
-        Next[UJ] = Head[static_cast<std::size_t>(P.SheetIndex)];
-        Head[static_cast<std::size_t>(P.SheetIndex)] = J;
+        Sheet.Insert(J, Box);
     }
-    for (int H : Head)
-        if (H < 0) throw EGeometryError(EmptySheetMessage);
+    for (int C : OnSheet)
+        if (C == 0) throw EGeometryError(EmptySheetMessage);
     for (int U : Result.Unplaced) {
         if (U < 0 || U >= N) throw EGeometryError(UnplacedIndexMessage);
         if (Used[static_cast<std::size_t>(U)]) throw EGeometryError(DuplicatePartMessage);

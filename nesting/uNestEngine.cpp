@@ -10,6 +10,7 @@
 #include "nesting/uNestCommon.h"
 #include "geometry/uRegionSimplify.h"
 #include "geometry/uTolerances.h"
+#include "nesting/uNestFastFill.h"
 #include "nesting/uNestImprove.h"
 #include "nesting/uNestJob.h"
 
@@ -36,6 +37,9 @@ constexpr double MinImproveSeconds = 0.2;
 // sheets take this share of the time limit; the job-level step gets what the job has left of its
 // sheets x limit.
 constexpr double LaterSheetShare = 0.85;
+// When the passes ran out of time with parts left over, the fast fill places what still fits,
+// with what is left of the limit but at least this long.
+constexpr double FastFinishSeconds = 1.0;
 
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
@@ -90,12 +94,66 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
 
 namespace {
 
+// The search of one sheet over many parts: the fast fill, then the improvement with the time left.
+void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
+                     const TNestImproveOptions& Options, const TStopwatch& Clock) {
+    const double T = Settings.TimeLimitSeconds;
+    if (Stage) Stage(nsInitialSearch);
+    const int Axis = SheetLengthAxis(Settings);
+    auto Area = [](const TNestResult& R) {
+        double A = 0.0;
+        for (const TNestPlacement& P : R.Placements) A += RegionArea(P.Geometry);
+        return A;
+    };
+    // Two orders of the parts, the better layout kept: more part area on the sheet, else the
+    // shorter used length. Neither order wins everywhere (measured on small-part jobs: about 2 %
+    // more area on a full sheet from either).
+    TNestResult Best;
+    double BestArea = 0.0;
+    for (const TFastFillOrder Order : {ffLargestArea, ffLargestSmallerSide}) {
+        const double Left = T - Clock.Elapsed();
+        if (Order != ffLargestArea && Left < MinImproveSeconds) break;
+        TNestResult Fill;
+        FastFillSheet(Fill, Parts, Settings, Cancel, Progress, nullptr, Left, Order);
+        if (Options.SearchLog)
+            Options.SearchLog("Fast fill " + std::to_string(static_cast<int>(Order) + 1) + ": " +
+                              std::to_string(Fill.Placements.size()) + "/" + std::to_string(Parts.size()) +
+                              "; seconds " + FormatFixed3(Fill.ElapsedSeconds));
+        const double A = Area(Fill);
+        const bool Replace = Order == ffLargestArea || A > BestArea * (1 + 1e-9) ||
+                             (A >= BestArea * (1 - 1e-9) && Fill.Unplaced.size() == Best.Unplaced.size() &&
+                              UsedLength(Fill, Axis) < UsedLength(Best, Axis) - PositionToleranceMM);
+        if (Replace) {
+            Best = std::move(Fill);
+            BestArea = A;
+        }
+    }
+    // The improvement shortens a sheet that holds every part. A sheet the fast fill found full
+    // stays as it is: inserting one more part among thousands by separating them pays too little
+    // for the time (measured: one part more in 30 s on 2000), which the job then keeps.
+    const bool TimedOut = Best.TimeLimitReached;
+    if (Settings.Improve && Best.SheetCount == 1 && Best.Unplaced.empty()) {
+        const double Left = T - Clock.Elapsed();
+        if (Left > MinImproveSeconds || Options.MoveBudget > 0)
+            ImproveNestSheet(Best, Parts, Settings, Cancel, Stage, Left, Options);
+    }
+    Result = std::move(Best);
+    Result.Settings = Settings;
+    Result.ElapsedSeconds = Clock.Elapsed();
+    Result.TimeLimitReached = TimedOut && !Result.Unplaced.empty();
+}
+
 // The search of one sheet on the parts as given (see SearchNestSheet for dense outlines).
 void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
                    bool ReserveFill, const TNestImproveOptions& Options, const TStopwatch& Clock) {
     Result = TNestResult();
     const double T = Settings.TimeLimitSeconds;
+    if (Parts.size() > FastFillPartCount) {
+        SearchManyParts(Result, Parts, Settings, Cancel, Progress, Stage, Options, Clock);
+        return;
+    }
     const bool Exact = Settings.Clearance <= FineClearanceMM || Settings.SearchStep == 0;
     const double Border0 = Settings.BorderGap + (Exact ? 0.0 : Settings.EffectiveFlattenTolerance());
     const double Reserve = ReserveFill ? std::min(FillReserveShare * T, FillReserveMaxSeconds) : 0.0;
@@ -210,6 +268,14 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         TNestResult Fill;
         CalculateNestPass(Fill, Parts, PassSettings, Cancel, Progress, 0, nullptr, 0, Best, Stage, false, true);
         if (Fill.Placements.size() > Best.Placements.size()) Best = Fill;
+    }
+
+    // A sheet is not closed on parts that still fit because the passes ran out of time.
+    if (!Best.Unplaced.empty() && (Best.TimeLimitReached || Best.PartBudgetReached)) {
+        TNestResult Fill;
+        FastFillSheet(Fill, Parts, Settings, Cancel, Progress, &Best,
+                      std::max(T - Clock.Elapsed(), FastFinishSeconds));
+        if (Fill.Placements.size() > Best.Placements.size()) Best = std::move(Fill);
     }
 
     if (Settings.Improve && Best.SheetCount == 1) {

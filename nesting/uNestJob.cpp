@@ -7,6 +7,7 @@
 #include "geometry/uTolerances.h"
 #include "nesting/uNestAudit.h"
 #include "nesting/uNestCommon.h"
+#include "nesting/uNestFastFill.h"
 #include "nesting/uNestPass.h"
 
 namespace tess {
@@ -160,7 +161,10 @@ TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, bool Refine) co
     TNestSettings S = FSettings;
     S.TimeLimitSeconds = std::clamp(Seconds, MinTimeLimitSeconds, GapFillPassMaxSeconds);
     TNestResult Out;
-    CalculateNestPass(Out, L.Parts, S, FCancel, {}, QuickPassMode, nullptr, 0, L.Result, FStage, false, Refine);
+    if (L.Parts.size() > FastFillPartCount)
+        FastFillSheet(Out, L.Parts, S, FCancel, {}, Refine ? &L.Result : nullptr, S.TimeLimitSeconds);
+    else
+        CalculateNestPass(Out, L.Parts, S, FCancel, {}, QuickPassMode, nullptr, 0, L.Result, FStage, false, Refine);
     Out.Settings = FSettings;
     return Out;
 }
@@ -189,7 +193,7 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     // gaps. This repeats while it moves parts and time is left.
     for (;;) {
         CheckCancelled();
-        if (J.Sheets[Sheet].size() >= 2) {
+        if (J.Sheets[Sheet].size() >= 2 && J.Sheets[Sheet].size() <= FastFillPartCount) {
             const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], {});
             TNestResult Shorter = L.Result;
             ImproveNestSheet(Shorter, L.Parts, FSettings, FCancel, FStage, Left(Until) * CompactShare, FOptions);
@@ -210,6 +214,8 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
         if (FBudgeted || Left(Until) < MinSubStepSeconds) return true;
     }
     if (!FBudgeted && Left(Until) < MinSubStepSeconds) return Any;
+    // Separating thousands of parts to make room for one more pays too little for its time.
+    if (J.Sheets[Sheet].size() + LaterParts(J, Sheet).size() > FastFillPartCount) return Any;
 
     // Then the fill mode of the improvement, which makes room by separating the sheet's parts.
     CheckCancelled();

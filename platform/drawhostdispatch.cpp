@@ -168,7 +168,7 @@ private:
         if (S.Style.empty()) S.Style = NewShapeStyle();
         FDoc->BeginChange();
         L.Shapes.push_back(std::move(S));
-        FDoc->Touch();
+        FDoc->Appended(L);
         return ShapeValue(FApp, FDoc, L.Shapes.back().StaticID);
     }
     std::int32_t FID;
@@ -245,6 +245,16 @@ public:
             });
             T.Method("FindShape", [](TPageObj& O, const TVariantArgs& A) {
                 TFindArgs F = ReadFindArgs(A);
+                if (F.ID != 0) {
+                    // Identifiers are unique in a document: the only shape that can match is the
+                    // one the document's index has under it, if it lies on this page.
+                    int PageIndex = -1;
+                    O.FDoc->RequirePage(O.FID, &PageIndex);
+                    THostDocument::TLocation W;
+                    if (!O.FDoc->Locate(F.ID, W) || W.PageIndex != PageIndex || (!F.Recursive && W.Parent)) return TVariant();
+                    if ((!F.Name.empty() && W.Shape->Name != F.Name) || (F.Type != 0 && W.Shape->Type != F.Type)) return TVariant();
+                    return ShapeValue(O.FApp, O.FDoc, F.ID);
+                }
                 for (const THostLayer& L : O.Page().Layers)
                     if (const THostShape* S = FindIn(L.Shapes, F.Name, F.Type, F.ID, F.Recursive))
                         return ShapeValue(O.FApp, O.FDoc, S->StaticID);

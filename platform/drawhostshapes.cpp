@@ -3,6 +3,7 @@
 // ShapeRange.
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 
 #include "platform/drawhostdispatch.h"
 #include "platform/drawhostobjects.h"
@@ -52,7 +53,7 @@ std::int32_t CopyShapeToLayer(THostDocument& Doc, std::int32_t StaticID, std::in
     THostLayer& Target = Doc.RequireLayer(LayerID);
     Doc.BeginChange();
     Target.Shapes.push_back(std::move(Copy));
-    Doc.Touch();
+    Doc.Appended(Target);
     return Target.Shapes.back().StaticID;
 }
 
@@ -304,10 +305,9 @@ public:
     static const TDispatchTable<TShapesObj>& Table() {
         static const TDispatchTable<TShapesObj> T = [] {
             TDispatchTable<TShapesObj> T;
-            T.Property("Count", [](TShapesObj& O, const TVariantArgs&) { return TVariant(static_cast<int>(O.List().size())); });
+            T.Property("Count", [](TShapesObj& O, const TVariantArgs&) { return TVariant(static_cast<int>(O.Size())); });
             T.Property("Item", [](TShapesObj& O, const TVariantArgs& A) {
-                std::vector<const THostShape*> L = O.List();
-                return ShapeValue(O.FApp, O.FDoc, L[Index1(A, L.size())]->StaticID);
+                return ShapeValue(O.FApp, O.FDoc, O.At(Index1(A, O.Size())).StaticID);
             });
             T.Method("FindShape", [](TShapesObj& O, const TVariantArgs& A) {
                 TFindArgs F = ReadFindArgs(A);
@@ -327,6 +327,27 @@ public:
     }
 
 private:
+    // The lists of shapes, one per layer for a page; Count and Item read them in place, so that
+    // walking a layer's shapes by index is linear.
+    std::vector<const std::vector<THostShape>*> Lists() const {
+        if (FKind == soLayer) return {&FDoc->RequireLayer(FOwnerID).Shapes};
+        if (FKind == soGroup) return {&FDoc->Require(FOwnerID).Shape->Children};
+        std::vector<const std::vector<THostShape>*> L;
+        for (const THostLayer& Layer : FDoc->RequirePage(FOwnerID).Layers) L.push_back(&Layer.Shapes);
+        return L;
+    }
+    std::size_t Size() const {
+        std::size_t N = 0;
+        for (const auto* L : Lists()) N += L->size();
+        return N;
+    }
+    const THostShape& At(std::size_t I) const {
+        for (const auto* L : Lists()) {
+            if (I < L->size()) return (*L)[I];
+            I -= L->size();
+        }
+        Fail("Shape index out of range.", hrInvalidArg);
+    }
     std::vector<const THostShape*> List() const {
         std::vector<const THostShape*> L;
         if (FKind == soLayer) {
@@ -580,9 +601,10 @@ public:
                 THostDocumentRef Doc = O.SameDocument(true);
                 if (!Doc) return TVariant();  // an empty range selects nothing anywhere
                 std::vector<std::int32_t> Sel;
+                std::unordered_set<std::int32_t> Seen;
                 for (const auto& Item : O.FItems) {
                     Doc->Require(Item.second);
-                    if (std::find(Sel.begin(), Sel.end(), Item.second) == Sel.end()) Sel.push_back(Item.second);
+                    if (Seen.insert(Item.second).second) Sel.push_back(Item.second);
                 }
                 Doc->Selection = Sel;
                 return TVariant();

@@ -62,6 +62,28 @@ void THostDocument::RebuildIndex() {
     FIndexGeneration = FGeneration;
 }
 
+void THostDocument::Appended(THostLayer& Layer) {
+    const bool Current = FIndexGeneration == FGeneration;
+    ++FGeneration;
+    if (!Current || Layer.Shapes.empty()) return;
+    int PageIndex = -1;
+    for (std::size_t P = 0; P < Content.Pages.size() && PageIndex < 0; ++P)
+        for (const THostLayer& L : Content.Pages[P].Layers)
+            if (&L == &Layer) PageIndex = static_cast<int>(P);
+    if (PageIndex < 0) return;
+    // Unless the layer's list moved when it grew, the shapes before the new one stay where the
+    // index has them; if it moved, the layer's shapes are indexed again (a list that doubles when
+    // it moves keeps this linear over many appends).
+    const THostShape& First = Layer.Shapes.front();
+    const auto It = FIndex.find(First.StaticID);
+    const bool Moved = Layer.Shapes.size() > 1 && (It == FIndex.end() || It->second.Shape != &First);
+    if (Moved)
+        for (THostShape& S : Layer.Shapes) IndexShape(S, PageIndex, &Layer, nullptr);
+    else
+        IndexShape(Layer.Shapes.back(), PageIndex, &Layer, nullptr);
+    FIndexGeneration = FGeneration;
+}
+
 bool THostDocument::Locate(std::int32_t StaticID, TLocation& Where) {
     if (FIndexGeneration != FGeneration) RebuildIndex();
     auto It = FIndex.find(StaticID);
@@ -167,7 +189,7 @@ void THostDocument::BeginChange() {
     CheckOpen();
     if (FGroupDepth == 0) PushUndo();
     Dirty = true;
-    ++FGeneration;
+    // The structure is as it was: an edit that changes it calls Touch or Appended after it.
 }
 
 void THostDocument::BeginCommandGroup(const std::string& Caption) {

@@ -66,6 +66,9 @@ public:
     // the document becomes dirty. Call Touch after a change of the structure.
     void BeginChange();
     void Touch() { ++FGeneration; }
+    // Call after appending one shape to the end of Layer's shapes: the same as Touch, but the
+    // index of the shapes is brought up to date at once instead of rebuilt on the next lookup.
+    void Appended(THostLayer& Layer);
 
     void BeginCommandGroup(const std::string& Caption);
     void EndCommandGroup();

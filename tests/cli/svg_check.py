@@ -2,7 +2,7 @@
 """Checks a nested SVG with xml.etree and shapely, independently of Tessarant's code.
 
     svg_check.py RESULT.svg [--copies N] [--sheets N] [--sheet WxH] [--border MM] [--gap MM]
-                 [--overlap MM] [--slack MM] [--layer NAME]
+                 [--overlap MM] [--slack MM] [--layer NAME] [--per-sheet]
 
 RESULT is a drawing written by the nest. The check reads its newest result layer (the last `g` whose
 inkscape:label or id starts with "YERLESTIRME_", or the one named by --layer), the sheet frames in it
@@ -16,6 +16,7 @@ edge; copies overlap one another by no more than --overlap mm on average along t
 (0.01 by default; the area in common divided by that outline's length), and with --gap they keep that
 distance. --slack (0.01 mm by default) is what the border and gap may lose to the sampling. Lengths
 on the command line are in millimetres; the drawing's own unit comes from its width and viewBox.
+With --per-sheet, each sheet's copies and usage (their area over the frame's) follow the "ok" line.
 Exit code 0 with "ok: ..." when everything holds, 1 with the failures listed (the first one first)
 otherwise, 2 when RESULT cannot be read.
 """
@@ -358,6 +359,7 @@ def main():
     ap.add_argument("--overlap", type=float, default=0.01)
     ap.add_argument("--slack", type=float, default=0.01)
     ap.add_argument("--layer")
+    ap.add_argument("--per-sheet", action="store_true", help="also print each sheet's copies and usage")
     a = ap.parse_args()
 
     try:
@@ -417,10 +419,14 @@ def main():
 
     slack = a.slack / mm
     inner = [(n, f.buffer(-a.border / mm + slack, join_style=2)) for n, f in frames]
+    on_sheet = {n: [0, 0.0] for n, _ in frames}
     for (name, _, _), r in zip(copies, regions):
         if r.is_empty:
             continue
         where = [n for n, f in frames if f.buffer(slack, join_style=2).contains(r)]
+        if where:
+            on_sheet[where[0]][0] += 1
+            on_sheet[where[0]][1] += r.area
         if not where:
             b = ", ".join(f"{v * mm:.1f}" for v in r.bounds)
             failures.append(f"copy {name} at ({b}) mm lies on no sheet")
@@ -451,6 +457,10 @@ def main():
         print("\n".join(failures))
         return 1
     print(f"ok: {len(copies)} copies on {len(frames)} sheet{'' if len(frames) == 1 else 's'}")
+    if a.per_sheet:
+        for n, f in frames:
+            count, area = on_sheet[n]
+            print(f"{n}: {count} copies, usage {100.0 * area / f.area:.1f} %")
     return 0
 
 

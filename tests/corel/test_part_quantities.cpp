@@ -337,7 +337,8 @@ const std::string Flange =
 TEST_F(QuantityRunTest, CopiesForEveryPartAreNestedAndEachPlacementIsACopyOfItsSource) {
     ASSERT_EQ(Run(LBracket + Flange, {"copies=3", "sheet=300x300", "gap=4", "border=3"}), NestExitAllPlaced) << Err.str();
     EXPECT_EQ(Lines(Out.str())[0].rfind("6 / 6 parça 1 levhaya yerleşti. Yerleşmeyen: 0.", 0), 0u) << Out.str();
-    EXPECT_EQ(Lines(Out.str())[1].rfind("6 vektör kopyası 1 levhayla ", 0), 0u) << Out.str();
+    EXPECT_EQ(Lines(Out.str())[1].rfind("Levha doluluğu: ", 0), 0u) << Out.str();
+    EXPECT_EQ(Lines(Out.str())[2].rfind("6 vektör kopyası 1 levhayla ", 0), 0u) << Out.str();
     EXPECT_EQ(Lines(Err.str())[0], "2 nesne okundu.");
 
     int Sheets = 0;
@@ -428,11 +429,12 @@ TEST_F(QuantityRunTest, CopiesLeftOverAreCountedPerPartAndExitTwo) {
                              "<rect id=\"long\" x=\"20\" y=\"160\" width=\"120\" height=\"20\"/>";
     ASSERT_EQ(Run(Body, {"copies=small:2", "sheet=100x100"}), NestExitPartial) << Err.str();
     const std::vector<std::string> L = Lines(Out.str());
-    ASSERT_EQ(L.size(), 5u) << Out.str();
+    ASSERT_EQ(L.size(), 6u) << Out.str();
     EXPECT_EQ(L[0].rfind("2 / 6 parça 1 levhaya yerleşti. Yerleşmeyen: 4.", 0), 0u) << L[0];
-    EXPECT_EQ(L[1], "  \"Big plate\" (katman Cut): 0 / 3 adet yerleşti, 3 adet yerleşmedi.");
-    EXPECT_EQ(L[2], "  \"long\" (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
-    EXPECT_EQ(L[4], Path("out.svg"));
+    EXPECT_EQ(L[1].rfind("Levha doluluğu: ", 0), 0u) << L[1];
+    EXPECT_EQ(L[2], "  \"Big plate\" (katman Cut): 0 / 3 adet yerleşti, 3 adet yerleşmedi.");
+    EXPECT_EQ(L[3], "  \"long\" (katman Cut): 0 / 1 adet yerleşti, 1 adet yerleşmedi.");
+    EXPECT_EQ(L[5], Path("out.svg"));
     // Standard error names each leftover shape once, with its count when more than one was wanted.
     const std::string E = Err.str();
     EXPECT_NE(E.find("Yerleşmeyen parçalar (4):\n"), std::string::npos) << E;
