@@ -39,7 +39,7 @@ constexpr double MinImproveSeconds = 0.2;
 constexpr double LaterSheetShare = 0.85;
 // When the passes ran out of time with parts left over, the fast fill places what still fits,
 // with what is left of the limit but at least this long.
-constexpr double FastFinishSeconds = 1.0;
+constexpr double FastFinishSeconds = 2.0;
 
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {

@@ -109,7 +109,9 @@ TNestSettings SmallPartSettings(double W, double H) {
     S.SheetHeight = H;
     S.Clearance = 2;
     S.BorderGap = 5;
-    S.TimeLimitSeconds = 5;
+    // The fill ends when every part was tried; the limit only has to leave room for slow
+    // (sanitizer) builds.
+    S.TimeLimitSeconds = 60;
     return S;
 }
 
@@ -215,7 +217,7 @@ TEST(NestScale, FastFillKeepsWhatItIsGivenAndFillsAroundIt) {
 
 TEST(NestScale, AJobJustBelowTheFastFillRunsThePassesAndStillFitsOneSheet) {
     // 280 parts with one second per sheet: the passes run out of time and the fast fill places
-    // what they left.
+    // what they left (it gets at least two seconds).
     const std::vector<TNestPart> Parts = SmallParts(280, 5);
     TNestSettings S = SmallPartSettings(600, 600);
     S.TimeLimitSeconds = 1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -247,6 +248,62 @@ TEST_F(DrawHostTest, FindShapeByIdOrNameRecursively) {
     B.Call("Delete");
     EXPECT_FALSE(IsDispatch(Page.Call("FindShape", {"", 0, BID, true})));
     EXPECT_EQ(CodeOf([&] { B.Get("Name"); }), hrFail);
+}
+
+// The document's index of shapes is kept up to date as shapes are appended (the layer's list
+// moving as it grows), copied, edited, grouped and undone: every look-up by identifier, by index
+// and through a reference answers with the shape it names.
+TEST_F(DrawHostTest, ShapesStayFoundWhileThousandsAreAppendedEditedAndUndone) {
+    TVariant Target = InvokeMethod(Page, "CreateLayer", {"TARGET"});
+    std::vector<std::int32_t> IDs;
+    std::vector<TVariant> Shapes;
+    for (int I = 0; I < 1500; ++I) {
+        Shapes.push_back(Rect(I, 0, 1, 1 + I % 7));
+        IDs.push_back(Shapes.back().Get("StaticID").AsInteger());
+        if (I % 3 == 0) {
+            // A copy on the other layer, then an edit of the source: neither loses a shape.
+            TVariant Copy = InvokeMethod(Shapes.back(), "CopyToLayer", {Target});
+            EXPECT_EQ(Copy.Get("Layer").Get("Name").AsString(), "TARGET");
+            InvokeMethod(Shapes.back(), "SetPositionEx", {5, I, 10});
+        }
+        // The first shape, a middle one and the newest, through the page and through references.
+        for (const std::size_t K : {std::size_t{0}, Shapes.size() / 2, Shapes.size() - 1}) {
+            const TVariant Found = Page.Call("FindShape", {"", 0, IDs[K], true});
+            ASSERT_TRUE(IsDispatch(Found)) << I << " " << K;
+            ASSERT_EQ(Found.Get("StaticID").AsInteger(), IDs[K]);
+            ASSERT_NEAR(Found.Get("SizeHeight").AsDouble(), 1 + static_cast<double>(K % 7), Exact) << I << " " << K;
+        }
+    }
+    const TVariant OnLayer = Layer.Get("Shapes");
+    ASSERT_EQ(OnLayer.Get("Count").AsInteger(), 1500);
+    for (int I = 1; I <= 1500; I += 149)
+        EXPECT_EQ(OnLayer.Get("Item", {I}).Get("StaticID").AsInteger(), IDs[static_cast<std::size_t>(I - 1)]);
+    // The page lists its layers' shapes one after the other.
+    const TVariant OnPage = Page.Get("Shapes");
+    ASSERT_EQ(OnPage.Get("Count").AsInteger(), 2000);
+    EXPECT_EQ(OnPage.Get("Item", {1500}).Get("StaticID").AsInteger(), IDs.back());
+    EXPECT_EQ(OnPage.Get("Item", {1501}).Get("Layer").Get("Name").AsString(), "TARGET");
+    EXPECT_EQ(CodeOf([&] { OnPage.Get("Item", {2001}); }), hrInvalidArg);
+    // A filter on the name or type applies to the shape found by its identifier.
+    EXPECT_FALSE(IsDispatch(Page.Call("FindShape", {"other", 0, IDs[3], true})));
+    EXPECT_FALSE(IsDispatch(Page.Call("FindShape", {"", hstEllipse, IDs[3], true})));
+    EXPECT_TRUE(IsDispatch(Page.Call("FindShape", {"", hstRectangle, IDs[3], true})));
+
+    // Grouped, a member is found only when the search goes into groups.
+    TVariant Range = InvokeMethod(Host.Application(), "CreateShapeRange");
+    Range.Call("Add", {Shapes[10]});
+    Range.Call("Add", {Shapes[11]});
+    InvokeMethod(Range, "Group");
+    EXPECT_TRUE(IsDispatch(Page.Call("FindShape", {"", 0, IDs[11], true})));
+    EXPECT_FALSE(IsDispatch(Page.Call("FindShape", {"", 0, IDs[11], false})));
+    EXPECT_EQ(OnLayer.Get("Count").AsInteger(), 1499);
+
+    // Undone, the group is gone and both members are back on the layer, found again.
+    Doc.Call("Undo", {1});
+    EXPECT_EQ(Layer.Get("Shapes").Get("Count").AsInteger(), 1500);
+    EXPECT_TRUE(IsDispatch(Page.Call("FindShape", {"", 0, IDs[11], false})));
+    EXPECT_NEAR(Page.Call("FindShape", {"", 0, IDs.back(), true}).Get("SizeHeight").AsDouble(),
+                1 + static_cast<double>((IDs.size() - 1) % 7), Exact);
 }
 
 TEST_F(DrawHostTest, OneUndoTakesBackAWholeCommandGroup) {
