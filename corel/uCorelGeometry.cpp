@@ -148,13 +148,14 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             Label = "Shape.Shapes";
             const TVariant Members = Shape.Get("Shapes");
             const int Count = Members.Get("Count").AsInteger();
+            std::vector<TPolygonRegion> MemberRegions;
             for (int I = 1; I <= Count; ++I) {
                 Label = FormatText("Shapes.Item[%d]", I);
                 const TVariant Member = Members.Get("Item", {TVariant(I)});
-                TPolygonRegion MemberRegion = ReadShapeRegion(Member, Application, Options, Report, Cancel, Depth + 1);
-                Result = RegionUnion(Result, MemberRegion);
+                MemberRegions.push_back(ReadShapeRegion(Member, Application, Options, Report, Cancel, Depth + 1));
             }
-            return Result;
+            // One union of all the members: a group of a hundred shapes is not united a hundred times.
+            return RegionUnionAll(MemberRegions);
         }
 
         if (!IsOutlineType(Type)) throw EGeometryError(UnsupportedTypeMessage);
@@ -170,6 +171,9 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             const std::vector<TCurveSegment> Merged = MergeRepeatedNodes(Sub.Segments);
             if (Merged.empty()) continue;
             const TPolygonD Raw = FlattenPath(Merged, Tolerance, true);
+            Report.Points += Raw.Points.size();
+            if (Report.Points > Options.MaxPoints)
+                throw EGeometryError(FormatText(ShapePointsFormat, MaxImportPoints));
             try {
                 Polygons.push_back(ValidateContour(Raw));
                 continue;

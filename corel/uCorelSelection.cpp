@@ -255,6 +255,7 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     std::vector<std::vector<TShapeLeaf>> Leaves(N);
     std::vector<TPolygonRegion> Regions(N);
     std::vector<bool> Linear(N, false);
+    std::size_t PointsRead = 0;  // of MaxImportPoints
     for (std::size_t I = 0; I < N; ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
@@ -263,7 +264,10 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
             if (Class[I] == TShapeClass::Filled) {
                 const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
                 TShapeReadReport Report;
-                Regions[I] = ReadShapeRegion(Shape, App, Read, Report, Cancel, 0);
+                TShapeReadOptions Left = Read;
+                Left.MaxPoints = MaxImportPoints - PointsRead;
+                Regions[I] = ReadShapeRegion(Shape, App, Left, Report, Cancel, 0);
+                PointsRead += Report.Points;
                 Linear[I] = Report.LinearContours;
                 if (Report.Repairs > 0) ++Summary.ShapesRepaired;
                 if (Report.FillRuleTaken) ++Summary.FillRuleShapes;
