@@ -166,14 +166,19 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
         Polygons.reserve(SubPaths.size());
         bool Crossing = false;
         int Repairs = 0;
+        // Every outline is flattened and counted before any is validated: a shape of too many points
+        // is refused at once.
+        std::vector<TPolygonD> Raws;
         for (const TReadSubPath& Sub : SubPaths) {
             if (!Sub.Closed) throw EGeometryError(OpenSubPathMessage);
             const std::vector<TCurveSegment> Merged = MergeRepeatedNodes(Sub.Segments);
             if (Merged.empty()) continue;
-            const TPolygonD Raw = FlattenPath(Merged, Tolerance, true);
-            Report.Points += Raw.Points.size();
+            Raws.push_back(FlattenPath(Merged, Tolerance, true));
+            Report.Points += Raws.back().Points.size();
             if (Report.Points > Options.MaxPoints)
-                throw EGeometryError(FormatText(ShapePointsFormat, MaxImportPoints));
+                throw EGeometryError(FormatText(ShapePointsFormat, Options.MaxPointsNamed));
+        }
+        for (const TPolygonD& Raw : Raws) {
             try {
                 Polygons.push_back(ValidateContour(Raw));
                 continue;

@@ -26,17 +26,19 @@ inline constexpr int SegmentTypeCubic = 1;
 // How an outline is read: millimetres per document unit, the curve tolerance (mm), the distance within
 // which nodes merge (mm), and whether an outline crossing itself beyond repair is taken as the region
 // its fill rule draws instead of being refused.
-// Flattened outline points one import takes for all its filled shapes: a thousand parts of a thousand
-// points each, read and validated in a few seconds. Each point is counted as its outline is flattened,
-// before the outline is validated or united.
-inline constexpr std::size_t MaxImportPoints = 1000000;
+// Flattened outline points one import takes for all its shapes: five hundred parts of a thousand
+// points each, read and validated in a few seconds (a shop drawing of hundreds of parts has some tens
+// of thousands). Each point is counted as its outline is flattened, before the outline is validated
+// or united.
+inline constexpr std::size_t MaxImportPoints = 500000;
 
 struct TShapeReadOptions {
     double ScaleToMM = 1.0;
     double Tolerance = 0.1;
     double JoinTolerance = 0.0;
     bool TakeFillRuleRegion = false;
-    std::size_t MaxPoints = MaxImportPoints;  // what is left of the import's points for this shape
+    std::size_t MaxPoints = MaxImportPoints;       // what is left of the import's points for this shape
+    std::size_t MaxPointsNamed = MaxImportPoints;  // the import's limit, as the refusal names it
 };
 
 // What reading one shape found besides its region.

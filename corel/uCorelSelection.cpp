@@ -255,22 +255,32 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     std::vector<std::vector<TShapeLeaf>> Leaves(N);
     std::vector<TPolygonRegion> Regions(N);
     std::vector<bool> Linear(N, false);
-    std::size_t PointsRead = 0;  // of MaxImportPoints
+    std::size_t PointsRead = 0;  // of FMaxImportPoints
     for (std::size_t I = 0; I < N; ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
         try {
             Class[I] = ClassifyShape(I, Scale, Tolerance, Cancel, Leaves[I]);
+            // The outlines as classifying flattened them count at once: a drawing of too many points
+            // is refused before any of them is validated or united.
+            std::size_t LeafPoints = 0;
+            for (const TShapeLeaf& L : Leaves[I])
+                for (const TPolygonD& P : L.Paths) LeafPoints += P.Points.size();
+            if (Class[I] != TShapeClass::Text && PointsRead + LeafPoints > FMaxImportPoints)
+                throw EGeometryError(FormatText(ShapePointsFormat, FMaxImportPoints));
             if (Class[I] == TShapeClass::Filled) {
                 const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
                 TShapeReadReport Report;
                 TShapeReadOptions Left = Read;
-                Left.MaxPoints = MaxImportPoints - PointsRead;
+                Left.MaxPoints = FMaxImportPoints - PointsRead;
+                Left.MaxPointsNamed = FMaxImportPoints;
                 Regions[I] = ReadShapeRegion(Shape, App, Left, Report, Cancel, 0);
                 PointsRead += Report.Points;
                 Linear[I] = Report.LinearContours;
                 if (Report.Repairs > 0) ++Summary.ShapesRepaired;
                 if (Report.FillRuleTaken) ++Summary.FillRuleShapes;
+            } else if (Class[I] != TShapeClass::Text) {
+                PointsRead += LeafPoints;
             }
         } catch (const std::exception& E) {
             // The position and id tell the user which shape to mend; the cause keeps its text only.
