@@ -31,9 +31,9 @@ struct TAffine2D {
 std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffine2D& M);
 
 // Points every flattening of one drawing may make together. Shop drawings of thousands of entities
-// with long splines flatten to some ten thousand points at 0.1 mm; a million is a hundred times that,
-// and what the linework of a drawing turns into parts in a few seconds.
-inline constexpr std::size_t DxfMaxFlattenedPoints = 1000000;
+// with long splines flatten to some ten thousand points at 0.1 mm; half a million is forty times
+// that, and what the linework of a drawing turns into parts in a few seconds.
+inline constexpr std::size_t DxfMaxFlattenedPoints = 500000;
 
 // The flattened points one drawing has left. Spend raises EDxfError naming the entity and the budget
 // before the points are made.
