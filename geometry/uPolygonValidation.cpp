@@ -226,10 +226,13 @@ std::vector<std::vector<int>> HoldingContours(const TPolygonRegion& Region) {
     Ys.reserve(ByY.size());
     for (const int K : ByY) Ys.push_back(Probe(K).Y);
 
-    std::vector<std::pair<int, int>> Crossings;  // (contour K, contour L crossed by K's ray)
+    std::vector<std::vector<int>> Holders(static_cast<std::size_t>(Count));
+    std::vector<char> Odd(static_cast<std::size_t>(Count), 0);  // K's ray has crossed L an odd number of times
+    std::vector<int> Touched;
     for (int L = 0; L < Count; ++L) {
         const auto& V = Region.Contours[static_cast<std::size_t>(L)].Polygon.Points;
         const std::size_t N = V.size();
+        Touched.clear();
         for (std::size_t E = 0; E < N; ++E) {
             const TPointD& A = V[E];
             const TPointD& B = V[(E + 1) % N];
@@ -243,17 +246,18 @@ std::vector<std::vector<int>> HoldingContours(const TPolygonRegion& Region) {
                 if (K == L) continue;
                 const TPointD& P = Probe(K);
                 const double X = A.X + (P.Y - A.Y) * (B.X - A.X) / (B.Y - A.Y);
-                if (X > P.X) Crossings.emplace_back(K, L);
+                if (X <= P.X) continue;
+                char& Flag = Odd[static_cast<std::size_t>(K)];
+                if (Flag == 0) Touched.push_back(K);
+                Flag ^= 2;  // bit 1: the parity; any value but 0 marks K touched
+                Flag |= 1;
             }
         }
-    }
-    std::sort(Crossings.begin(), Crossings.end());
-    std::vector<std::vector<int>> Holders(static_cast<std::size_t>(Count));
-    for (std::size_t I = 0; I < Crossings.size();) {
-        std::size_t J = I;
-        while (J < Crossings.size() && Crossings[J] == Crossings[I]) ++J;
-        if ((J - I) % 2 == 1) Holders[static_cast<std::size_t>(Crossings[I].first)].push_back(Crossings[I].second);
-        I = J;
+        for (const int K : Touched) {
+            char& Flag = Odd[static_cast<std::size_t>(K)];
+            if (Flag & 2) Holders[static_cast<std::size_t>(K)].push_back(L);
+            Flag = 0;
+        }
     }
     return Holders;
 }
