@@ -26,11 +26,11 @@ inline constexpr int SegmentTypeCubic = 1;
 // How an outline is read: millimetres per document unit, the curve tolerance (mm), the distance within
 // which nodes merge (mm), and whether an outline crossing itself beyond repair is taken as the region
 // its fill rule draws instead of being refused.
-// Flattened outline points one import takes for all its shapes: five hundred parts of a thousand
-// points each, read and validated in a few seconds (a shop drawing of hundreds of parts has some tens
-// of thousands). Each point is counted as its outline is flattened, before the outline is validated
-// or united.
-inline constexpr std::size_t MaxImportPoints = 500000;
+// Flattened outline points one import takes for all its shapes: two hundred and fifty parts of a
+// thousand points each, read and validated in a few seconds (the real drawings of hundreds of paths
+// have some ten thousand). Each point is counted as its outline is flattened, before the outline is
+// validated or united.
+inline constexpr std::size_t MaxImportPoints = 250000;
 
 struct TShapeReadOptions {
     double ScaleToMM = 1.0;

@@ -444,10 +444,17 @@ TEST_F(CorelSelectionTest, OutlinesBeyondTheImportLimitsAreRefused) {
         std::vector<std::string> Ids;
         std::string Expected;
     };
-    // 300 rings 16 m across, 2 mm apart, in one path: under half a million points, each beside 300 rings.
+    // 1200 concentric 80-gons 2 mm apart in one path: 96 000 points, under the import's, but most
+    // beside a thousand outlines.
     std::string Rings;
-    for (int I = 0; I < 300; ++I) Rings += RingPath(0, 0, 8000 + 2 * I);
-    // 120 separate rings of 800 m across: 4443 points each at 0.1 mm, more than half a million.
+    for (int I = 0; I < 1200; ++I) {
+        const double R = 1000 + 2 * I;
+        for (int K = 0; K < 80; ++K)
+            Rings += (K == 0 ? "M " : "L ") + std::to_string(R * std::cos(K * M_PI / 40)) + " " +
+                     std::to_string(R * std::sin(K * M_PI / 40)) + " ";
+        Rings += "Z ";
+    }
+    // 120 separate rings of 800 m across: thousands of points each at 0.1 mm, more than the import takes.
     std::string Many;
     std::vector<std::string> ManyIds;
     for (int I = 0; I < 120; ++I) {
@@ -456,7 +463,7 @@ TEST_F(CorelSelectionTest, OutlinesBeyondTheImportLimitsAreRefused) {
     }
     const TCase Cases[] = {
         {"concentric rings", "<path id=\"rings\" fill-rule=\"evenodd\" d=\"" + Rings + "\"/>", {"rings"},
-         "tek bir bölge olarak okunamayacak kadar karmaşık: 300 kontur"},
+         "tek bir bölge olarak okunamayacak kadar karmaşık: 1200 kontur"},
         {"many giant circles", Many, ManyIds, "noktalık sınırı aşıyor"},
     };
     for (const TCase& C : Cases) {
