@@ -478,5 +478,10 @@ TEST_F(CorelSelectionTest, OutlinesBeyondTheImportLimitsAreRefused) {
         }
         EXPECT_NE(Error.find(C.Expected), std::string::npos) << C.What << ": " << Error;
         EXPECT_TRUE(Selection.Parts().empty()) << C.What;
+        // The list of failing shapes names the one shape that crossed the limit and reads no further.
+        const std::vector<TShapeImportFailure> Failures = Selection.ImportFailures(0.1, TNestCancel());
+        ASSERT_EQ(Failures.size(), 1u) << C.What;
+        EXPECT_NE(Failures[0].Message.find(C.Expected), std::string::npos) << C.What << ": " << Failures[0].Message;
+        EXPECT_NE(Error.find("Nesne " + std::to_string(Failures[0].Position) + " "), std::string::npos) << C.What;
     }
 }
