@@ -148,13 +148,14 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
             Label = "Shape.Shapes";
             const TVariant Members = Shape.Get("Shapes");
             const int Count = Members.Get("Count").AsInteger();
+            std::vector<TPolygonRegion> MemberRegions;
             for (int I = 1; I <= Count; ++I) {
                 Label = FormatText("Shapes.Item[%d]", I);
                 const TVariant Member = Members.Get("Item", {TVariant(I)});
-                TPolygonRegion MemberRegion = ReadShapeRegion(Member, Application, Options, Report, Cancel, Depth + 1);
-                Result = RegionUnion(Result, MemberRegion);
+                MemberRegions.push_back(ReadShapeRegion(Member, Application, Options, Report, Cancel, Depth + 1));
             }
-            return Result;
+            // One union of all the members: a group of a hundred shapes is not united a hundred times.
+            return RegionUnionAll(MemberRegions);
         }
 
         if (!IsOutlineType(Type)) throw EGeometryError(UnsupportedTypeMessage);
@@ -165,11 +166,19 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
         Polygons.reserve(SubPaths.size());
         bool Crossing = false;
         int Repairs = 0;
+        // Every outline is flattened and counted before any is validated: a shape of too many points
+        // is refused at once.
+        std::vector<TPolygonD> Raws;
         for (const TReadSubPath& Sub : SubPaths) {
             if (!Sub.Closed) throw EGeometryError(OpenSubPathMessage);
             const std::vector<TCurveSegment> Merged = MergeRepeatedNodes(Sub.Segments);
             if (Merged.empty()) continue;
-            const TPolygonD Raw = FlattenPath(Merged, Tolerance, true);
+            Raws.push_back(FlattenPath(Merged, Tolerance, true));
+            Report.Points += Raws.back().Points.size();
+            if (Report.Points > Options.MaxPoints)
+                throw EGeometryError(FormatText(ShapePointsFormat, Options.MaxPointsNamed));
+        }
+        for (const TPolygonD& Raw : Raws) {
             try {
                 Polygons.push_back(ValidateContour(Raw));
                 continue;

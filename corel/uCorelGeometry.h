@@ -4,6 +4,8 @@
 // checked against the host's own bounding box.
 #pragma once
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -24,11 +26,19 @@ inline constexpr int SegmentTypeCubic = 1;
 // How an outline is read: millimetres per document unit, the curve tolerance (mm), the distance within
 // which nodes merge (mm), and whether an outline crossing itself beyond repair is taken as the region
 // its fill rule draws instead of being refused.
+// Flattened outline points one import takes for all its shapes: two hundred and fifty parts of a
+// thousand points each, read and validated in a few seconds (the real drawings of hundreds of paths
+// have some ten thousand). Each point is counted as its outline is flattened, before the outline is
+// validated or united.
+inline constexpr std::size_t MaxImportPoints = 250000;
+
 struct TShapeReadOptions {
     double ScaleToMM = 1.0;
     double Tolerance = 0.1;
     double JoinTolerance = 0.0;
     bool TakeFillRuleRegion = false;
+    std::size_t MaxPoints = MaxImportPoints;       // what is left of the import's points for this shape
+    std::size_t MaxPointsNamed = MaxImportPoints;  // the import's limit, as the refusal names it
 };
 
 // What reading one shape found besides its region.
@@ -36,6 +46,7 @@ struct TShapeReadReport {
     bool LinearContours = true;  // no cubic segment
     int Repairs = 0;             // nodes merged, spikes and loops cut out below the tolerances
     bool FillRuleTaken = false;  // an outline crossed itself; the fill rule's region was taken
+    std::size_t Points = 0;      // flattened outline points, spent from Options.MaxPoints
 };
 
 // The region of Shape in millimetres with repairs below the tolerances (geometry/uContourRepair.h).

@@ -255,18 +255,32 @@ std::vector<TNestPart> TCorelSelection::ImportParts(double Tolerance, const TNes
     std::vector<std::vector<TShapeLeaf>> Leaves(N);
     std::vector<TPolygonRegion> Regions(N);
     std::vector<bool> Linear(N, false);
+    std::size_t PointsRead = 0;  // of FMaxImportPoints
     for (std::size_t I = 0; I < N; ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
         try {
             Class[I] = ClassifyShape(I, Scale, Tolerance, Cancel, Leaves[I]);
+            // The outlines as classifying flattened them count at once: a drawing of too many points
+            // is refused before any of them is validated or united.
+            std::size_t LeafPoints = 0;
+            for (const TShapeLeaf& L : Leaves[I])
+                for (const TPolygonD& P : L.Paths) LeafPoints += P.Points.size();
+            if (Class[I] != TShapeClass::Text && PointsRead + LeafPoints > FMaxImportPoints)
+                throw EGeometryError(FormatText(ShapePointsFormat, FMaxImportPoints));
             if (Class[I] == TShapeClass::Filled) {
                 const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
                 TShapeReadReport Report;
-                Regions[I] = ReadShapeRegion(Shape, App, Read, Report, Cancel, 0);
+                TShapeReadOptions Left = Read;
+                Left.MaxPoints = FMaxImportPoints - PointsRead;
+                Left.MaxPointsNamed = FMaxImportPoints;
+                Regions[I] = ReadShapeRegion(Shape, App, Left, Report, Cancel, 0);
+                PointsRead += Report.Points;
                 Linear[I] = Report.LinearContours;
                 if (Report.Repairs > 0) ++Summary.ShapesRepaired;
                 if (Report.FillRuleTaken) ++Summary.FillRuleShapes;
+            } else if (Class[I] != TShapeClass::Text) {
+                PointsRead += LeafPoints;
             }
         } catch (const std::exception& E) {
             // The position and id tell the user which shape to mend; the cause keeps its text only.
@@ -492,17 +506,40 @@ std::vector<TShapeImportFailure> TCorelSelection::ImportFailures(double Toleranc
     const TVariant& App = FConnection.App();
     const TShapeReadOptions Read = ReadOptions(Tolerance);
     const double Scale = Read.ScaleToMM;
-    for (std::size_t I = 0; I < FInfo.Shapes.size(); ++I) {
+    // The import's points are counted as ImportParts counts them: the shape that crosses the limit is
+    // the last one listed, and the shapes after it are not read.
+    std::size_t PointsRead = 0;
+    bool OverPoints = false;
+    for (std::size_t I = 0; I < FInfo.Shapes.size() && !OverPoints; ++I) {
         if (Cancel && Cancel()) throw ENestCancelled(ImportCancelledMessage);
         const TCorelShapeInfo& Info = FInfo.Shapes[I];
         std::string Message;
         try {
             std::vector<TShapeLeaf> Leaves;
-            if (ClassifyShape(I, Scale, Tolerance, Cancel, Leaves) == TShapeClass::Filled) {
+            const TShapeClass Class = ClassifyShape(I, Scale, Tolerance, Cancel, Leaves);
+            std::size_t LeafPoints = 0;
+            for (const TShapeLeaf& L : Leaves)
+                for (const TPolygonD& P : L.Paths) LeafPoints += P.Points.size();
+            if (Class != TShapeClass::Text && PointsRead + LeafPoints > FMaxImportPoints) {
+                OverPoints = true;
+                throw EGeometryError(FormatText(ShapePointsFormat, FMaxImportPoints));
+            }
+            if (Class == TShapeClass::Filled) {
                 const TVariant Shape = FRange.Get("Item", {TVariant(static_cast<int>(I) + 1)});
                 TShapeReadReport Report;
-                const TPolygonRegion Region = ReadShapeRegion(Shape, App, Read, Report, Cancel, 0);
-                if (!RegionBounds(Region).Valid) Message = EmptyShapeGeometryMessage;
+                TShapeReadOptions Left = Read;
+                Left.MaxPoints = FMaxImportPoints - PointsRead;
+                Left.MaxPointsNamed = FMaxImportPoints;
+                try {
+                    const TPolygonRegion Region = ReadShapeRegion(Shape, App, Left, Report, Cancel, 0);
+                    if (!RegionBounds(Region).Valid) Message = EmptyShapeGeometryMessage;
+                } catch (const EGeometryError&) {
+                    OverPoints = Report.Points > Left.MaxPoints;
+                    throw;
+                }
+                PointsRead += Report.Points;
+            } else if (Class != TShapeClass::Text) {
+                PointsRead += LeafPoints;
             }
         } catch (const ENestCancelled&) {
             throw;

@@ -103,6 +103,8 @@ public:
     void SetReading(TShapeReading Reading) { FReading = Reading; }
     void SetJoinTolerance(double MM) { FJoinTolerance = MM; }
     void SetTakeFillRuleRegion(bool On) { FTakeFillRuleRegion = On; }
+    // Flattened points one import takes (MaxImportPoints unless set; the fuzz targets set less).
+    void SetMaxImportPoints(std::size_t Points) { FMaxImportPoints = Points; }
     const TImportSummary& ImportSummary() const { return FSummary; }
     // The copies of each snapshot shape that ImportParts makes; empty: the drawing's own quantities
     // (TCorelShapeInfo::Copies). Raises EQuantityError when the count of entries does not match the
@@ -154,6 +156,7 @@ private:
     // draws new shapes without one). The headless nest and the Inkscape effect ask for Auto.
     TShapeReading FReading = TShapeReading::Shapes;
     double FJoinTolerance = DefaultSvgJoinToleranceMM;
+    std::size_t FMaxImportPoints = MaxImportPoints;
     bool FTakeFillRuleRegion = false;
     double FTolerance = 0.0;
     bool FHolesFromShapes = false;

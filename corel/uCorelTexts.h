@@ -28,6 +28,10 @@ inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
 // -------------------- Geometry import (corel/uCorelGeometry.h).
 inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
 inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";
+// The flattened outlines of a drawing's filled shapes together have more points than one import takes.
+inline constexpr const char* ShapePointsFormat =
+    "Şekillerin düzleştirilmiş konturları birlikte %zu noktalık sınırı aşıyor; çizim okunamaz. Daha büyük bir "
+    "düzleştirme toleransı verin ya da eğrileri daha az ayrıntıyla çizin.";
 inline constexpr const char* EffectsMessage =
     "Efektli nesneler desteklenmiyor; çalışma kopyasını eğrilere dönüştürün.";
 inline constexpr const char* UnsupportedTypeMessage =

@@ -19,6 +19,7 @@
 #include "nesting/uNestEngine.h"
 #include "platform/dxfgeometry.h"
 #include "platform/dxfsvg.h"
+#include "platform/dxftexts.h"
 #include "support/uFileWrite.h"
 #include "support/uText.h"
 
@@ -93,7 +94,7 @@ std::string PerSheetPath(const std::string& OutputPath, int Index) {
 }
 
 TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, double JoinToleranceMM,
-                        const std::string& LayerName) {
+                        const std::string& LayerName, std::size_t MaxPoints) {
     TDxfParts R;
     R.Drawing = Drawing;
     R.UnitMM = DxfUnitToMM(Drawing.InsUnits);
@@ -105,6 +106,7 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
     std::vector<TLinePiece> Pieces;
     std::vector<int> Texts;  // they have no outline; where they stand decides their part
     std::set<std::string> LayerNames;
+    TDxfPointBudget Budget(MaxPoints);  // one allowance of flattened points for the whole drawing
     for (std::size_t I = 0; I < D.Entities.size(); ++I) {
         const TDxfEntity& E = D.Entities[I];
         LayerNames.insert(E.Layer);
@@ -114,13 +116,13 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
             Texts.push_back(static_cast<int>(I));
             continue;
         }
-        TPolygonD P = FlattenDxfEntity(E, FlattenToleranceMM / K);
+        TPolygonD P = FlattenDxfEntity(E, FlattenToleranceMM / K, &Budget);
         for (TPointD& Q : P.Points) {
             Q.X *= K;
             Q.Y *= K;
             if (!std::isfinite(Q.X) || !std::isfinite(Q.Y) || std::fabs(Q.X) > MaxCoordinateMM ||
                 std::fabs(Q.Y) > MaxCoordinateMM)
-                throw EDxfError(DxfEntityDescription(E) + ": koordinat ±1.000.000 mm sınırının dışında.");
+                throw EDxfError(DxfEntityDescription(E) + ": " + DxfRangeMessage);
         }
         Pieces.push_back({P, IsMarkLayer(E.Layer)});
         PieceEntity.push_back(static_cast<int>(I));

@@ -17,6 +17,7 @@
 #include "corel/uHeadlessNestOptions.h"
 #include "nesting/uNestModels.h"
 #include "platform/dxfdocument.h"
+#include "platform/dxfgeometry.h"
 
 namespace tess {
 
@@ -53,9 +54,10 @@ struct TDxfParts {
 // The parts of a drawing (only of LayerName's entities when it is not empty): its linework noded and
 // polygonized (geometry/uLinework.h). Raises EDxfError naming the layer and position of every face
 // that cannot become a part, or of a coordinate out of range; EHeadlessNestError when the drawing
-// holds no closed region.
+// holds no closed region. The entities are flattened within MaxPoints points together (EDxfError
+// naming the entity that crosses it); the fuzz targets run with a smaller allowance.
 TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, double JoinToleranceMM,
-                        const std::string& LayerName = "");
+                        const std::string& LayerName = "", std::size_t MaxPoints = DxfMaxFlattenedPoints);
 
 // The result drawings: one with every sheet side by side, or one per sheet at the origin.
 std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& Parts, const TNestResult& Result, bool PerSheet);

@@ -18,6 +18,11 @@ inline constexpr const char* OffsetCaption = "Offset";
 inline constexpr const char* OffsetArcToleranceCaption = "Offset yay toleransı";
 inline constexpr const char* OffsetRangeMessage = "Offset desteklenen aralığın dışında.";
 inline constexpr const char* OffsetArcToleranceMessage = "Offset yay toleransı pozitif olmalıdır.";
+// Outlines too many and too long, one beside the other, to be made one region in reasonable time: the
+// contours, their points, the work and its limit.
+inline constexpr const char* RegionWorkFormat =
+    "Şekil tek bir bölge olarak okunamayacak kadar karmaşık: %d kontur, %zu köşe yan yana (%zu birim iş; "
+    "sınır %zu). Şekli parçalarına ayırın ya da grubu çözün.";
 
 // -------------------- Region simplification (geometry/uRegionSimplify.h).
 inline constexpr const char* SimplifyToleranceCaption = "Sadeleştirme toleransı";

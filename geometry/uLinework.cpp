@@ -4,6 +4,7 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <random>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -383,7 +384,14 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         for (GEOSGeometry* L : Lines) GEOSGeom_destroy_r(G.H, L);
         Lines.clear();
     };
-    for (std::size_t I = 0; I < N; ++I) {
+    // The pieces go to the noder in a fixed shuffled order: its index of vertices is a k-d tree, which
+    // drawings of regular arrays (parts in rows and columns, read in order) would otherwise build as a
+    // list, at a cost that grows with the square of the vertices.
+    std::vector<std::size_t> Order(N);
+    for (std::size_t I = 0; I < N; ++I) Order[I] = I;
+    std::mt19937_64 Shuffle(0x7e55a7a9);
+    for (std::size_t I = N; I > 1; --I) std::swap(Order[I - 1], Order[Shuffle() % I]);
+    for (const std::size_t I : Order) {
         if (!Live[I] || Pieces[I].Mark) continue;
         const std::size_t Count = P[I].Points.size() + (P[I].Closed ? 1 : 0);
         GEOSCoordSequence* Seq = GEOSCoordSeq_create_r(G.H, static_cast<unsigned int>(Count), 2);
@@ -430,8 +438,9 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         }
     }
 
-    // Depth: the number of other faces whose outline holds the face's inner point. Candidates by box,
-    // largest first, through a sweep over the boxes' left sides.
+    // Depth: the number of other faces whose outline holds the face's inner point. Candidates are the
+    // faces whose box holds the point, from an R-tree of the boxes (a sheet of parts in rows and
+    // columns has a hundred thousand faces; trying every pair would take hours).
     std::vector<std::size_t> ByMinX;
     for (std::size_t I = 0; I < Faces.size(); ++I)
         if (!Faces[I].Defect) ByMinX.push_back(I);
@@ -439,12 +448,30 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
     std::sort(ByMinX.begin(), ByMinX.end(), [&](std::size_t A, std::size_t B) { return Faces[A].Box.MinX < Faces[B].Box.MinX; });
     std::vector<TPolygonD> Shells(Faces.size());
     for (std::size_t I = 0; I < Faces.size(); ++I) Shells[I] = MakePolygon(Faces[I].Shell, true);
-    {
-        // Faces sorted by their left side: only those starting left of the point can hold it.
+    if (!ByMinX.empty()) {
+        struct TTreeDeleter {
+            GEOSContextHandle_t H;
+            void operator()(GEOSSTRtree* T) const { GEOSSTRtree_destroy_r(H, T); }
+        };
+        std::unique_ptr<GEOSSTRtree, TTreeDeleter> Tree(GEOSSTRtree_create_r(G.H, 10), TTreeDeleter{G.H});
+        if (!Tree) throw EGeometryError("Çizgiler bölgelere ayrılamadı (GEOS).");
+        std::vector<TGeom> Boxes;
+        Boxes.reserve(ByMinX.size());
+        for (std::size_t& I : ByMinX) {
+            const TBoundsD& B = Faces[I].Box;
+            Boxes.push_back(Own(G, GEOSGeom_createRectangle_r(G.H, B.MinX, B.MinY, B.MaxX, B.MaxY)));
+            GEOSSTRtree_insert_r(G.H, Tree.get(), Boxes.back().get(), &I);
+        }
+        std::vector<std::size_t> Found;
+        auto Collect = [](void* Item, void* Into) {
+            static_cast<std::vector<std::size_t>*>(Into)->push_back(*static_cast<std::size_t*>(Item));
+        };
         for (const std::size_t I : ByMinX) {
             const TPointD Q = Faces[I].Inside;
-            for (const std::size_t J : ByMinX) {
-                if (Faces[J].Box.MinX > Q.X) break;
+            TGeom Probe = Own(G, GEOSGeom_createPointFromXY_r(G.H, Q.X, Q.Y));
+            Found.clear();
+            GEOSSTRtree_query_r(G.H, Tree.get(), Probe.get(), Collect, &Found);
+            for (const std::size_t J : Found) {
                 if (J == I || !Faces[J].Box.Contains(Q) || Faces[J].Area <= Faces[I].Area) continue;
                 if (PointInPolygon(Q, Shells[J]) == plInside) ++Faces[I].Depth;
             }

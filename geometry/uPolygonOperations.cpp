@@ -1,10 +1,13 @@
 #include "geometry/uPolygonOperations.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -46,10 +49,60 @@ TPolygonRegion PathsToRegion(const Clipper2::PathsD& Paths) {
     return BuildRegion(Polygons);
 }
 
+std::size_t RegionWork(const Clipper2::PathsD& Paths) {
+    std::vector<double> Lows, Highs;
+    for (const Clipper2::PathD& Path : Paths) {
+        if (Path.empty()) continue;
+        double Low = Path.front().y, High = Low;
+        for (const Clipper2::PointD& P : Path) {
+            Low = std::min(Low, P.y);
+            High = std::max(High, P.y);
+        }
+        Lows.push_back(Low);
+        Highs.push_back(High);
+    }
+    std::sort(Lows.begin(), Lows.end());
+    std::sort(Highs.begin(), Highs.end());
+    std::size_t Work = 0;
+    for (const Clipper2::PathD& Path : Paths)
+        for (const Clipper2::PointD& P : Path) {
+            // Paths begun at or below P's height, less those ended below it.
+            const auto Begun = std::upper_bound(Lows.begin(), Lows.end(), P.y) - Lows.begin();
+            const auto Ended = std::lower_bound(Highs.begin(), Highs.end(), P.y) - Highs.begin();
+            Work += static_cast<std::size_t>(std::max<std::ptrdiff_t>(Begun - Ended, 1));
+        }
+    return Work;
+}
+
+void CheckRegionWork(const Clipper2::PathsD& Paths) {
+    if (Paths.size() < 2) return;
+    const std::size_t Work = RegionWork(Paths);
+    if (Work <= RegionWorkLimit) return;
+    std::size_t Points = 0;
+    for (const Clipper2::PathD& Path : Paths) Points += Path.size();
+    throw EGeometryError(FormatText(RegionWorkFormat, static_cast<int>(Paths.size()), Points, Work, RegionWorkLimit));
+}
+
 TPolygonRegion RegionUnion(const TPolygonRegion& A, const TPolygonRegion& B) {
     const Clipper2::PathsD Subjects = NormalizedPaths(A);
     const Clipper2::PathsD Clips = NormalizedPaths(B);
     return PathsToRegion(Clipper2::Union(Subjects, Clips, RegionFillRule, RegionOperationPrecision));
+}
+
+TPolygonRegion RegionUnionAll(const std::vector<TPolygonRegion>& Regions) {
+    // A valid region runs its outer contours and islands counter-clockwise and its holes clockwise:
+    // its material has winding number 1 and its holes 0, so the non-zero fill of all the contours
+    // together is the union.
+    Clipper2::PathsD Subjects;
+    for (const TPolygonRegion& R : Regions)
+        for (const TPolygonContour& C : R.Contours) {
+            Clipper2::PathD Path = PolygonToPath(C.Polygon);
+            if ((PolygonSignedArea(C.Polygon) > 0) == C.IsHole) std::reverse(Path.begin(), Path.end());
+            Subjects.push_back(std::move(Path));
+        }
+    if (Subjects.empty()) return TPolygonRegion();
+    CheckRegionWork(Subjects);
+    return PathsToRegion(Clipper2::Union(Subjects, Clipper2::FillRule::NonZero, RegionOperationPrecision));
 }
 
 TPolygonRegion RegionIntersection(const TPolygonRegion& A, const TPolygonRegion& B) {
@@ -68,6 +121,7 @@ TPolygonRegion UnionPolygons(const TPolygonArray& Polygons, bool NonZero) {
     Clipper2::PathsD Subjects;
     Subjects.reserve(Polygons.size());
     for (const TPolygonD& Polygon : Polygons) Subjects.push_back(PolygonToPath(ValidateContour(Polygon)));
+    CheckRegionWork(Subjects);
     const Clipper2::FillRule Rule = NonZero ? Clipper2::FillRule::NonZero : Clipper2::FillRule::EvenOdd;
     return PathsToRegion(Clipper2::Union(Subjects, Rule, RegionOperationPrecision));
 }
@@ -79,6 +133,7 @@ TPolygonRegion FillRuleRegion(const TPolygonArray& Polygons, bool NonZero) {
         for (const TPointD& P : Polygon.Points) EnsureCoordinate(P);
         Subjects.push_back(PolygonToPath(Polygon));
     }
+    CheckRegionWork(Subjects);
     const Clipper2::FillRule Rule = NonZero ? Clipper2::FillRule::NonZero : Clipper2::FillRule::EvenOdd;
     const Clipper2::PathsD Drawn = Clipper2::Union(Subjects, Rule, RegionOperationPrecision);
     try {

@@ -3,6 +3,9 @@
 // receive a validated region.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "geometry/uClipper2.h"
 #include "geometry/uGeometryTexts.h"
 #include "geometry/uNestTypes.h"
@@ -25,7 +28,19 @@ Clipper2::PathsD NormalizedPaths(const TPolygonRegion& Region);
 // Each path as a closed polygon, the list rebuilt into a region; an empty list gives an empty region.
 TPolygonRegion PathsToRegion(const Clipper2::PathsD& Paths);
 
+// The work of making one region of many outlines grows with each point times the outlines beside it
+// at its height (the sweep of the clipping and the checks of the result). Real parts, even a plate of
+// a thousand holes, take a few million; RegionWorkLimit is what one region may take, a few seconds.
+inline constexpr std::size_t RegionWorkLimit = 50000000;
+// The work of uniting Paths: every point counted once for every path whose height range holds it.
+std::size_t RegionWork(const Clipper2::PathsD& Paths);
+// EGeometryError (RegionWorkFormat) when the work of uniting Paths is above RegionWorkLimit.
+void CheckRegionWork(const Clipper2::PathsD& Paths);
+
 TPolygonRegion RegionUnion(const TPolygonRegion& A, const TPolygonRegion& B);
+// The union of many valid regions in one operation (a group's members): each region's contours once,
+// not the growing union again for every member.
+TPolygonRegion RegionUnionAll(const std::vector<TPolygonRegion>& Regions);
 TPolygonRegion RegionIntersection(const TPolygonRegion& A, const TPolygonRegion& B);
 // A minus B.
 TPolygonRegion RegionDifference(const TPolygonRegion& A, const TPolygonRegion& B);

@@ -211,6 +211,57 @@ void CheckArea(const TPolygonD& P) {
         throw EGeometryError("Konturun alanı sıfır veya sayısal toleransın altında.");
 }
 
+// For every contour K, the other contours whose inside holds K's first vertex, in increasing order: a
+// ray from the vertex to the right crosses such a contour an odd number of times. The vertices are
+// sorted by height, so each edge meets only the vertices level with it: the work is the edges plus
+// the crossings, not every contour against every other (hundreds of rings one inside the other, each
+// of thousands of points, would take minutes). The contours must not touch one another.
+std::vector<std::vector<int>> HoldingContours(const TPolygonRegion& Region) {
+    const int Count = static_cast<int>(Region.Contours.size());
+    std::vector<int> ByY(static_cast<std::size_t>(Count));
+    for (int K = 0; K < Count; ++K) ByY[static_cast<std::size_t>(K)] = K;
+    auto Probe = [&](int K) -> const TPointD& { return Region.Contours[static_cast<std::size_t>(K)].Polygon.Points.front(); };
+    std::sort(ByY.begin(), ByY.end(), [&](int A, int B) { return Probe(A).Y < Probe(B).Y; });
+    std::vector<double> Ys;
+    Ys.reserve(ByY.size());
+    for (const int K : ByY) Ys.push_back(Probe(K).Y);
+
+    std::vector<std::vector<int>> Holders(static_cast<std::size_t>(Count));
+    std::vector<char> Odd(static_cast<std::size_t>(Count), 0);  // K's ray has crossed L an odd number of times
+    std::vector<int> Touched;
+    for (int L = 0; L < Count; ++L) {
+        const auto& V = Region.Contours[static_cast<std::size_t>(L)].Polygon.Points;
+        const std::size_t N = V.size();
+        Touched.clear();
+        for (std::size_t E = 0; E < N; ++E) {
+            const TPointD& A = V[E];
+            const TPointD& B = V[(E + 1) % N];
+            if (A.Y == B.Y) continue;
+            // Half-open in height, so a ray through a vertex counts one of its two edges.
+            const double Low = std::min(A.Y, B.Y), High = std::max(A.Y, B.Y);
+            const auto First = std::lower_bound(Ys.begin(), Ys.end(), Low);
+            const auto Last = std::lower_bound(First, Ys.end(), High);
+            for (auto It = First; It != Last; ++It) {
+                const int K = ByY[static_cast<std::size_t>(It - Ys.begin())];
+                if (K == L) continue;
+                const TPointD& P = Probe(K);
+                const double X = A.X + (P.Y - A.Y) * (B.X - A.X) / (B.Y - A.Y);
+                if (X <= P.X) continue;
+                char& Flag = Odd[static_cast<std::size_t>(K)];
+                if (Flag == 0) Touched.push_back(K);
+                Flag ^= 2;  // bit 1: the parity; any value but 0 marks K touched
+                Flag |= 1;
+            }
+        }
+        for (const int K : Touched) {
+            char& Flag = Odd[static_cast<std::size_t>(K)];
+            if (Flag & 2) Holders[static_cast<std::size_t>(K)].push_back(L);
+            Flag = 0;
+        }
+    }
+    return Holders;
+}
+
 }  // namespace
 
 // Reports what the quadratic walk below reports: the faults come in the order of that walk (vertex
@@ -306,17 +357,14 @@ TPolygonRegion BuildRegion(const TPolygonArray& Polygons) {
 
     // The parent of a contour is the smallest larger contour that holds it. Contours no longer touch,
     // so the first vertex alone decides on which side of another contour a contour lies.
+    const std::vector<std::vector<int>> Holders = HoldingContours(Region);
     for (int K = 0; K < Count; ++K) {
         double Best = DBL_MAX;
-        const TPointD& Probe = Region.Contours[K].Polygon.Points.front();
-        for (int L = 0; L < Count; ++L) {
-            if (L == K) continue;
-            if (Areas[L] > Areas[K] && Areas[L] < Best &&
-                PointInPolygon(Probe, Region.Contours[L].Polygon) == plInside) {
+        for (const int L : Holders[K])
+            if (Areas[L] > Areas[K] && Areas[L] < Best) {
                 Region.Contours[K].ParentIndex = L;
                 Best = Areas[L];
             }
-        }
     }
 
     for (int K = 0; K < Count; ++K) {

@@ -16,6 +16,7 @@
 
 #include "geometry/uTolerances.h"
 #include "platform/dxfgeometry.h"
+#include "platform/dxftexts.h"
 #include "support/uText.h"
 
 namespace tess {
@@ -24,8 +25,6 @@ namespace {
 
 // Blocks inside blocks deeper than this are taken for a loop.
 constexpr int MaxBlockDepth = 64;
-// Entities after every block is expanded; more is a drawing the program cannot nest anyway.
-constexpr std::size_t MaxExpandedEntities = 2000000;
 // Files larger than this are refused before they are read.
 constexpr std::uintmax_t MaxDxfFileBytes = 512u * 1024u * 1024u;
 
@@ -452,9 +451,94 @@ void CheckEntity(const TDxfEntity& E) {
     }
 }
 
+// The box of a circular arc from Start over Sweep radians (either sign): its ends and the quarter points
+// it passes.
+void IncludeArc(TBoundsD& B, const TPointD& C, double R, double Start, double Sweep) {
+    const double A0 = Sweep >= 0 ? Start : Start + Sweep, Span = std::fabs(Sweep);
+    B.Include(TPointD{C.X + R * std::cos(A0), C.Y + R * std::sin(A0)});
+    B.Include(TPointD{C.X + R * std::cos(A0 + Span), C.Y + R * std::sin(A0 + Span)});
+    const double Quarter = 3.14159265358979323846 / 2;
+    for (double Q = std::ceil(A0 / Quarter) * Quarter; Q < A0 + Span && Q < A0 + 4 * Quarter + 1; Q += Quarter)
+        B.Include(TPointD{C.X + R * std::cos(Q), C.Y + R * std::sin(Q)});
+}
+
+// What an entity reaches, in drawing units: the box of its curve (of an ellipse, its centre and major
+// axis; of a spline, its control points, which hold the curve), not yet flattened.
+TBoundsD EntityReach(const TDxfEntity& E) {
+    TBoundsD B;
+    switch (E.Kind) {
+    case dkLine:
+    case dkText:
+        B.Include(E.P1);
+        B.Include(E.P2);
+        break;
+    case dkCircle:
+        B.Include(TPointD{E.Center.X - E.Radius, E.Center.Y - E.Radius});
+        B.Include(TPointD{E.Center.X + E.Radius, E.Center.Y + E.Radius});
+        break;
+    case dkArc: {
+        double Sweep = std::fmod(E.EndAngle - E.StartAngle, 360.0);
+        if (Sweep <= 0) Sweep += 360.0;
+        IncludeArc(B, E.Center, E.Radius, E.StartAngle * DegToRad, Sweep * DegToRad);
+        break;
+    }
+    case dkEllipse: {
+        const double A = std::hypot(E.MajorAxis.X, E.MajorAxis.Y);
+        B.Include(TPointD{E.Center.X - A, E.Center.Y - A});
+        B.Include(TPointD{E.Center.X + A, E.Center.Y + A});
+        break;
+    }
+    case dkPolyline: {
+        const std::size_t N = E.Vertices.size();
+        for (std::size_t I = 0; I < N; ++I) {
+            const TDxfVertex& V0 = E.Vertices[I];
+            B.Include(V0.P);
+            if (V0.Bulge == 0.0 || (!E.Closed && I + 1 == N)) continue;
+            const TPointD& P2 = E.Vertices[(I + 1) % N].P;
+            const double Chord = std::hypot(P2.X - V0.P.X, P2.Y - V0.P.Y), Bulge = std::fabs(V0.Bulge);
+            if (Bulge <= 1) {
+                // At most a half circle: the arc stays within its sagitta of the chord.
+                const double Sagitta = Bulge * Chord / 2;
+                B.Include(TPointD{std::min(V0.P.X, P2.X) - Sagitta, std::min(V0.P.Y, P2.Y) - Sagitta});
+                B.Include(TPointD{std::max(V0.P.X, P2.X) + Sagitta, std::max(V0.P.Y, P2.Y) + Sagitta});
+            } else {
+                // More than a half circle: within the box of its circle, whose centre lies on the chord's
+                // normal, H from the chord's middle.
+                const double H = Chord * (1 - Bulge * Bulge) / (4 * Bulge);
+                const double R = Chord * (1 + Bulge * Bulge) / (4 * Bulge);
+                const TPointD M{(V0.P.X + P2.X) / 2, (V0.P.Y + P2.Y) / 2};
+                B.Include(TPointD{M.X - std::fabs(H) - R, M.Y - std::fabs(H) - R});
+                B.Include(TPointD{M.X + std::fabs(H) + R, M.Y + std::fabs(H) + R});
+            }
+        }
+        break;
+    }
+    case dkSpline:
+        for (const TPointD& P : E.ControlPoints) B.Include(P);
+        break;
+    }
+    return B;
+}
+
+// An entity that reaches beyond ±MaxCoordinateMM (Limit in drawing units) is refused before it is
+// flattened: a curve that big would be cut into millions of points only to be refused afterwards.
+void CheckReach(const TDxfEntity& E, double Limit) {
+    const TBoundsD B = EntityReach(E);
+    if (!B.Valid) return;
+    const bool Inside = std::fabs(B.MinX) <= Limit && std::fabs(B.MaxX) <= Limit && std::fabs(B.MinY) <= Limit &&
+                        std::fabs(B.MaxY) <= Limit;
+    if (!Inside) throw EDxfError(DxfEntityDescription(E) + ": " + DxfRangeMessage);
+}
+
+// The work an entity adds to the expansion: itself and its points.
+std::size_t EntityWork(const TDxfEntity& E) {
+    return 1 + E.Vertices.size() + E.ControlPoints.size();
+}
+
 class TExpander {
 public:
-    TExpander(const TReader& R, TDxfDrawing& Out) : FR(R), FOut(Out) {}
+    TExpander(const TReader& R, TDxfDrawing& Out, double UnitMM, std::size_t Budget)
+        : FR(R), FOut(Out), FLimit(MaxCoordinateMM / UnitMM), FLeft(Budget), FBudget(Budget) {}
 
     void Expand(const TContainer& C, const TAffine2D& M, const std::string& Layer, int Color, int Depth,
                 const std::string& TopBlock, int TopInsert, std::vector<std::string>& Stack) {
@@ -468,19 +552,17 @@ public:
             if (Depth > 0 && E.Color == 0) E.Color = Color;
             CheckEntity(E);
             if (Depth == 0) {
-                FOut.Entities.push_back(std::move(E));
+                Emit(std::move(E));
             } else {
-                for (TDxfEntity& T : TransformDxfEntity(E, M)) FOut.Entities.push_back(std::move(T));
+                for (TDxfEntity& T : TransformDxfEntity(E, M)) Emit(std::move(T));
             }
-            if (FOut.Entities.size() > MaxExpandedEntities)
-                throw EDxfError("Bloklar açıldığında çizim " + std::to_string(MaxExpandedEntities) +
-                                " nesneyi aşıyor; çizim okunamaz.");
         }
         int Index = 0;
         for (const TRawInsert& I : C.Inserts) {
             const int Top = Depth == 0 ? FTopInserts++ : TopInsert;
             ++Index;
-            const std::string Where = "INSERT (katman " + I.Layer + ", " + Num(I.Point.X) + ", " + Num(I.Point.Y) + ")";
+            const std::string Where = "INSERT (katman " + I.Layer + ", blok " + I.Block + ", " + Num(I.Point.X) + ", " +
+                                      Num(I.Point.Y) + ")";
             auto It = FR.Blocks.find(I.Block);
             if (It == FR.Blocks.end()) throw EDxfError(Where + ": blok bulunamadı: " + I.Block + ".");
             if (std::find(Stack.begin(), Stack.end(), I.Block) != Stack.end() || Depth >= MaxBlockDepth)
@@ -499,6 +581,8 @@ public:
                                           .Then(TAffine2D::Rotation(I.Angle))
                                           .Then(TAffine2D::Translation(I.Point.X, I.Point.Y));
                     if (I.Mirrored) Local = Local.Then(TAffine2D::Scale(-1, 1));
+                    // Every copy counts, empty or not: arrays of empty blocks are work too.
+                    Spend(1, Where);
                     Expand(It->second, Local.Then(M), Layer2, Color2, Depth + 1, Depth == 0 ? I.Block : TopBlock,
                            Top, Stack);
                 }
@@ -507,8 +591,24 @@ public:
     }
 
 private:
+    void Spend(std::size_t Work, const std::string& Where) {
+        if (Work > FLeft) {
+            FLeft = 0;
+            throw EDxfError(Where + ": " + FormatText(DxfExpansionBudgetFormat, DxfCountText(FBudget).c_str()));
+        }
+        FLeft -= Work;
+    }
+    void Emit(TDxfEntity E) {
+        Spend(EntityWork(E), DxfEntityDescription(E));
+        CheckEntity(E);  // once more after the block's transform
+        CheckReach(E, FLimit);
+        FOut.Entities.push_back(std::move(E));
+    }
+
     const TReader& FR;
     TDxfDrawing& FOut;
+    const double FLimit;  // MaxCoordinateMM in drawing units
+    std::size_t FLeft, FBudget;
     int FTopInserts = 0;
 };
 
@@ -609,7 +709,16 @@ std::string DxfEntityDescription(const TDxfEntity& E) {
     return T;
 }
 
-TDxfDrawing ReadDxfFile(const std::string& Path) {
+std::string DxfCountText(std::size_t N) {
+    std::string Digits = std::to_string(N), T;
+    for (std::size_t I = 0; I < Digits.size(); ++I) {
+        if (I > 0 && (Digits.size() - I) % 3 == 0) T += '.';
+        T += Digits[I];
+    }
+    return T;
+}
+
+TDxfDrawing ReadDxfFile(const std::string& Path, std::size_t MaxExpansion) {
     std::ifstream In(Path, std::ios::binary);
     if (!In) throw EDxfError("DXF dosyası açılamadı: " + Path);
     In.seekg(0, std::ios::end);
@@ -640,9 +749,9 @@ TDxfDrawing ReadDxfFile(const std::string& Path) {
         throw EDxfError("DXF sürümü desteklenmiyor (" + D.Version + "); R12 ile 2018 arasındaki bir sürümle kaydedin: " +
                         Path);
     if (!R.Failure.empty()) throw EDxfError(R.Failure);
-    DxfUnitToMM(D.InsUnits);
+    const double UnitMM = DxfUnitToMM(D.InsUnits);
     std::vector<std::string> Stack;
-    TExpander X(R, D);
+    TExpander X(R, D, UnitMM, MaxExpansion);
     X.Expand(R.Model, TAffine2D(), "0", 7, 0, "", -1, Stack);
     return D;
 }

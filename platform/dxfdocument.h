@@ -4,6 +4,7 @@
 // points), its layer and where it came from.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,11 +51,24 @@ TPointD DxfEntityPosition(const TDxfEntity& E);
 // "LINE (katman KESIM, 12.5, 40)": the type, layer and position in drawing units.
 std::string DxfEntityDescription(const TDxfEntity& E);
 
+// Work one drawing may take when its blocks are expanded: every copy of a block (an INSERT, each cell of
+// an INSERT array, whether the block holds anything or not) counts one, every entity it gives one more,
+// and every vertex and control point of that entity one more. Shop drawings of thousands of entities
+// and long splines take a few thousand to tens of thousands; half a million is expanded in a fraction
+// of a second and holds the drawing in about 200 MB.
+inline constexpr std::size_t DxfMaxExpansion = 500000;
+
+// "1.000.000": a count with the thousands grouped, as the messages give it.
+std::string DxfCountText(std::size_t N);
+
 // Reads a DXF file (ASCII, R12 to 2018). Entities in the object frame of the normal (0, 0, -1) are
 // mirrored 2D entities and are read as such; entities not drawn flat are left out and counted in
 // Skipped. Raises EDxfError for a file that is not DXF, a binary DXF, a version older than R12, an
-// unknown unit, a block inserting itself.
-TDxfDrawing ReadDxfFile(const std::string& Path);
+// unknown unit, a block inserting itself, an entity reaching beyond ±MaxCoordinateMM (checked before
+// anything is flattened: the extent of arcs, circles, ellipses, bulges and the control points of
+// splines), and a drawing whose blocks expand beyond DxfMaxExpansion; each message names the entity.
+// MaxExpansion replaces DxfMaxExpansion (the fuzz targets run with a smaller one).
+TDxfDrawing ReadDxfFile(const std::string& Path, std::size_t MaxExpansion = DxfMaxExpansion);
 
 // The drawing as DXF R2000 text: a layer table with every layer the entities use, the header's
 // $INSUNITS, the entities. Frames and everything else are ordinary entities of the drawing. Every

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "geometry/uTolerances.h"
+#include "platform/dxfdocument.h"
+#include "platform/dxftexts.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -127,8 +130,9 @@ TDxfEntity ArcAsEllipse(const TDxfEntity& Arc) {
 }
 
 void AppendArcPoints(std::vector<TPointD>& Out, const TPointD& C, double R, double Start, double Angle,
-                     double Tolerance, bool IncludeFirst) {
+                     double Tolerance, bool IncludeFirst, TDxfPointBudget& Budget, const TDxfEntity& E) {
     const int N = ArcSteps(R, Angle, Tolerance, 1);
+    Budget.Spend(static_cast<std::size_t>(N) + 1, E);
     for (int I = IncludeFirst ? 0 : 1; I <= N; ++I) {
         const double T = Start + Angle * I / N;
         Out.push_back({C.X + R * std::cos(T), C.Y + R * std::sin(T)});
@@ -169,8 +173,11 @@ TPointD SplinePoint(const TDxfEntity& S, double U) {
     return {X[Pp] / W[Pp], Y[Pp] / W[Pp]};
 }
 
+// Halvings of one piece of a spline at most: a piece is never cut finer than 2^-MaxSplineDepth of it.
+constexpr int MaxSplineDepth = 18;
+
 void FlattenSplineSpan(const TDxfEntity& S, double U0, const TPointD& A, double U1, const TPointD& B,
-                       double Tolerance, int Depth, std::vector<TPointD>& Out) {
+                       double Tolerance, int Depth, std::vector<TPointD>& Out, TDxfPointBudget& Budget) {
     const double Um = (U0 + U1) / 2;
     const TPointD M = SplinePoint(S, Um);
     const TPointD Q1 = SplinePoint(S, U0 + (U1 - U0) / 4), Q3 = SplinePoint(S, U0 + 3 * (U1 - U0) / 4);
@@ -180,15 +187,25 @@ void FlattenSplineSpan(const TDxfEntity& S, double U0, const TPointD& A, double 
         if (L <= 0) return Len(Sub(P, A));
         return std::fabs(CrossV(D, Sub(P, A))) / L;
     };
-    if (Depth >= 18 || (Dev(M) <= Tolerance && Dev(Q1) <= Tolerance && Dev(Q3) <= Tolerance)) {
+    if (Depth >= MaxSplineDepth || (Dev(M) <= Tolerance && Dev(Q1) <= Tolerance && Dev(Q3) <= Tolerance)) {
+        Budget.Spend(1, S);
         Out.push_back(B);
         return;
     }
-    FlattenSplineSpan(S, U0, A, Um, M, Tolerance, Depth + 1, Out);
-    FlattenSplineSpan(S, Um, M, U1, B, Tolerance, Depth + 1, Out);
+    FlattenSplineSpan(S, U0, A, Um, M, Tolerance, Depth + 1, Out, Budget);
+    FlattenSplineSpan(S, Um, M, U1, B, Tolerance, Depth + 1, Out, Budget);
 }
 
 }  // namespace
+
+void TDxfPointBudget::Spend(std::size_t Points, const TDxfEntity& Entity) {
+    if (Points > FLeft) {
+        FLeft = 0;
+        throw EDxfError(DxfEntityDescription(Entity) + ": " +
+                        FormatText(DxfPointBudgetFormat, DxfCountText(FLimit).c_str()));
+    }
+    FLeft -= Points;
+}
 
 TAffine2D TAffine2D::Then(const TAffine2D& N) const {
     TAffine2D R;
@@ -343,14 +360,18 @@ bool DxfEntityIsStraight(const TDxfEntity& Entity) {
     return true;
 }
 
-TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
+TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance, TDxfPointBudget* Given) {
+    TDxfPointBudget Own;
+    TDxfPointBudget& Budget = Given ? *Given : Own;
     TPolygonD P;
     switch (E.Kind) {
     case dkLine:
+        Budget.Spend(2, E);
         P.Points = {E.P1, E.P2};
         break;
     case dkCircle: {
         const int N = ArcSteps(E.Radius, TwoPi, Tolerance, 8);
+        Budget.Spend(static_cast<std::size_t>(N), E);
         for (int I = 0; I < N; ++I) {
             const double T = TwoPi * I / N;
             P.Points.push_back({E.Center.X + E.Radius * std::cos(T), E.Center.Y + E.Radius * std::sin(T)});
@@ -361,13 +382,14 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
     case dkArc: {
         const double Start = E.StartAngle * DegToRad;
         const double Angle = Sweep(E.StartAngle, E.EndAngle, 360.0) * DegToRad;
-        AppendArcPoints(P.Points, E.Center, E.Radius, Start, Angle, Tolerance, true);
+        AppendArcPoints(P.Points, E.Center, E.Radius, Start, Angle, Tolerance, true, Budget, E);
         break;
     }
     case dkEllipse: {
         const bool Full = IsFullSweep(E.StartParam, E.EndParam, TwoPi);
         const double Angle = Full ? TwoPi : Sweep(E.StartParam, E.EndParam, TwoPi);
         const int N = ArcSteps(Len(E.MajorAxis), Angle, Tolerance, Full ? 8 : 1);
+        Budget.Spend(static_cast<std::size_t>(N) + 1, E);
         for (int I = 0; I < (Full ? N : N + 1); ++I) P.Points.push_back(EllipsePoint(E, E.StartParam + Angle * I / N));
         P.Closed = Full;
         break;
@@ -375,6 +397,7 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
     case dkPolyline: {
         const std::size_t N = E.Vertices.size();
         if (N == 0) break;
+        Budget.Spend(N + 1, E);
         P.Points.push_back(E.Vertices[0].P);
         const std::size_t Edges = E.Closed ? N : N - 1;
         for (std::size_t I = 0; I < Edges; ++I) {
@@ -382,7 +405,7 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
             const TDxfVertex& V1 = E.Vertices[(I + 1) % N];
             if (V0.Bulge != 0.0 && Len(Sub(V1.P, V0.P)) > 0.0) {
                 const TBulgeArc A = BulgeArc(V0.P, V1.P, V0.Bulge);
-                AppendArcPoints(P.Points, A.Center, A.Radius, A.Start, A.Angle, Tolerance, false);
+                AppendArcPoints(P.Points, A.Center, A.Radius, A.Start, A.Angle, Tolerance, false, Budget, E);
                 P.Points.back() = V1.P;  // the vertex itself, exactly
             } else {
                 P.Points.push_back(V1.P);
@@ -395,6 +418,7 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
         break;
     }
     case dkText:
+        Budget.Spend(1, E);
         P.Points = {E.P1};  // where it stands; it has no outline of its own
         break;
     case dkSpline: {
@@ -408,6 +432,7 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
         }
         if (Breaks.size() < 2) Breaks = {U0, U1};
         TPointD Prev = SplinePoint(E, Breaks.front());
+        Budget.Spend(1, E);
         P.Points.push_back(Prev);
         for (std::size_t I = 1; I < Breaks.size(); ++I) {
             // Four pieces per knot span at least, then halved until within the tolerance.
@@ -415,7 +440,7 @@ TPolygonD FlattenDxfEntity(const TDxfEntity& E, double Tolerance) {
                 const double Ua = Breaks[I - 1] + (Breaks[I] - Breaks[I - 1]) * (J - 1) / 4;
                 const double Ub = Breaks[I - 1] + (Breaks[I] - Breaks[I - 1]) * J / 4;
                 const TPointD B = SplinePoint(E, Ub);
-                FlattenSplineSpan(E, Ua, Prev, Ub, B, Tolerance, 0, P.Points);
+                FlattenSplineSpan(E, Ua, Prev, Ub, B, Tolerance, 0, P.Points, Budget);
                 Prev = B;
             }
         }

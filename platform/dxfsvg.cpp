@@ -53,8 +53,9 @@ std::string Colour(int Aci) {
 std::string DxfToSvgText(const TDxfDrawing& D, double K, double Tolerance) {
     // Extent of everything drawn, in millimetres.
     TBoundsD B;
+    TDxfPointBudget Budget;  // the drawing's flattened points, for its extent and its curves together
     for (const TDxfEntity& E : D.Entities)
-        for (const TPointD& P : FlattenDxfEntity(E, Tolerance / K).Points) B.Include(TPointD{P.X * K, P.Y * K});
+        for (const TPointD& P : FlattenDxfEntity(E, Tolerance / K, &Budget).Points) B.Include(TPointD{P.X * K, P.Y * K});
     if (!B.Valid) B = {0, 0, 1, 1, true};
     const double W = B.MaxX - B.MinX, H = B.MaxY - B.MinY;
     // Drawing units to SVG user units (mm, y downwards, the extent's corner at the origin).
@@ -106,7 +107,7 @@ std::string DxfToSvgText(const TDxfDrawing& D, double K, double Tolerance) {
             case dkEllipse: {
                 const double Major = std::hypot(E.MajorAxis.X, E.MajorAxis.Y);
                 const double Rot = -std::atan2(E.MajorAxis.Y, E.MajorAxis.X) / DegToRad;
-                const TPolygonD F = FlattenDxfEntity(E, Tolerance / K);
+                const TPolygonD F = FlattenDxfEntity(E, Tolerance / K, &Budget);
                 double Span = std::fmod(E.EndParam - E.StartParam, 2 * M_PI);
                 if (Span <= EmptySpanToleranceRad) Span += 2 * M_PI;
                 const std::string R = N(Major * K) + " " + N(Major * E.Ratio * K) + " " + N(Rot);
@@ -144,7 +145,7 @@ std::string DxfToSvgText(const TDxfDrawing& D, double K, double Tolerance) {
                 break;
             }
             case dkSpline: {
-                const TPolygonD F = FlattenDxfEntity(E, Tolerance / K);
+                const TPolygonD F = FlattenDxfEntity(E, Tolerance / K, &Budget);
                 Shape = "<path d=\"M " + Pt(F.Points.front());
                 for (std::size_t I = 1; I < F.Points.size(); ++I) Shape += " L " + Pt(F.Points[I]);
                 if (F.Closed) Shape += " Z";

@@ -402,3 +402,86 @@ TEST(CorelCopyCount, ACopyCountThatDiffersIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ring of radius R about (CX, CY) as a path of two arcs.
+std::string RingPath(double CX, double CY, double R, bool Clockwise = false) {
+    const std::string Sweep = Clockwise ? "1" : "0";
+    return "M " + std::to_string(CX - R) + " " + std::to_string(CY) + " A " + std::to_string(R) + " " +
+           std::to_string(R) + " 0 1 " + Sweep + " " + std::to_string(CX + R) + " " + std::to_string(CY) + " A " +
+           std::to_string(R) + " " + std::to_string(R) + " 0 1 " + Sweep + " " + std::to_string(CX - R) + " " +
+           std::to_string(CY) + " Z ";
+}
+
+}  // namespace
+
+// A group of many shapes (a layer whose groupmode was mistyped) is one part, united in one operation.
+TEST_F(CorelSelectionTest, AGroupOfManyFlangesIsOnePartWithAllTheirHoles) {
+    std::string Flanges;
+    for (int I = 0; I < 40; ++I) {
+        const double CX = 100.0 * (I % 8), CY = 100.0 * (I / 8);
+        std::string D = RingPath(CX, CY, 40) + RingPath(CX, CY, 12);
+        for (int K = 0; K < 6; ++K) D += RingPath(CX + 28 * std::cos(K * M_PI / 3), CY + 28 * std::sin(K * M_PI / 3), 4);
+        Flanges += "<path fill-rule=\"evenodd\" d=\"" + D + "\"/>";
+    }
+    Doc = Open(SvgPage("<g id=\"flanges\" inkscape:groupmode=\"layr\">" + Flanges + "</g>"));
+    Select({"flanges"});
+    Selection.ReadSelection();
+    const std::vector<TNestPart> Parts = Selection.ImportParts(Tol, TNestCancel());
+    ASSERT_EQ(Parts.size(), 1u);
+    EXPECT_EQ(Parts[0].Geometry.Contours.size(), 40u * 8u);
+    const double Flange = M_PI * (40 * 40 - 12 * 12 - 6 * 4 * 4);
+    EXPECT_NEAR(RegionArea(Parts[0].Geometry), 40 * Flange, 40 * Flange * 1e-3);
+}
+
+// Drawings whose outlines are too many points, or too many long outlines side by side to be one
+// region, are refused before the work is done, naming the shape and the limit.
+TEST_F(CorelSelectionTest, OutlinesBeyondTheImportLimitsAreRefused) {
+    struct TCase {
+        const char* What;
+        std::string Body;
+        std::vector<std::string> Ids;
+        std::string Expected;
+    };
+    // 1200 concentric 80-gons 2 mm apart in one path: 96 000 points, under the import's, but most
+    // beside a thousand outlines.
+    std::string Rings;
+    for (int I = 0; I < 1200; ++I) {
+        const double R = 1000 + 2 * I;
+        for (int K = 0; K < 80; ++K)
+            Rings += (K == 0 ? "M " : "L ") + std::to_string(R * std::cos(K * M_PI / 40)) + " " +
+                     std::to_string(R * std::sin(K * M_PI / 40)) + " ";
+        Rings += "Z ";
+    }
+    // 120 separate rings of 800 m across: thousands of points each at 0.1 mm, more than the import takes.
+    std::string Many;
+    std::vector<std::string> ManyIds;
+    for (int I = 0; I < 120; ++I) {
+        ManyIds.push_back("c" + std::to_string(I));
+        Many += "<circle id=\"" + ManyIds.back() + "\" cx=\"0\" cy=\"0\" r=\"" + std::to_string(400000 + 3 * I) + "\"/>";
+    }
+    const TCase Cases[] = {
+        {"concentric rings", "<path id=\"rings\" fill-rule=\"evenodd\" d=\"" + Rings + "\"/>", {"rings"},
+         "tek bir bölge olarak okunamayacak kadar karmaşık: 1200 kontur"},
+        {"many giant circles", Many, ManyIds, "noktalık sınırı aşıyor"},
+    };
+    for (const TCase& C : Cases) {
+        Doc = Open(SvgPage(C.Body));
+        Select(C.Ids);
+        Selection.ReadSelection();
+        std::string Error = "no error";
+        try {
+            Selection.ImportParts(0.1, TNestCancel());
+        } catch (const ECorelError& E) {
+            Error = E.Message();
+        }
+        EXPECT_NE(Error.find(C.Expected), std::string::npos) << C.What << ": " << Error;
+        EXPECT_TRUE(Selection.Parts().empty()) << C.What;
+        // The list of failing shapes names the one shape that crossed the limit and reads no further.
+        const std::vector<TShapeImportFailure> Failures = Selection.ImportFailures(0.1, TNestCancel());
+        ASSERT_EQ(Failures.size(), 1u) << C.What;
+        EXPECT_NE(Failures[0].Message.find(C.Expected), std::string::npos) << C.What << ": " << Failures[0].Message;
+        EXPECT_NE(Error.find("Nesne " + std::to_string(Failures[0].Position) + " "), std::string::npos) << C.What;
+    }
+}

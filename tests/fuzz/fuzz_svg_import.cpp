@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corel/uCorelConnection.h"
+#include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
 #include "corel/uHeadlessNest.h"
 #include "fuzz_support.h"
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         tess::TCorelConnection Connection(Runtime);
         Connection.Connect(false);
         tess::TCorelSelection Selection(Connection);
+        // A fiftieth of the program's points: a drawing at the limit takes well under the run's
+        // per-input time under the sanitizers, so an input that still runs out of time does work the
+        // limit does not count.
+        Selection.SetMaxImportPoints(tess::MaxImportPoints / 50);
         Selection.ReadSelection();
         const tess::TNestSettings Settings = tess::DefaultNestSettings();
         (void)Selection.ImportParts(Settings.EffectiveFlattenTolerance(), [] { return false; });

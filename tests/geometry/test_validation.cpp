@@ -2,6 +2,7 @@
 // the containment tree with normalised orientation of valid regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -237,6 +238,46 @@ TEST(BuildRegion, ParentIsTheSmallestEnclosingContour) {
         EXPECT_EQ(R.Contours[K].Depth, 4 - K);
         EXPECT_EQ(R.Contours[K].IsHole, (4 - K) % 2 == 1);
         EXPECT_EQ(PolygonSignedArea(R.Contours[K].Polygon) < 0, R.Contours[K].IsHole);
+    }
+}
+
+TEST(BuildRegion, ParentsMatchAnAllPairsWalkWhenRaysPassThroughVertices) {
+    // Nests of diamonds or of squares in a grid of cells, their first vertices level with the corners of
+    // the others (a ray from a first vertex runs through other contours' vertices), in a shuffled
+    // order: every parent is the smallest contour that holds the first vertex, as trying every pair
+    // with PointInPolygon finds.
+    std::mt19937 Random(29);
+    TPolygonArray In;
+    for (int Cell = 0; Cell < 12; ++Cell) {
+        const double CX = 100.0 * (Cell % 4), CY = 100.0 * (Cell / 4);  // rows of four: rays cross cells
+        const int Levels = 1 + static_cast<int>(Random() % 6);
+        for (int L = 0; L < Levels; ++L) {
+            const double H = 45.0 - 7.0 * L;
+            TPolygonD P;
+            P.Closed = true;
+            if (Cell % 2 == 0)
+                P.Points = {{CX - H, CY}, {CX, CY - H}, {CX + H, CY}, {CX, CY + H}};  // starts at its left corner
+            else
+                P.Points = {{CX - H, CY}, {CX - H, CY - H}, {CX + H, CY - H}, {CX + H, CY + H}, {CX - H, CY + H}};
+            In.push_back(P);
+        }
+    }
+    std::shuffle(In.begin(), In.end(), Random);
+    const TPolygonRegion R = BuildRegion(In);
+    ASSERT_EQ(R.Contours.size(), In.size());
+    for (std::size_t K = 0; K < In.size(); ++K) {
+        const double AreaK = std::fabs(PolygonSignedArea(R.Contours[K].Polygon));
+        int Want = -1;
+        double Best = std::numeric_limits<double>::max();
+        for (std::size_t L = 0; L < In.size(); ++L) {
+            const double AreaL = std::fabs(PolygonSignedArea(R.Contours[L].Polygon));
+            if (L != K && AreaL > AreaK && AreaL < Best &&
+                PointInPolygon(R.Contours[K].Polygon.Points.front(), R.Contours[L].Polygon) == plInside) {
+                Want = static_cast<int>(L);
+                Best = AreaL;
+            }
+        }
+        EXPECT_EQ(R.Contours[K].ParentIndex, Want) << K;
     }
 }
 

@@ -247,9 +247,9 @@ TEST_F(DxfDocumentTest, RefusesWhatItCannotReadWithAClearMessage) {
         {Dxf("AC1015", 3, "", LineG("K", 0, 0, 1, 1)), "birimi desteklenmiyor ($INSUNITS = 3)"},
         {Dxf("AC1015", 4, "", LineG("K", 0, 0, 1, 1)).substr(0, 120), "yarım"},
         {Dxf("AC1015", 4, Self, Groups({{0, "INSERT"}, {8, "K"}, {2, "LOOP"}, {10, "0"}, {20, "0"}, {30, "0"}})),
-         "INSERT (katman K, 1, 2): blok LOOP kendini içeriyor"},
+         "INSERT (katman K, blok LOOP, 1, 2): blok LOOP kendini içeriyor"},
         {Dxf("AC1015", 4, "", Groups({{0, "INSERT"}, {8, "K"}, {2, "YOK"}, {10, "3"}, {20, "4"}, {30, "0"}})),
-         "INSERT (katman K, 3, 4): blok bulunamadı: YOK"},
+         "INSERT (katman K, blok YOK, 3, 4): blok bulunamadı: YOK"},
         {Dxf("AC1015", 4, "", Groups({{0, "CIRCLE"}, {8, "DELIK"}, {10, "7"}, {20, "8"}, {30, "0"}, {40, "-1"}})),
          "CIRCLE (katman DELIK, 7, 8): yarıçap pozitif olmalıdır"},
         {Dxf("AC1015", 4, "",
@@ -450,4 +450,137 @@ TEST_F(DxfDocumentTest, EntitiesNotDrawnFlatAreLeftOutAndCounted) {
     EXPECT_DOUBLE_EQ(D.Entities[3].Radius, 1.0);
     ExpectPoint(D.Entities[5].P1, 20, 0, "first insert");
     ExpectPoint(D.Entities[7].P1, 40, 0, "second insert");
+}
+
+namespace {
+
+std::string BlockG(const std::string& Name, const std::string& Body) {
+    return Groups({{0, "BLOCK"}, {8, "0"}, {2, Name}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, Name}}) + Body +
+           Groups({{0, "ENDBLK"}, {8, "0"}});
+}
+
+// An INSERT of Block as an N x N array, Spacing apart.
+std::string ArrayG(const std::string& Layer, const std::string& Block, int N, double Spacing) {
+    return Groups({{0, "INSERT"}, {8, Layer}, {2, Block}, {10, "0"}, {20, "0"}, {30, "0"}, {70, std::to_string(N)},
+                   {71, std::to_string(N)}, {44, std::to_string(Spacing)}, {45, std::to_string(Spacing)}});
+}
+
+std::string PolylineG(const std::string& Layer, const std::vector<std::pair<double, double>>& Points,
+                      const std::vector<double>& Bulges = {}) {
+    std::vector<std::pair<int, std::string>> G = {{0, "LWPOLYLINE"}, {100, "AcDbEntity"}, {8, Layer},
+                                                  {100, "AcDbPolyline"}, {90, std::to_string(Points.size())},
+                                                  {70, "1"}};
+    char B[64];
+    for (std::size_t I = 0; I < Points.size(); ++I) {
+        std::snprintf(B, sizeof B, "%.17g", Points[I].first);
+        G.push_back({10, B});
+        std::snprintf(B, sizeof B, "%.17g", Points[I].second);
+        G.push_back({20, B});
+        if (I < Bulges.size()) G.push_back({42, std::to_string(Bulges[I])});
+    }
+    return Groups(G);
+}
+
+std::vector<std::pair<double, double>> RoundPoints(int N, double R) {
+    std::vector<std::pair<double, double>> P;
+    for (int I = 0; I < N; ++I) P.push_back({R * std::cos(2 * M_PI * I / N), R * std::sin(2 * M_PI * I / N)});
+    return P;
+}
+
+}  // namespace
+
+// Drawings made to hang the reader or take all memory: each is refused as soon as its work crosses a
+// budget, with the entity that crossed it and the budget named.
+TEST_F(DxfDocumentTest, DrawingsBeyondTheWorkBudgetsAreRefusedNamingEntityAndBudget) {
+    struct TCase {
+        const char* What;
+        std::string Text;
+        std::vector<std::string> Expected;
+    };
+    const std::string Expansion = DxfCountText(DxfMaxExpansion) + " birimlik açılım sınırını aşıyor";
+    const std::string Spline = Groups({{0, "SPLINE"}, {100, "AcDbEntity"}, {8, "K"}, {100, "AcDbSpline"}, {70, "8"},
+                                       {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}, {40, "0"}, {40, "0"}, {40, "0"},
+                                       {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"},
+                                       {30, "0"}, {10, "1e12"}, {20, "0"}, {30, "0"}, {10, "1e12"}, {20, "1e12"},
+                                       {30, "0"}, {10, "0"}, {20, "1e12"}, {30, "0"}});
+    const TCase Cases[] = {
+        // Nothing is drawn, but 10^12 copies of empty blocks are made.
+        {"empty block arrays",
+         Dxf("AC1015", 4, BlockG("A", "") + BlockG("B", ArrayG("K", "A", 100, 1)) + BlockG("C", ArrayG("K", "B", 100, 1)),
+             ArrayG("K", "C", 100, 1)),
+         {"INSERT (katman K, blok A, 0, 0)", Expansion}},
+        // 10^4 copies of a 3000-vertex polyline, arrayed 100 x 100 again.
+        {"big polyline arrays",
+         Dxf("AC1015", 4,
+             BlockG("P", PolylineG("0", RoundPoints(3000, 10))) + BlockG("Q", ArrayG("L", "P", 100, 25)),
+             ArrayG("K", "Q", 100, 2500)),
+         {"LWPOLYLINE (katman L, blok Q, ", Expansion}},
+        // Huge coordinates are refused when read, before anything is flattened.
+        {"bulges 1e12 apart",
+         Dxf("AC1015", 4, "", PolylineG("K", {{0, 0}, {1e12, 0}, {1e12, 1e12}, {0, 1e12}}, {1, 1, 1, 1})),
+         {"LWPOLYLINE (katman K, 0, 0)", "±1.000.000 mm"}},
+        {"spline at 1e12", Dxf("AC1015", 4, "", Spline), {"SPLINE (katman K, 0, 0)", "±1.000.000 mm"}},
+        {"circle of radius 9e11",
+         Dxf("AC1015", 4, "", Groups({{0, "CIRCLE"}, {8, "K"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "9e11"}})),
+         {"CIRCLE (katman K, 0, 0)", "±1.000.000 mm"}},
+        // A half circle of bulge 1 bulging 600 m past a chord that lies well inside the range.
+        {"bulge reaching out of range",
+         Dxf("AC1015", 4, "", PolylineG("K", {{0, 0}, {1.2e6, 0}, {0, 0.5}}, {1, 0, 0})),
+         {"LWPOLYLINE (katman K, 0, 0)", "±1.000.000 mm"}},
+        // In inches the range is 39370 units.
+        {"inches", Dxf("AC1015", 1, "", LineG("K", 0, 0, 40000, 0)), {"LINE (katman K, 0, 0)", "±1.000.000 mm"}},
+        // The range holds after the block's transform too.
+        {"moved out by its insert",
+         Dxf("AC1015", 4, BlockG("R", Groups({{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "10"}})),
+             Groups({{0, "INSERT"}, {8, "K"}, {2, "R"}, {10, "999995"}, {20, "0"}, {30, "0"}})),
+         {"CIRCLE (katman K, blok R, 999995, 0)", "±1.000.000 mm"}},
+    };
+    for (const TCase& C : Cases) {
+        const std::string Error = ReadError(C.Text);
+        for (const std::string& X : C.Expected) EXPECT_NE(Error.find(X), std::string::npos) << C.What << ": " << Error;
+    }
+}
+
+TEST_F(DxfDocumentTest, DrawingsWithinTheBudgetsAreReadWhole) {
+    // 10^4 copies of a 30-vertex outline (310 000 of the half million), a near-straight bulge whose
+    // centre lies far out of range, and a circle reaching to the edge of the range.
+    const TDxfDrawing D = Read(Dxf("AC1015", 4,
+                                   BlockG("P", PolylineG("0", RoundPoints(30, 10))) + BlockG("Q", ArrayG("L", "P", 100, 25)),
+                                   ArrayG("K", "Q", 1, 0) +
+                                       PolylineG("K", {{0, 0}, {100, 0}, {100, 100}}, {1e-9, 0, 0}) +
+                                       Groups({{0, "CIRCLE"}, {8, "K"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1e6"}})));
+    EXPECT_EQ(D.Entities.size(), 10002u);
+}
+
+TEST(DxfGeometry, FlatteningSpendsOneBudgetPerDrawing) {
+    TDxfEntity C;
+    C.Kind = dkCircle;
+    C.TypeName = "CIRCLE";
+    C.Layer = "DELIK";
+    C.Center = {5, 6};
+    C.Radius = 100;
+    TDxfPointBudget Budget(1000);
+    const std::size_t One = FlattenDxfEntity(C, 0.1, &Budget).Points.size();
+    EXPECT_EQ(Budget.Used(), One);
+    // The circles that fit are flattened; the one that crosses the budget is named with the budget.
+    std::string Error;
+    try {
+        for (int I = 0; I < 1000; ++I) FlattenDxfEntity(C, 0.1, &Budget);
+    } catch (const EDxfError& E) {
+        Error = E.Message();
+    }
+    EXPECT_NE(Error.find("CIRCLE (katman DELIK, 5, 6): eğriler düzleştirilirken çizim 1.000 noktalık sınırı aşıyor"),
+              std::string::npos)
+        << Error;
+    // A spline whose spans would be halved to the bottom (a million points) is stopped by its points:
+    // the budget is spent and the spline refused.
+    TDxfEntity S;
+    S.Kind = dkSpline;
+    S.TypeName = "SPLINE";
+    S.Degree = 3;
+    S.ControlPoints = {{0, 0}, {1e5, 0}, {1e5, 1e5}, {0, 1e5}};
+    S.Knots = {0, 0, 0, 0, 1, 1, 1, 1};
+    TDxfPointBudget Small(5000);
+    EXPECT_THROW(FlattenDxfEntity(S, 1e-9, &Small), EDxfError);
+    EXPECT_EQ(Small.Used(), 5000u);
 }
