@@ -84,12 +84,12 @@ constexpr double FitMarginMM = 1e-4;
 constexpr double HangSlackSeconds = 240.0;
 constexpr double HangFactor = 6.0;
 constexpr double AbortGraceSeconds = 480.0;
-constexpr int DefaultCases = 12;
+constexpr int DefaultCases = 24;
 #else
 constexpr double HangSlackSeconds = 60.0;
 constexpr double HangFactor = 3.0;
 constexpr double AbortGraceSeconds = 120.0;
-constexpr int DefaultCases = 60;
+constexpr int DefaultCases = 90;
 #endif
 constexpr int ShardCount = 6;
 constexpr std::uint64_t DefaultBaseSeed = 20261231;
