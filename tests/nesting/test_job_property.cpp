@@ -14,8 +14,12 @@
 // The default run is short (part of ./test, fewer cases under the sanitizers). Environment:
 //   TESSARANT_PROPERTY_CASES=N    number of cases, spread over the shards (a long campaign)
 //   TESSARANT_PROPERTY_SEED=S     base seed the case seeds are derived from
-//   TESSARANT_PROPERTY_REPLAY=C   run the one case with seed C (printed with every failure)
+//   TESSARANT_PROPERTY_REPLAY=C   run the one case with seed C (printed with every failure); the
+//                                 job and its settings are the same, the layout may differ where the
+//                                 search runs to its deadline
 //   TESSARANT_PROPERTY_VERBOSE=1  one line per case (2: with the case's settings and shapes)
+//   TESSARANT_PROPERTY_KNOWN_FAULTS=1  generate the outlines of the known faults too (see
+//                                 TGenerationFaults)
 // Each case's sheets get their per-sheet time limit; a case that runs far beyond it counts as hung.
 // These are generous hang bounds, not speed checks: the figures go to stdout, speed is measured in
 // the benchmarks.
@@ -95,7 +99,7 @@ constexpr int ShardCount = 6;
 constexpr std::uint64_t DefaultBaseSeed = 20261231;
 
 // ---------------------------------------------------------------------------------------------
-// A reproducible random source (SplitMix64), the same on every platform.
+// The random source (SplitMix64): a case is the same job wherever it is generated from its seed.
 class TRandom {
 public:
     explicit TRandom(std::uint64_t Seed) : FState(Seed) {}
@@ -1286,6 +1290,7 @@ TEST_P(JobProperty, EveryResultPassesTheAuditAndTheGeosCheck) {
                         "sheet overrun %.2f s%s\n",
                         I, static_cast<unsigned long long>(Seed), C.Parts.size(), F.Sheets, F.Placed, F.Unplaced,
                         F.Seconds, F.WorstSheetOverrun, F.Failed ? ", FAILED" : "");
+        std::fflush(stdout);
         ++Run;
         Sheets += F.Sheets;
         Placed += F.Placed;
