@@ -61,8 +61,7 @@ constexpr double SpacingSlackMM = 1e-6;
 // A part's box may reach this far past the border distance (the audit's own slack is 1e-7; mm).
 constexpr double BorderSlackMM = 1e-6;
 // At zero required spacing parts may touch; an overlap thinner than this along their common
-// boundary is rounding, not material (mm; the overlap area allowed is this times the shorter
-// perimeter).
+// boundary is rounding, not material (mm).
 constexpr double ZeroGapOverlapWidthMM = 1e-6;
 // A placed vertex lies this close to the generator's own rotation and translation of the source
 // vertex, plus the rounding share of the coordinate's magnitude (mm, relative).
@@ -754,11 +753,6 @@ public:
         GEOSArea_r(H, G, &A);
         return A;
     }
-    double Length(const GEOSGeometry* G) const {
-        double L = -1;
-        GEOSLength_r(H, G, &L);
-        return L;
-    }
 
     GEOSContextHandle_t H;
     std::string LastMessage;
@@ -774,7 +768,6 @@ struct TPlacedShape {
     TGeos::TGeom Geometry;  // the generator's rings placed as the engine says, holes per the setting
     TGeos::TPrepared Prepared;
     double MinX, MinY, MaxX, MaxY;
-    double Perimeter;
 };
 
 std::string CheckResult(const TCase& C, const TNestResult& Result, TGeos& G) {
@@ -902,7 +895,6 @@ std::string CheckResult(const TCase& C, const TNestResult& Result, TGeos& G) {
         Shape.MinY = MinY;
         Shape.MaxX = MaxX;
         Shape.MaxY = MaxY;
-        Shape.Perimeter = G.Length(Shape.Geometry.get());
         SheetArea[static_cast<std::size_t>(P.SheetIndex)] += G.Area(G.Region(Rings, Depth, Parent, false).get());
 
         // Inside the sheet, at least the border distance from each edge.
@@ -934,11 +926,13 @@ std::string CheckResult(const TCase& C, const TNestResult& Result, TGeos& G) {
                                      std::to_string(PJ.SheetIndex) + ")";
             const bool Touch = GEOSPreparedIntersects_r(G.H, A.Prepared.get(), B.Geometry.get()) == 1;
             if (Required <= 0.0) {
-                if (!Touch) continue;
-                TGeos::TGeom Common = G.Own(GEOSIntersection_r(G.H, A.Geometry.get(), B.Geometry.get()));
-                const double Overlap = Common ? G.Area(Common.get()) : -1;
-                if (!(Overlap >= 0 && Overlap <= ZeroGapOverlapWidthMM * std::min(A.Perimeter, B.Perimeter)))
-                    Fault(Pair + ": overlap of " + Fixed(Overlap, 6) + " mm2");
+                // Touching is allowed; material shared deeper than the width is not. Both tests are
+                // predicates (GEOS's overlay can misjudge edges that coincide to the last bits).
+                if (!Touch || GEOSRelatePattern_r(G.H, A.Geometry.get(), B.Geometry.get(), "T********") != 1) continue;
+                TGeos::TGeom Eroded = G.Own(GEOSBuffer_r(G.H, A.Geometry.get(), -ZeroGapOverlapWidthMM, 8));
+                if (Eroded && GEOSisEmpty_r(G.H, Eroded.get()) == 0 &&
+                    GEOSRelatePattern_r(G.H, Eroded.get(), B.Geometry.get(), "T********") == 1)
+                    Fault(Pair + ": they overlap by more than " + Fixed(ZeroGapOverlapWidthMM, 3) + " mm");
                 continue;
             }
             double Distance = 0.0;
@@ -1227,7 +1221,7 @@ TEST(JobPropertyCheck, FindsSpacingBorderGeometryAndCountFaults) {
     };
     const std::vector<TFault> Faults = {
         {"mm apart", [&](TNestResult& R) { R.Placements[0] = Place(0, 0, 40 - 10 - Gap + 0.001, 20); }},
-        {"overlap", [&](TNestResult& R) {
+        {"overlap by more than", [&](TNestResult& R) {
              R.Settings.Clearance = 0;
              R.Placements[2] = Place(1, 0, D + 5, D);
          }},
@@ -1262,6 +1256,47 @@ TEST(JobPropertyCheck, FindsSpacingBorderGeometryAndCountFaults) {
     const std::string Both = CheckResult(Classes, Left, G);
     EXPECT_NE(std::string::npos, Both.find("fits no sheet but was placed")) << Both;
     EXPECT_NE(std::string::npos, Both.find("fits an empty sheet but was left over")) << Both;
+}
+
+// Zero gap: two needles turned 90 and 270 degrees share a long edge, to the last bits as the engine
+// placed them in a random job. They touch and share no material; GEOS's overlay returned the whole
+// needle as their intersection here, its predicates answer right, and the check relies on those.
+TEST(JobPropertyCheck, NeedlesSharingAnEdgeAtZeroGapTouchOnly) {
+    TShape Needle;
+    Needle.Description = "needle 46.56 x 0.01445";
+    Needle.Rings = Single({PointD(0, 0), PointD(0x1.74771710212f6p+5, 0x1.d95cef9da9264p-8), PointD(0, 0x1.d95cef9da9264p-7)});
+    Needle.Quantity = 2;
+    TNestSettings S = DefaultNestSettings();
+    S.SheetWidth = 0x1.1ded4ab335a24p+7;
+    S.SheetHeight = 0x1.c15f240ab2813p+6;
+    S.Clearance = 0;
+    S.BorderGap = 0x1.d22feff9abe18p-1;
+    S.FlattenTolerance = 0.01;
+    S.TimeLimitSeconds = 1;
+    const TCase C = MakeCase(S, {Needle});
+    const auto Place = [&](int Part, double Angle, double X, double Y) {
+        TNestPlacement P;
+        P.PartIndex = Part;
+        P.Angle = Angle;
+        P.Translation = PointD(X, Y);
+        P.Geometry = TransformRegion(C.Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
+        P.CollisionGeometry = P.Geometry;
+        return P;
+    };
+    TNestResult R;
+    R.Settings = S;
+    R.TotalCount = 2;
+    R.SheetCount = 1;
+    R.Placements = {Place(0, 90, 0x1.33140056265ffp+6, 0x1.d74ea84b9766ap-1),
+                    Place(1, 270, 0x1.330c9ae267e95p+6, 0x1.7bd451b14f8dp+5)};
+    R.UsagePercent = 100.0 * (RegionArea(R.Placements[0].Geometry) + RegionArea(R.Placements[1].Geometry)) /
+                     (S.SheetWidth * S.SheetHeight);
+    TGeos G;
+    ASSERT_NO_THROW(ValidateNestResult(C.Parts, R));
+    EXPECT_EQ("", CheckResult(C, R, G));
+    // Moved a thousandth of a millimetre towards the first, the second needle lies in its material.
+    R.Placements[1] = Place(1, 270, 0x1.330c9ae267e95p+6 - 0.001, 0x1.7bd451b14f8dp+5);
+    EXPECT_NE(std::string::npos, CheckResult(C, R, G).find("overlap by more than"));
 }
 
 // The random jobs, in shards that CTest runs side by side.
