@@ -60,9 +60,11 @@ namespace {
 constexpr double SpacingSlackMM = 1e-6;
 // A part's box may reach this far past the border distance (the audit's own slack is 1e-7; mm).
 constexpr double BorderSlackMM = 1e-6;
-// At zero required spacing parts may touch; an overlap thinner than this along their common
-// boundary is rounding, not material (mm).
-constexpr double ZeroGapOverlapWidthMM = 1e-6;
+// At zero required spacing parts may touch; material shared less deep than this is rounding (mm).
+// The engine finds contact positions on a 1e-6 mm grid and its audit tests a zero-gap overlap by
+// its area on a 1e-8 mm grid, so a needle-sharp tip may cross a neighbour's edge by a nanometre or
+// so with an overlap of no area at all (the random jobs found one, 1.15e-6 mm deep).
+constexpr double ZeroGapOverlapWidthMM = 1e-5;
 // A placed vertex lies this close to the generator's own rotation and translation of the source
 // vertex, plus the rounding share of the coordinate's magnitude (mm, relative).
 constexpr double PlacementMatchMM = 1e-6;
