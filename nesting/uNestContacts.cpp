@@ -169,14 +169,51 @@ const std::string& TNestContactCache::PartKey(int PartIndex) const {
     return FKeys[PartIndex];
 }
 
+namespace {
+
+// Up to this many sums are united in one call. More are united in groups of this many and the
+// groups merged pairwise, with Expired asked between two unions: one union of thousands of
+// overlapping sums (two dense wavy outlines) runs for minutes in Clipper's intersection list.
+constexpr std::size_t UnionGroupSize = 256;
+
+// The non-zero union of Sums; empty when Expired said stop.
+std::optional<Clipper2::PathsD> UniteSums(const Clipper2::PathsD& Sums, const TNestCancel& Expired) {
+    if (Sums.size() <= UnionGroupSize) return Clipper2::Union(Sums, Clipper2::FillRule::NonZero, ContactPrecision);
+    std::vector<Clipper2::PathsD> Level;
+    for (std::size_t I = 0; I < Sums.size(); I += UnionGroupSize) {
+        if (Expired && Expired()) return std::nullopt;
+        const Clipper2::PathsD Group(Sums.begin() + static_cast<std::ptrdiff_t>(I),
+                                     Sums.begin() + static_cast<std::ptrdiff_t>(std::min(I + UnionGroupSize, Sums.size())));
+        Level.push_back(Clipper2::Union(Group, Clipper2::FillRule::NonZero, ContactPrecision));
+    }
+    // A united group's holes wind the other way, so the non-zero union of two groups is their union.
+    while (Level.size() > 1) {
+        std::vector<Clipper2::PathsD> Next;
+        for (std::size_t K = 0; K < Level.size(); K += 2) {
+            if (K + 1 == Level.size()) {
+                Next.push_back(std::move(Level[K]));
+                continue;
+            }
+            if (Expired && Expired()) return std::nullopt;
+            Clipper2::PathsD Both = std::move(Level[K]);
+            Both.insert(Both.end(), Level[K + 1].begin(), Level[K + 1].end());
+            Next.push_back(Clipper2::Union(Both, Clipper2::FillRule::NonZero, ContactPrecision));
+        }
+        Level = std::move(Next);
+    }
+    return std::move(Level.front());
+}
+
+}  // namespace
+
 void TNestContactCache::CheckPartIndex(int PartIndex) const {
     // Indices come from the engine's own placements; a wrong one is a defect, never user input.
     if (PartIndex < 0 || static_cast<std::size_t>(PartIndex) >= FKeys.size())
         throw Exception("Contact cache: part index " + std::to_string(PartIndex) + " out of range.");
 }
 
-Clipper2::PathsD TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,
-                                             int MovingAngleIndex) {
+std::optional<Clipper2::PathsD> TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,
+                                                            int MovingAngleIndex, const TNestCancel& Expired) {
     const long long n = static_cast<long long>(std::ceil(360.0 / FStep));
     const bool Even = std::fabs(static_cast<double>(n) * FStep - 360.0) < FullTurnToleranceDeg;
     auto Reduce = [&](long long r) { return Even ? ((r % n) + n) % n : r; };
@@ -223,7 +260,9 @@ Clipper2::PathsD TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIn
         // A part without outline pieces gives an empty template (the adapter refuses an empty union).
         Clipper2::PathsD U;
         if (!Sums.empty()) {
-            U = Clipper2::Union(Sums, Clipper2::FillRule::NonZero, ContactPrecision);
+            std::optional<Clipper2::PathsD> United = UniteSums(Sums, Expired);
+            if (!United) return std::nullopt;
+            U = std::move(*United);
             U = Clipper2::InflatePaths(U, FGap + FReserves[FixedPart] + FReserves[MovingPart],
                                        Clipper2::JoinType::Round, Clipper2::EndType::Polygon, TemplateMiterLimit,
                                        ContactPrecision, TemplateArcToleranceMM);
@@ -250,8 +289,9 @@ std::vector<TPointD> TNestContactCache::Candidates(int PartIndex, int AngleIndex
     for (const auto& Pl : Placed) {
         if (Expired && Expired()) break;
         const int FixedAngle = static_cast<int>(std::nearbyint(Pl.Angle / FStep));
-        const Clipper2::PathsD T = PairTemplate(Pl.PartIndex, FixedAngle, PartIndex, AngleIndex);
-        for (const auto& P : T) Obstacles.push_back(ShiftPath(P, Pl.Translation.X, Pl.Translation.Y));
+        const std::optional<Clipper2::PathsD> T = PairTemplate(Pl.PartIndex, FixedAngle, PartIndex, AngleIndex, Expired);
+        if (!T) break;
+        for (const auto& P : *T) Obstacles.push_back(ShiftPath(P, Pl.Translation.X, Pl.Translation.Y));
     }
     if (!Placed.empty() && Obstacles.empty()) return {};
 

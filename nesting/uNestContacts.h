@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,10 @@ public:
 private:
     void CheckPartIndex(int PartIndex) const;
     // Template of MovingPart around FixedPart, in FixedPart's translation frame after its rotation:
-    // a translation difference inside it violates the required spacing.
-    Clipper2::PathsD PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart, int MovingAngleIndex);
+    // a translation difference inside it violates the required spacing. Empty when Expired said
+    // stop while the template was being built (nothing is cached then).
+    std::optional<Clipper2::PathsD> PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,
+                                                 int MovingAngleIndex, const TNestCancel& Expired);
 
     std::vector<std::shared_ptr<const Clipper2::PathsD>> FPaths;  // convex pieces per part, local frame, angle 0
     std::vector<std::string> FKeys;

@@ -258,12 +258,12 @@ enum TKind {
     kNeedle, kDegenerate, kDense, kGear, kLShape, kUShape, kKindCount
 };
 
-// Faults of today's engine, found by this test and kept as the DISABLED_ regression cases below.
-// The default generation steers clear of them so that the run stays green; with
-// TESSARANT_PROPERTY_KNOWN_FAULTS=1 it goes into them again (to see whether they are mended):
-// - The no-fit template of a pair of outlines with many recesses (a gear, a wavy disc) is one
-//   union of the products of their convex pieces, which runs to tens of seconds and minutes and
-//   is not bounded by the sheet's time limit. Wavy outlines keep to a few waves.
+// Faults of the engine found by this test. The one still open is kept as a DISABLED_ regression
+// case below, and the default generation steers clear of it so that the run stays green; with
+// TESSARANT_PROPERTY_KNOWN_FAULTS=1 it goes into it again (to see whether it is mended):
+// - (mended, generated always) The no-fit template of a pair of outlines with many recesses (a
+//   gear, a wavy disc) was one union of the products of their convex pieces, which ran to tens of
+//   seconds and minutes unbounded by the sheet's time limit.
 // - A dense outline is searched as its cover, up to its tolerance larger on every side; an outline
 //   within twice that of the usable sheet fits, but its cover does not, and it stays unplaced. Such
 //   outlines are not counted as fitting an empty sheet.
@@ -275,7 +275,7 @@ struct TGenerationFaults {
 TGenerationFaults KnownFaults() {
     const char* V = std::getenv("TESSARANT_PROPERTY_KNOWN_FAULTS");
     const bool On = V && *V && std::string(V) != "0";
-    return TGenerationFaults{On, On};
+    return TGenerationFaults{true, On};
 }
 
 // The waves of a wavy outline: few unless the slow templates are asked for.
@@ -1423,14 +1423,14 @@ TEST(JobPropertyRegression, DISABLED_DenseOutlineJustInsideTheSheetIsPlaced) {
     EXPECT_EQ(1, F.Placed);
 }
 
-// FAULT (engine, contact templates): the no-fit template of a pair is built as one union of the
-// Minkowski sums of the two outlines' convex pieces, and nothing bounds it by the sheet's time
-// limit or asks the cancel callback meanwhile. Two copies of a gear-like outline (a 400-vertex disc
-// of 873.5 mm whose radius swings by 5 % twenty times around) on a sheet with a 2 s limit take
-// about 31 s, nearly all of it in that union (Clipper's intersection list); 600 vertices take well
-// over a minute, and the dense wavy discs of the random jobs up to several minutes. Found as
-// sheet searches running 40 to 67 s past a 1 to 2 s limit.
-TEST(JobPropertyRegression, DISABLED_GearPairEndsNearItsSheetLimit) {
+// Mended fault (contact templates): the no-fit template of a pair was built as one union of the
+// Minkowski sums of the two outlines' convex pieces, with nothing bounding it by the sheet's time
+// limit or asking the cancel callback meanwhile. Two copies of a gear-like outline (a 400-vertex
+// disc of 873.5 mm whose radius swings by 5 % twenty times around) on a sheet with a 2 s limit took
+// about 31 s, nearly all of it in that union (Clipper's intersection list); found as sheet searches
+// running 40 to 67 s past a 1 to 2 s limit. Many sums are now united in groups, merged pairwise,
+// with the deadline asked between two unions.
+TEST(JobPropertyRegression, GearPairEndsNearItsSheetLimit) {
     TShape Gear;
     Gear.Description = "gear 873.5, 400 vertices, 20 waves of 0.05";
     Gear.Rings = Single(WavyDiscPoints(873.5, 400, 20, 0.05));
