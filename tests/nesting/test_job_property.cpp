@@ -1411,6 +1411,17 @@ TEST(JobPropertyRegression, OutlineJustInsideTheSheetIsPlaced) {
     }
 }
 
+// FAULT (engine or audit, zero gap): a generated job at gap 0 on a long thin sheet, of twelve small
+// U shapes (1.9 x 1.5 mm), twenty needles (156 x 0.023 mm) and four dense wavy discs: the result
+// passes the audit, but the independent check finds a U overlapping two needles by more than its
+// 1e-5 mm depth. The same on the engine before its no-fit templates were united in groups, so it
+// is older than that change. Found by a 600-case campaign; not yet reduced or mended.
+TEST(JobPropertyRegression, DISABLED_NeedlesAndUShapesAtZeroGapStayApart) {
+    TGeos G;
+    const TCaseFigures F = RunCase(GenerateCase(17403524861146210459ULL), G);
+    EXPECT_FALSE(F.Failed);
+}
+
 // FAULT (engine, dense outlines): an outline of more than DenseContourVertexCount vertices is
 // searched as its cover, which is up to its tolerance larger on every side, and the border distance
 // is then added to the cover. A 2004-vertex disc of 500 mm with tolerance 0.1 fits the sheet with
