@@ -17,6 +17,7 @@
 #include "corel/uHeadlessNest.h"
 #include "geometry/uPolygon.h"
 #include "nesting/uNestEngine.h"
+#include "nesting/uNestJob.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 
@@ -26,21 +27,11 @@ namespace {
 
 void Report(const char* Label, const std::vector<TNestPart>& Parts, const TNestResult& R, double Seconds) {
     ValidateNestResult(Parts, R);
-    const TNestSettings& S = R.Settings;
-    const int Axis = SheetLengthAxis(S);
-    std::vector<double> Area(static_cast<std::size_t>(R.SheetCount), 0.0);
-    double LastLength = 0.0;
-    for (const TNestPlacement& P : R.Placements) {
-        Area[static_cast<std::size_t>(P.SheetIndex)] += RegionArea(P.Geometry);
-        if (P.SheetIndex == R.SheetCount - 1) {
-            const TBoundsD B = RegionBounds(P.Geometry);
-            LastLength = std::max(LastLength, Axis == 0 ? B.MaxX : B.MaxY);
-        }
-    }
+    const TNestJobObjective O = MeasureNestJob(R);
     std::printf("| %s | %d/%d | %d |", Label, static_cast<int>(R.Placements.size()), R.TotalCount, R.SheetCount);
-    for (std::size_t K = 0; K < Area.size(); ++K)
-        std::printf("%s%.1f", K ? " / " : " ", 100.0 * Area[K] / (S.SheetWidth * S.SheetHeight));
-    std::printf(" | %.1f of %.0f | %.1f |\n", LastLength, Axis == 0 ? S.SheetWidth : S.SheetHeight, Seconds);
+    for (std::size_t K = 0; K < O.SheetUsagePercent.size(); ++K)
+        std::printf("%s%.1f", K ? " / " : " ", O.SheetUsagePercent[K]);
+    std::printf(" | %.1f of %.0f | %.1f |\n", O.LastSheetLength, O.SheetLength, Seconds);
 }
 
 }  // namespace

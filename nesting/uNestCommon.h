@@ -3,11 +3,14 @@
 // PositionToleranceMM of geometry/uTolerances.h).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "nesting/uNestModels.h"
 #include "nesting/uNestTexts.h"
 
 namespace tess {
@@ -31,6 +34,23 @@ inline TPolygonRegion TranslateRegion(const TPolygonRegion& Region, const TPoint
             P.Y += Shift.Y;
         }
     return Result;
+}
+
+// Area of the placed parts (their holes left out).
+inline double PlacedArea(const std::vector<TNestPlacement>& Placements) {
+    double Sum = 0.0;
+    for (const TNestPlacement& P : Placements) Sum += RegionArea(P.Geometry);
+    return Sum;
+}
+
+// Far edge of the placed parts along axis Axis (0: X, 1: Y), from the sheet's origin.
+inline double UsedLength(const std::vector<TNestPlacement>& Placements, int Axis) {
+    double L = 0.0;
+    for (const TNestPlacement& P : Placements) {
+        const TBoundsD B = RegionBounds(P.Geometry);
+        if (B.Valid) L = std::max(L, Axis == 0 ? B.MaxX : B.MaxY);
+    }
+    return L;
 }
 
 inline TPolygonRegion RebuildRegion(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }

@@ -67,15 +67,6 @@ std::string FormatFixed3(double Seconds) {
     return Buffer;
 }
 
-// Far edge of the placed geometry along the length axis.
-double UsedLength(const TNestResult& R, int Axis) {
-    double L = 0.0;
-    for (const auto& P : R.Placements) {
-        const TBoundsD B = RegionBounds(P.Geometry);
-        L = std::max(L, Axis == 0 ? B.MaxX : B.MaxY);
-    }
-    return L;
-}
 
 struct TSearchStep {
     int Mode = 0;
@@ -101,11 +92,6 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     const double T = Settings.TimeLimitSeconds;
     if (Stage) Stage(nsInitialSearch);
     const int Axis = SheetLengthAxis(Settings);
-    auto Area = [](const TNestResult& R) {
-        double A = 0.0;
-        for (const TNestPlacement& P : R.Placements) A += RegionArea(P.Geometry);
-        return A;
-    };
     // Two orders of the parts, the better layout kept: more part area on the sheet, else the
     // shorter used length. Neither order wins everywhere (measured on small-part jobs: about 2 %
     // more area on a full sheet from either).
@@ -120,10 +106,10 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
             Options.SearchLog("Fast fill " + std::to_string(static_cast<int>(Order) + 1) + ": " +
                               std::to_string(Fill.Placements.size()) + "/" + std::to_string(Parts.size()) +
                               "; seconds " + FormatFixed3(Fill.ElapsedSeconds));
-        const double A = Area(Fill);
+        const double A = PlacedArea(Fill.Placements);
         const bool Replace = Order == ffLargestArea || A > BestArea * (1 + 1e-9) ||
                              (A >= BestArea * (1 - 1e-9) && Fill.Unplaced.size() == Best.Unplaced.size() &&
-                              UsedLength(Fill, Axis) < UsedLength(Best, Axis) - PositionToleranceMM);
+                              UsedLength(Fill.Placements, Axis) < UsedLength(Best.Placements, Axis) - PositionToleranceMM);
         if (Replace) {
             Best = std::move(Fill);
             BestArea = A;
@@ -231,7 +217,7 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         }
 
         const TFootprint F = MeasureFootprint(Pass, Border0);
-        const double Length = UsedLength(Pass, Axis);
+        const double Length = UsedLength(Pass.Placements, Axis);
         bool Replace = Step.Mode == 0 || Pass.Placements.size() > Best.Placements.size();
         if (!Replace && Pass.Placements.size() == Best.Placements.size()) {
             const double DUsage = Pass.UsagePercent - Best.UsagePercent;

@@ -751,8 +751,7 @@ void TFastFill::Run(TNestResult& Result, const TNestResult* Keep) {
         if (FProgress) FProgress(static_cast<int>(Q + 1), static_cast<int>(Queue.size()));
     }
 
-    double Area = 0.0;
-    for (const auto& P : FPlaced) Area += RegionArea(P.Geometry);
+    const double Area = PlacedArea(FPlaced);
     Result.Placements = std::move(FPlaced);
     Result.Unplaced = std::move(Unplaced);
     Result.SheetCount = Result.Placements.empty() ? 0 : 1;

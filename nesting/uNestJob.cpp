@@ -28,21 +28,6 @@ constexpr int QuickPassMode = 0;
 
 double SheetArea(const TNestSettings& S) { return S.SheetWidth * S.SheetHeight; }
 
-double PlacedArea(const std::vector<TNestPlacement>& Placements) {
-    double Sum = 0.0;
-    for (const TNestPlacement& P : Placements) Sum += RegionArea(P.Geometry);
-    return Sum;
-}
-
-double FarEdge(const std::vector<TNestPlacement>& Placements, int Axis) {
-    double L = 0.0;
-    for (const TNestPlacement& P : Placements) {
-        const TBoundsD B = RegionBounds(P.Geometry);
-        if (B.Valid) L = std::max(L, Axis == 0 ? B.MaxX : B.MaxY);
-    }
-    return L;
-}
-
 // One sheet seen on its own: the parts it holds and those offered to it, under local indexes, as
 // a one-sheet result over them.
 struct TLocalSheet {
@@ -153,7 +138,7 @@ private:
         if (FCancel && FCancel()) throw ENestCancelled(NestCancelledMessage);
     }
     TNestResult Pass(const TLocalSheet& L, double Seconds, bool Refine) const;
-    bool MoveInto(TJobSheets& J, std::size_t Sheet, double Until);
+    void MoveInto(TJobSheets& J, std::size_t Sheet, double Until);
     void ShortenLast(TJobSheets& J);
 };
 
@@ -184,10 +169,8 @@ void RemoveFromLater(TJobSheets& J, std::size_t Sheet, const std::vector<int>& M
         });
 }
 
-// Offers the parts of the later sheets to sheet Sheet until the step's clock reads Until; true
-// when some of them moved there.
-bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
-    bool Any = false;
+// Offers the parts of the later sheets to sheet Sheet until the step's clock reads Until.
+void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     // The sheet's own parts are pushed together along its length, which opens a full-width band
     // at its far end; a pass then keeps them and tries the later sheets' parts in the band and the
     // gaps. This repeats while it moves parts and time is left.
@@ -200,7 +183,7 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
             if (Shorter.Unplaced.empty()) J.Sheets[Sheet] = ToJob(L, Shorter);
         }
         const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], LaterParts(J, Sheet));
-        if (L.Result.Unplaced.empty()) return Any;
+        if (L.Result.Unplaced.empty()) return;
         const TNestResult Fill = Pass(L, Left(Until) / 4.0, true);
         if (Fill.Placements.size() <= L.Result.Placements.size()) break;
         ValidateNestResult(L.Parts, Fill);
@@ -210,12 +193,11 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
             if (static_cast<std::size_t>(P.PartIndex) >= Own) Moved.push_back(L.Global[static_cast<std::size_t>(P.PartIndex)]);
         J.Sheets[Sheet] = ToJob(L, Fill);
         RemoveFromLater(J, Sheet, Moved);
-        Any = true;
-        if (FBudgeted || Left(Until) < MinSubStepSeconds) return true;
+        if (FBudgeted || Left(Until) < MinSubStepSeconds) return;
     }
-    if (!FBudgeted && Left(Until) < MinSubStepSeconds) return Any;
+    if (!FBudgeted && Left(Until) < MinSubStepSeconds) return;
     // Separating thousands of parts to make room for one more pays too little for its time.
-    if (J.Sheets[Sheet].size() + LaterParts(J, Sheet).size() > FastFillPartCount) return Any;
+    if (J.Sheets[Sheet].size() + LaterParts(J, Sheet).size() > FastFillPartCount) return;
 
     // Then the fill mode of the improvement, which makes room by separating the sheet's parts.
     CheckCancelled();
@@ -231,7 +213,7 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     std::vector<int> Moved;
     for (std::size_t K = Own; K < L.Global.size(); ++K)
         if (Placed[K]) Moved.push_back(L.Global[K]);
-    if (Moved.empty()) return Any;
+    if (Moved.empty()) return;
 
     TJobSheets After = J;
     After.Sheets[Sheet] = ToJob(L, Filled);
@@ -240,12 +222,11 @@ bool TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
         // The parts given up go to the last sheet; when they do not all fit there, nothing moves.
         const TLocalSheet Back = MakeLocalSheet(FParts, FSettings, After.Sheets.back(), Dropped);
         const TNestResult Taken = Pass(Back, GapFillPassMaxSeconds, true);
-        if (!Taken.Unplaced.empty()) return Any;
+        if (!Taken.Unplaced.empty()) return;
         ValidateNestResult(Back.Parts, Taken);
         After.Sheets.back() = ToJob(Back, Taken);
     }
     J = std::move(After);
-    return true;
 }
 
 // Strip mode on the last sheet, from its layout or from a fresh sweep when that is shorter.
@@ -258,7 +239,7 @@ void TJobStep::ShortenLast(TJobSheets& J) {
         TLocalSheet Fresh = MakeLocalSheet(FParts, FSettings, {}, PartsOf(Last));
         Fresh.Result = Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), false);
         if (Fresh.Result.Unplaced.empty() &&
-            FarEdge(Fresh.Result.Placements, Axis) < FarEdge(L.Result.Placements, Axis) - PositionToleranceMM) {
+            UsedLength(Fresh.Result.Placements, Axis) < UsedLength(L.Result.Placements, Axis) - PositionToleranceMM) {
             Last = ToJob(Fresh, Fresh.Result);
             L = MakeLocalSheet(FParts, FSettings, Last, {});
         }

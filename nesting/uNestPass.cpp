@@ -30,12 +30,6 @@ constexpr double QuickPartBudgetMin = 0.02;
 constexpr double QuickPartBudgetMax = 0.08;
 constexpr double QuickPartBudgetShare = 0.65;
 
-double PlacedArea(const std::vector<TNestPlacement>& Placements) {
-    double Sum = 0.0;
-    for (const auto& P : Placements) Sum += RegionArea(P.Geometry);
-    return Sum;
-}
-
 std::unique_ptr<TRegionCollisionIndex> MakeCollisionIndex(const TPolygonRegion& Region) {
     return std::make_unique<TRegionCollisionIndex>(Region);
 }

@@ -109,7 +109,9 @@ TEST(NestJobObjective, OrdersJobsByPartsThenSheetsThenLastLengthThenEarlierUsage
     };
     for (const TCase& C : Cases) {
         EXPECT_EQ(BetterNestJob(C.A, C.B), C.ABetter) << C.A.SheetCount << " " << C.A.LastSheetLength;
-        if (C.ABetter) EXPECT_FALSE(BetterNestJob(C.B, C.A));
+        if (C.ABetter) {
+            EXPECT_FALSE(BetterNestJob(C.B, C.A));
+        }
     }
 }
 
