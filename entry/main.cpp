@@ -9,7 +9,7 @@
 #include "corel/uHeadlessNest.h"
 #include "corel/uInkscapeEffect.h"
 #include "entry/uCommandLine.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "selftest/uNestJobDiagnostics.h"
 #include "selftest/uSelfTest.h"
 #include "support/uCommandLine.h"

@@ -9,7 +9,7 @@
 #include "selftest/uCheckHarness.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uBezierFlatten.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonOperations.h"

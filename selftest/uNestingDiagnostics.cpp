@@ -14,7 +14,7 @@
 #include "selftest/uCheckHarness.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uClipper2.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonOperations.h"

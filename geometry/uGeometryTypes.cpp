@@ -1,4 +1,4 @@
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 #include <cmath>
 
