@@ -4,7 +4,7 @@
 
 namespace tess {
 
-TPointD PointD(double X, double Y) { return TPointD{X, Y}; }
+TPointD MakePointD(double X, double Y) { return TPointD{X, Y}; }
 
 TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed) {
     TPolygonD Result;
