@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "corel/uCorelTexts.h"
-#include "support/uCommandLine.h"
+#include "support/uProgramSwitches.h"
 #include "support/uText.h"
 
 namespace tess {
