@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNest.h"
-#include "corel/uInkscapeEffect.h"
+#include "headless/uHeadlessNest.h"
+#include "headless/uInkscapeEffect.h"
 #include "entry/uExecutableFolder.h"
 #include "geometry/uGeometryTypes.h"
 #include "selftest/uNestJobDiagnostics.h"

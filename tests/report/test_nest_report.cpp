@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNest.h"
-#include "corel/uInkscapeEffect.h"
+#include "headless/uHeadlessNest.h"
+#include "headless/uInkscapeEffect.h"
 #include "geometry/uInscribedCircles.h"
 #include "geometry/uPolygon.h"
 #include "report/uNestReport.h"
