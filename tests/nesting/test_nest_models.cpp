@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "nesting/uNestModels.h"
+#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -196,7 +197,7 @@ TEST(NestSettings, RequiredSpacingAddsBothPartMargins) {
     Exact.LinearContours = true;
     TNestPart Curved;
     Curved.ContourTolerance = 0.02;
-    EXPECT_DOUBLE_EQ(RequiredPartSpacing(S, Exact, Curved), 5 + 0.1 + 0.02);
+    EXPECT_DOUBLE_EQ(RequiredPartSpacing(S, Exact, Curved, TSpacingPolicy::Exact), 5 + 0.1 + 0.02);
     EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Exact), 0.05);          // exact, small distance
     EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Curved), 0.05 + 0.02);
 }
