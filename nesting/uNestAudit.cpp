@@ -90,7 +90,9 @@ void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& 
     // The farthest any pair's spacing reaches: every pair whose boxes are not Apart lies within it.
     double MaxReserve = 0.0;
     for (const TNestPart& P : Parts) MaxReserve = std::max(MaxReserve, PartSpacingMargin(S, P));
-    const double Reach = S.Clearance + 2.0 * MaxReserve + PositionToleranceMM;
+    const double Reach =
+        RequiredPartSpacing(TPartSpacingInput{S.Clearance, MaxReserve, MaxReserve}, TSpacingPolicy::Exact) +
+        PositionToleranceMM;
     for (const TNestPlacement& P : Result.Placements)
         if (P.SheetIndex >= 0 && P.SheetIndex < SheetCount) ++OnSheet[static_cast<std::size_t>(P.SheetIndex)];
 
