@@ -207,10 +207,7 @@ double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygon
         // rounded to ContactKeyStepMM: layouts moved as a whole differ from their audited origin only
         // in the last bits. A verdict taken over from such a neighbour only steers; the audit still
         // judges every layout the search keeps.
-        const TContactVerdicts::TKey Key{FI.Part,
-                                         FI.AngleIndex,
-                                         PI.Part,
-                                         PI.AngleIndex,
+        const TContactVerdicts::TKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex,
                                          std::round(Shift.X / ContactKeyStepMM),
                                          std::round(Shift.Y / ContactKeyStepMM)};
         const int Known = FContacts.Find(Key);

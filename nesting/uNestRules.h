@@ -4,10 +4,12 @@
 // search's layout and the contact cache all ask these functions; none adds a slack of its own.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "geometry/uNestTypes.h"
 #include "geometry/uPolygonCollision.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestModels.h"
 
 namespace tess {
@@ -52,8 +54,26 @@ struct TPartSpacingInput {
 double PartSpacingMargin(const TNestSettings& Settings, const TNestPart& Part);
 
 // How far apart must two parts be? The free distance their polygons must keep: the clearance plus
-// each part's margin, plus what Policy adds. Every spacing of the engine is this function.
-double RequiredPartSpacing(const TPartSpacingInput& Pair, TSpacingPolicy Policy);
+// each part's margin, plus what Policy adds. Every spacing of the engine is this function (inline:
+// the sheet search asks it for every pair it measures).
+inline double RequiredPartSpacing(const TPartSpacingInput& Pair, TSpacingPolicy Policy) {
+    const double C = Pair.ClearanceMM;
+    // The pass's and the fast fill's slack: none at a fine clearance, where exact parts may touch.
+    const auto SlackAboveFine = [C] { return C > FineClearanceMM ? PlacementGapSlackMM : 0.0; };
+    switch (Policy) {
+        case TSpacingPolicy::Exact: return C + Pair.MarginA + Pair.MarginB;
+        case TSpacingPolicy::PassSlack: return C + Pair.MarginA + SlackAboveFine() + Pair.MarginB;
+        case TSpacingPolicy::FillSlack: return C + Pair.MarginA + Pair.MarginB + SlackAboveFine();
+        case TSpacingPolicy::LayoutSlack: {
+            const double S = C + Pair.MarginA + Pair.MarginB;
+            return S > 0 ? S + PlacementGapSlackMM : 0.0;
+        }
+        case TSpacingPolicy::TemplateSlack:
+            return C + 2.0 * Pair.OutlineToleranceMM + TemplateSlackMM + Pair.MarginA + Pair.MarginB;
+    }
+    assert(false && "unknown spacing policy");
+    return C + Pair.MarginA + Pair.MarginB;
+}
 // The same rule asked with the parts themselves.
 double RequiredPartSpacing(const TNestSettings& Settings, const TNestPart& A, const TNestPart& B,
                            TSpacingPolicy Policy);
@@ -64,7 +84,9 @@ double RequiredBorderDistance(const TNestSettings& Settings, const TNestPart& Pa
 
 // True when the boxes A and B are more than D apart along X or along Y: then two parts in them
 // keep the spacing D and PartsCollide need not be asked.
-bool BoundsApart(const TBoundsD& A, const TBoundsD& B, double D);
+inline bool BoundsApart(const TBoundsD& A, const TBoundsD& B, double D) {
+    return B.MinX > A.MaxX + D || A.MinX > B.MaxX + D || B.MinY > A.MaxY + D || A.MinY > B.MaxY + D;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Collision
