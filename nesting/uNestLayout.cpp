@@ -217,7 +217,7 @@ double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygon
         return Overlaps;
     };
     if (!PartsCollide(TCollisionPair{Fixed.Collision, Fixed.Index.get(), Scratch, Space}, TCollisionJudge::Screened,
-                      TOverlapTest(ZeroSpacingOverlap)))
+                      ZeroSpacingOverlap))
         return 0.0;
     // Without the proxy any positive answer will do.
     constexpr double Colliding = 1.0;

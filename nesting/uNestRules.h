@@ -104,22 +104,6 @@ enum class TCollisionJudge : std::uint8_t {
     Screened,
 };
 
-// The overlap test of a touching pair at spacing 0 that a Screened caller supplies: true when the
-// two materials overlap with positive area. A plain reference to a callable, kept for one call.
-class TOverlapTest {
-public:
-    TOverlapTest() = default;
-    template <class F>
-    explicit TOverlapTest(F& Test)
-        : FContext(&Test), FCall([](void* C) { return static_cast<bool>((*static_cast<F*>(C))()); }) {}
-    explicit operator bool() const { return FCall != nullptr; }
-    bool operator()() const { return FCall(FContext); }
-
-private:
-    void* FContext = nullptr;
-    bool (*FCall)(void*) = nullptr;
-};
-
 // Two placed parts in one sheet frame, both valid regions (RebuildRegion).
 struct TCollisionPair {
     const TPolygonRegion& Fixed;                      // the part already placed
@@ -132,7 +116,31 @@ struct TCollisionPair {
 // GeometryEpsilon of slack; see uPolygonCollision.h) or one lies in the other's material; at
 // spacing 0 they may touch, and only an overlap of positive area collides. A part in a true hole
 // of another collides only when it comes too close to the hole's edges. Every collision verdict
-// of the engine is this function; Judge says only how the answer is found.
-bool PartsCollide(const TCollisionPair& Pair, TCollisionJudge Judge, const TOverlapTest& Overlap = TOverlapTest());
+// of the engine is this function; Judge says only how the answer is found. ZeroSpacingOverlap()
+// answers, for Screened only, whether a touching pair at spacing 0 overlaps with positive area
+// (the other judges ask RegionsOverlap themselves). Inline: the sheet search asks it for every
+// pair whose boxes meet.
+template <class TOverlapTest>
+bool PartsCollide(const TCollisionPair& Pair, TCollisionJudge Judge, TOverlapTest&& ZeroSpacingOverlap) {
+    switch (Judge) {
+        case TCollisionJudge::Exhaustive:
+            return RegionsCollideExhaustive(Pair.Fixed, Pair.Probe, Pair.SpacingMM, TContact::Allowed);
+        case TCollisionJudge::Indexed:
+            assert(Pair.FixedIndex != nullptr);
+            return Pair.FixedIndex->Collides(Pair.Probe, Pair.SpacingMM, TContact::Allowed);
+        case TCollisionJudge::Screened:
+            assert(Pair.FixedIndex != nullptr);
+            if (!Pair.FixedIndex->Collides(Pair.Probe, Pair.SpacingMM, TContact::Forbidden)) return false;
+            if (Pair.SpacingMM > 0) return true;
+            return ZeroSpacingOverlap();
+    }
+    assert(false && "unknown collision judge");
+    return true;
+}
+
+// The same verdict with the plain area test for a Screened pair at spacing 0.
+inline bool PartsCollide(const TCollisionPair& Pair, TCollisionJudge Judge) {
+    return PartsCollide(Pair, Judge, [&Pair] { return RegionsOverlap(Pair.Fixed, Pair.Probe); });
+}
 
 }  // namespace tess

@@ -107,12 +107,12 @@ TEST(PartsCollide, EveryJudgeGivesTheSameVerdict) {
             ++Asked;
             return RegionsOverlap(Fixed, C.Probe);
         };
-        EXPECT_EQ(PartsCollide(Pair, TCollisionJudge::Screened, TOverlapTest(Overlaps)), C.Expected) << C.Name;
+        EXPECT_EQ(PartsCollide(Pair, TCollisionJudge::Screened, Overlaps), C.Expected) << C.Name;
         const bool Touches = Index.Collides(C.Probe, C.Spacing, TContact::Forbidden);
         EXPECT_EQ(Asked, Touches && C.Spacing == 0.0 ? 1 : 0) << C.Name;
         if (Touches && C.Spacing == 0.0) {
             auto Claims = [] { return true; };
-            EXPECT_TRUE(PartsCollide(Pair, TCollisionJudge::Screened, TOverlapTest(Claims))) << C.Name;
+            EXPECT_TRUE(PartsCollide(Pair, TCollisionJudge::Screened, Claims)) << C.Name;
         }
     }
 }
