@@ -1,7 +1,8 @@
 // The two placement rules every part of the engine asks: how far apart two parts must be
 // (RequiredPartSpacing, and RequiredBorderDistance for a part and the sheet edge), and whether two
 // placed parts collide (PartsCollide). The audit, the placement pass, the fast fill, the sheet
-// search's layout and the contact cache all ask these functions; none adds a slack of its own.
+// search's layout and the contact cache all ask these functions; none works out a pair's spacing
+// or verdict itself.
 #pragma once
 
 #include <cassert>
@@ -74,6 +75,7 @@ inline double RequiredPartSpacing(const TPartSpacingInput& Pair, TSpacingPolicy 
     assert(false && "unknown spacing policy");
     return C + Pair.MarginA + Pair.MarginB;
 }
+
 // The same rule asked with the parts themselves.
 double RequiredPartSpacing(const TNestSettings& Settings, const TNestPart& A, const TNestPart& B,
                            TSpacingPolicy Policy);
