@@ -8,7 +8,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestModels.h"
