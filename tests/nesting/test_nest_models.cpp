@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "nesting/uNestModels.h"
-#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -186,20 +185,6 @@ TEST(NestSettings, PartToleranceRules) {
         EXPECT_DOUBLE_EQ(S.PartTolerance(P, C.Distance), C.Expected)
             << C.Linear << " " << C.ContourTol << " " << C.Flatten << " " << C.Distance;
     }
-}
-
-TEST(NestSettings, RequiredSpacingAddsBothPartMargins) {
-    TNestSettings S;
-    S.Clearance = 5;
-    S.BorderGap = 0.05;
-    S.FlattenTolerance = 0.1;
-    TNestPart Exact;
-    Exact.LinearContours = true;
-    TNestPart Curved;
-    Curved.ContourTolerance = 0.02;
-    EXPECT_DOUBLE_EQ(RequiredPartSpacing(S, Exact, Curved, TSpacingPolicy::Exact), 5 + 0.1 + 0.02);
-    EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Exact), 0.05);          // exact, small distance
-    EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Curved), 0.05 + 0.02);
 }
 
 TEST(NestModels, CancelledExceptionCarriesItsClassAndMessage) {

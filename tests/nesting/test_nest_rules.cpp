@@ -53,14 +53,19 @@ TEST(PartSpacing, EachPolicyAddsItsOwnSlackAndNeverAsksLessThanTheAudit) {
     }
 }
 
-TEST(PartSpacing, ThePartsFormTakesEachPartsMarginOnTheClearance) {
+TEST(NestSettings, RequiredSpacingAddsBothPartMargins) {
     TNestSettings S;
     S.Clearance = 5;
+    S.BorderGap = 0.05;
     S.FlattenTolerance = 0.1;
     TNestPart Exact;
     Exact.LinearContours = true;
     TNestPart Curved;
     Curved.ContourTolerance = 0.02;
+    EXPECT_DOUBLE_EQ(RequiredPartSpacing(S, Exact, Curved, TSpacingPolicy::Exact), 5 + 0.1 + 0.02);
+    EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Exact), 0.05);          // exact, small distance
+    EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Curved), 0.05 + 0.02);
+    // The parts form is the margins form with each part's margin on the clearance.
     const TPartSpacingInput In{S.Clearance, PartSpacingMargin(S, Exact), PartSpacingMargin(S, Curved)};
     for (TSpacingPolicy P : {TSpacingPolicy::Exact, TSpacingPolicy::PassSlack, TSpacingPolicy::LayoutSlack})
         EXPECT_EQ(RequiredPartSpacing(S, Exact, Curved, P), RequiredPartSpacing(In, P)) << static_cast<int>(P);
