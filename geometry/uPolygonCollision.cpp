@@ -279,9 +279,9 @@ bool TRegionCollisionIndex::HasVertexDeepInside(const TPolygonRegion& Region, co
     return false;
 }
 
-bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const {
+bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double ClearanceMM, TContact Contact) const {
     if (FEdges.empty() || Region.Contours.empty()) return false;
-    if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(FRegion, Region);
+    if (Contact == TContact::Allowed && ClearanceMM == 0.0) return RegionsOverlap(FRegion, Region);
 
     const double Margin = ProbeMargin(ClearanceMM);
     for (const auto& C : Region.Contours) {
@@ -324,9 +324,9 @@ bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B) {
 }
 
 bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,
-                              bool AllowContact) {
+                              TContact Contact) {
     if (A.Contours.empty() || B.Contours.empty()) return false;
-    if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(A, B);
+    if (Contact == TContact::Allowed && ClearanceMM == 0.0) return RegionsOverlap(A, B);
 
     const double Margin = ProbeMargin(ClearanceMM);
     // The margin goes onto B's boxes, as the index puts it onto the probe's, so that both give the
@@ -356,7 +356,7 @@ bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double Cle
         throw EGeometryError("Parça aralığı 0..1.000.000 mm aralığında olmalıdır.");
     const TPolygonRegion RA = Rebuilt(A);
     const TPolygonRegion RB = Rebuilt(B);
-    return RegionsCollideExhaustive(RA, RB, ClearanceMM, false);
+    return RegionsCollideExhaustive(RA, RB, ClearanceMM, TContact::Forbidden);
 }
 
 double RegionDistance(const TPolygonRegion& A, const TPolygonRegion& B) {

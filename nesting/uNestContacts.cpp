@@ -3,9 +3,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -17,9 +20,6 @@ constexpr int ContactPrecision = 6;
 constexpr double SimplifyScale = 1000000.0;
 // The content key quantises coordinates on a grid no coarser than this (mm).
 constexpr double MaxKeyGridMM = 0.1;
-// Extra inflation beyond the clearance and twice the candidate tolerance, so that translations on
-// a template's boundary are strictly clear.
-constexpr double TemplateSlackMM = 0.0001;
 // A rotation step divides the full turn when steps * step is this close to 360.
 constexpr double FullTurnToleranceDeg = 1e-8;
 // Below this the output rotation of a template is skipped.
@@ -106,7 +106,9 @@ TNestContactCache::TNestContactCache(const std::vector<TNestPart>& Parts, const 
     EnsureFinite(CandidateToleranceMM, CandidateToleranceCaption);
     if (!(CandidateToleranceMM > 0.0)) throw EGeometryError(CandidateToleranceMessage);
     FStep = Settings.RotationStep;
-    FGap = Settings.Clearance + 2.0 * CandidateToleranceMM + TemplateSlackMM;
+    FClearance = Settings.Clearance;
+    FBorderGap = Settings.BorderGap;
+    FCandidateTolerance = CandidateToleranceMM;
     const double t = std::min(CandidateToleranceMM, MaxKeyGridMM);
     const double q = 1.0 / t;
 
@@ -114,12 +116,12 @@ TNestContactCache::TNestContactCache(const std::vector<TNestPart>& Parts, const 
     FPaths.resize(n);
     FKeys.resize(n);
     FReserves.resize(n);
-    FBorderReserves.resize(n);
+    FBorderDistances.resize(n);
     std::map<std::string, std::size_t> FirstWithKey;
     for (std::size_t i = 0; i < n; ++i) {
         const TNestPart& Part = Parts[i];
-        FReserves[i] = Settings.PartTolerance(Part, Settings.Clearance);
-        FBorderReserves[i] = Settings.PartTolerance(Part, Settings.BorderGap);
+        FReserves[i] = PartSpacingMargin(Settings, Part);
+        FBorderDistances[i] = RequiredBorderDistance(Settings, Part);
 
         // The key covers the reserve and the outer outlines on a grid of the candidate tolerance,
         // so parts that would produce the same templates share them.
@@ -263,7 +265,10 @@ std::optional<Clipper2::PathsD> TNestContactCache::PairTemplate(int FixedPart, i
             std::optional<Clipper2::PathsD> United = UniteSums(Sums, Expired);
             if (!United) return std::nullopt;
             U = std::move(*United);
-            U = Clipper2::InflatePaths(U, FGap + FReserves[FixedPart] + FReserves[MovingPart],
+            const double Spacing = RequiredPartSpacing(
+                TPartSpacingInput{FClearance, FReserves[FixedPart], FReserves[MovingPart], FCandidateTolerance},
+                TSpacingPolicy::TemplateSlack);
+            U = Clipper2::InflatePaths(U, Spacing,
                                        Clipper2::JoinType::Round, Clipper2::EndType::Polygon, TemplateMiterLimit,
                                        ContactPrecision, TemplateArcToleranceMM);
         }
@@ -279,7 +284,9 @@ std::vector<TPointD> TNestContactCache::Candidates(int PartIndex, int AngleIndex
                                                    const TNestCancel& Expired) {
     CheckPartIndex(PartIndex);
     for (const auto& Pl : Placed) CheckPartIndex(Pl.PartIndex);
-    const double a = Settings.BorderGap + FBorderReserves[PartIndex];
+    // The border distance was taken from the settings the cache was built with.
+    assert(Settings.BorderGap == FBorderGap);
+    const double a = FBorderDistances[PartIndex];
     const double MinX = a - Bounds.MinX, MinY = a - Bounds.MinY;
     const double MaxX = Settings.SheetWidth - a - Bounds.MaxX;
     const double MaxY = Settings.SheetHeight - a - Bounds.MaxY;

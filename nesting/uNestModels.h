@@ -78,7 +78,8 @@ struct TNestSettings {
     // Tolerance with which curves are flattened when shapes are imported for nesting.
     double EffectiveFlattenTolerance() const;
     // Extra margin on the part's side of a required distance (the clearance or the border gap),
-    // because the part's polygon may deviate from its true outline.
+    // because the part's polygon may deviate from its true outline. The distances themselves are
+    // RequiredPartSpacing and RequiredBorderDistance (uNestRules.h).
     double PartTolerance(const TNestPart& Part, double Distance) const;
 };
 
@@ -119,11 +120,6 @@ struct TNestResult {
     // for that, see TNestImproveOptions::OnCancel).
     bool Cancelled = false;
 };
-
-// Spacing required between parts A and B, and between part A and the sheet edge, including the
-// margins of their approximated outlines (the pass's PlacementGapSlackMM is not included).
-double RequiredPartSpacing(const TNestSettings& Settings, const TNestPart& A, const TNestPart& B);
-double RequiredBorderDistance(const TNestSettings& Settings, const TNestPart& A);
 
 // ---------------------------------------------------------------------------------------------
 // Callbacks; an empty std::function means "absent". All are called synchronously on the thread
