@@ -92,7 +92,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             return;
         }
     }
-    throw Exception(FormatText("Unknown worker command %d.", static_cast<int>(Request.Command)));
+    throw EInternalError(FormatText("Unknown worker command %d.", static_cast<int>(Request.Command)));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ double ParseSettingNumber(const std::string& Text, const std::string& Label) {
     } else {
         Ok = false;
     }
-    if (!Ok) throw EGeometryError(Label + InvalidNumberText);
+    if (!Ok) throw ESettingsError(Label + InvalidNumberText);
     return Value;
 }
 
@@ -115,7 +115,7 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "join") {
         Options.JoinTolerance = ParseSettingNumber(Value, JoinToleranceLabel);
         if (!(Options.JoinTolerance >= 0.0 && Options.JoinTolerance <= 1.0))
-            throw EGeometryError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
+            throw ESettingsError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
         Options.JoinGiven = true;
     } else if (Name == "read") {
         const std::string V = LowerAscii(Trim(Value));

@@ -317,7 +317,8 @@ private:
         } catch (const EFileWriteError& E) {
             // An operating-system failure keeps its usual text; a refused target says why in words.
             throw EFCreateError("Cannot create file \"" + FileName + "\". " +
-                                (E.OsError() != 0 ? OsErrorText(E.OsError()) : std::string(E.what())));
+                                (E.OsError() != 0 ? OsErrorText(E.OsError()) : std::string(E.what())),
+                                E.OsError());
         }
     }
 

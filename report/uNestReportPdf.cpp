@@ -454,7 +454,7 @@ void WriteNestReport(const TNestReportInput& Input, const std::string& Path) {
     try {
         WriteFileSafely(Path, Pdf);
     } catch (const EFileWriteError& E) {
-        throw EReportError(FormatText(ReportWriteFailedFormat, E.what()));
+        throw EReportError(FormatText(ReportWriteFailedFormat, E.what()), E.Stage(), E.OsError());
     }
 }
 

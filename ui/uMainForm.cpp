@@ -539,7 +539,7 @@ TNestSettings TfrmMain::ReadSettings() const {
     for (int I = 0; I < SettingsFieldCount; ++I) {
         double Value = 0.0;
         if (!ParseFieldNumber(FFields[static_cast<std::size_t>(I)]->text().toStdString(), Value))
-            throw EGeometryError(std::string(FieldDesigns[I].Label) + InvalidNumberText);
+            throw ESettingsError(std::string(FieldDesigns[I].Label) + InvalidNumberText);
         SettingField(S, I) = Value;
     }
     S.AllowInsideHoles = FAllowInsideHoles->isChecked();
