@@ -1,4 +1,5 @@
 #include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTexts.h"
 
 #include <cmath>
 
@@ -14,14 +15,14 @@ TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed) {
 }
 
 void EnsureFinite(double Value, const std::string& Name) {
-    if (!std::isfinite(Value)) throw EGeometryError(Name + ": sonlu bir sayı gerekiyor.");
+    if (!std::isfinite(Value)) throw EGeometryError(Name + NotFiniteSuffix);
 }
 
 void EnsureCoordinate(const TPointD& P) {
     EnsureFinite(P.X, "X");
     EnsureFinite(P.Y, "Y");
     if (std::fabs(P.X) > MaxCoordinateMM || std::fabs(P.Y) > MaxCoordinateMM)
-        throw EGeometryError("Koordinat desteklenen ±1.000.000 mm aralığı dışında.");
+        throw EGeometryError(CoordinateRangeMessage);
 }
 
 }  // namespace tess

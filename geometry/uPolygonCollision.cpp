@@ -10,6 +10,7 @@
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
+#include "geometry/uGeometryTexts.h"
 
 namespace tess {
 
@@ -245,7 +246,7 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
         }
         return false;
     });
-    if (Walk == TWalk::TooDeep) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
+    if (Walk == TWalk::TooDeep) throw EGeometryError(CollisionTreeDepthMessage);
     return !OnEdge && Inside;
 }
 
@@ -351,9 +352,9 @@ bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, 
 }
 
 bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM) {
-    EnsureFinite(ClearanceMM, "Parça aralığı");
+    EnsureFinite(ClearanceMM, CollisionClearanceCaption);
     if (ClearanceMM < 0.0 || ClearanceMM > MaxCollisionClearanceMM)
-        throw EGeometryError("Parça aralığı 0..1.000.000 mm aralığında olmalıdır.");
+        throw EGeometryError(CollisionClearanceRangeMessage);
     const TPolygonRegion RA = Rebuilt(A);
     const TPolygonRegion RB = Rebuilt(B);
     return RegionsCollideExhaustive(RA, RB, ClearanceMM, false);
