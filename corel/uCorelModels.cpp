@@ -1,19 +1,20 @@
 #include "corel/uCorelModels.h"
 
 #include "support/uText.h"
+#include "corel/uCorelTexts.h"
 
 namespace tess {
 
 std::string ShapeTypeName(int ShapeType) {
     switch (ShapeType) {
-        case ShapeTypeRectangle: return "Dikdörtgen";
-        case ShapeTypeEllipse: return "Elips";
-        case ShapeTypeCurve: return "Eğri";
-        case ShapeTypePolygon: return "Çokgen";
-        case ShapeTypeBitmap: return "Bitmap";
-        case ShapeTypeText: return "Metin";
-        case ShapeTypeGroup: return "Grup";
-        default: return "Diğer (" + std::to_string(ShapeType) + ")";
+        case ShapeTypeRectangle: return RectangleTypeName;
+        case ShapeTypeEllipse: return EllipseTypeName;
+        case ShapeTypeCurve: return CurveTypeName;
+        case ShapeTypePolygon: return PolygonTypeName;
+        case ShapeTypeBitmap: return BitmapTypeName;
+        case ShapeTypeText: return TextTypeName;
+        case ShapeTypeGroup: return GroupTypeName;
+        default: return FormatText(OtherTypeNameFormat, ShapeType);
     }
 }
 
