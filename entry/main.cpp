@@ -9,6 +9,7 @@
 #include "corel/uHeadlessNest.h"
 #include "corel/uInkscapeEffect.h"
 #include "entry/uCommandLine.h"
+#include "entry/uProgramTexts.h"
 #include "geometry/uNestTypes.h"
 #include "selftest/uNestJobDiagnostics.h"
 #include "selftest/uSelfTest.h"
@@ -48,13 +49,13 @@ int main(int argc, char** argv) {
 #ifdef TESSARANT_HAS_UI
         return tess::RunMainWindow(argc, argv);
 #else
-        std::puts("Tessarant: the window is not part of this build; use -self-test.");
+        std::puts(tess::NoWindowBuildText);
         return 0;
 #endif
     } catch (const tess::Exception& E) {
-        std::fprintf(stderr, "Unhandled exception %s: %s\n", E.ClassName().c_str(), E.Message().c_str());
+        std::fprintf(stderr, tess::UnhandledExceptionFormat, E.ClassName().c_str(), E.Message().c_str());
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "Unhandled exception: %s\n", E.what());
+        std::fprintf(stderr, tess::UnhandledFailureFormat, E.what());
     }
     return 2;
 }
