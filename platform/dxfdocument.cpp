@@ -312,7 +312,7 @@ private:
     void Fail(const std::string& Type, const std::string& Text, const std::string& Layer = "", TPointD At = {}) {
         if (!Failure.empty()) return;
         Failure = Type;
-        if (!Layer.empty()) Failure += " (katman " + Layer + ", " + Num(At.X) + ", " + Num(At.Y) + ")";
+        if (!Layer.empty()) Failure += FormatText(DxfLayerPlaceFormat, Layer.c_str(), Num(At.X).c_str(), Num(At.Y).c_str());
         Failure += ": " + Text;
     }
 
@@ -560,8 +560,8 @@ public:
         for (const TRawInsert& I : C.Inserts) {
             const int Top = Depth == 0 ? FTopInserts++ : TopInsert;
             ++Index;
-            const std::string Where = "INSERT (katman " + I.Layer + ", blok " + I.Block + ", " + Num(I.Point.X) + ", " +
-                                      Num(I.Point.Y) + ")";
+            const std::string Where = "INSERT" + FormatText(DxfLayerBlockPlaceFormat, I.Layer.c_str(), I.Block.c_str(),
+                                                            Num(I.Point.X).c_str(), Num(I.Point.Y).c_str());
             auto It = FR.Blocks.find(I.Block);
             if (It == FR.Blocks.end()) throw EDxfError(FormatText(DxfBlockMissingFormat, Where.c_str(), I.Block.c_str()));
             if (std::find(Stack.begin(), Stack.end(), I.Block) != Stack.end() || Depth >= MaxBlockDepth)
@@ -700,10 +700,10 @@ TPointD DxfEntityPosition(const TDxfEntity& E) {
 
 std::string DxfEntityDescription(const TDxfEntity& E) {
     const TPointD P = DxfEntityPosition(E);
-    std::string T = E.TypeName.empty() ? "nesne" : E.TypeName;
-    T += " (katman " + E.Layer;
-    if (!E.Block.empty()) T += ", blok " + E.Block;
-    T += ", " + Num(P.X) + ", " + Num(P.Y) + ")";
+    std::string T = E.TypeName.empty() ? std::string(DxfEntityWord) : E.TypeName;
+    T += E.Block.empty() ? FormatText(DxfLayerPlaceFormat, E.Layer.c_str(), Num(P.X).c_str(), Num(P.Y).c_str())
+                         : FormatText(DxfLayerBlockPlaceFormat, E.Layer.c_str(), E.Block.c_str(), Num(P.X).c_str(),
+                                      Num(P.Y).c_str());
     return T;
 }
 

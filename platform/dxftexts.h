@@ -34,6 +34,11 @@ inline constexpr const char* DxfVersionFormat =
     "DXF sürümü desteklenmiyor (%s); R12 ile 2018 arasındaki bir sürümle kaydedin: %s";
 inline constexpr const char* DxfUnitFormat = "Çizim birimi desteklenmiyor ($INSUNITS = %d); inç, feet, mm, cm ya da m olarak kaydedin.";
 
+// Where an entity lies, after its type: its layer (and block) and its position.
+inline constexpr const char* DxfLayerPlaceFormat = " (katman %s, %s, %s)";
+inline constexpr const char* DxfLayerBlockPlaceFormat = " (katman %s, blok %s, %s, %s)";
+inline constexpr const char* DxfEntityWord = "nesne";  // an entity without a type name
+
 // Names of the drawing units for the summary.
 inline constexpr const char* DxfInchName = "inç";
 inline constexpr const char* DxfFeetName = "feet";

@@ -1,6 +1,7 @@
 // What the SVG reader, writer, styles and path data share (platform/svgshared.h): text helpers, lengths,
 // and the fingerprints of shapes and layers.
 #include "platform/svgshared.h"
+
 #include "platform/svgtexts.h"
 #include "support/uText.h"
 

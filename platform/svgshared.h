@@ -15,8 +15,8 @@
 #include <pugixml.hpp>
 
 #include "platform/svgdocument.h"
-#include "support/uText.h"
 #include "platform/svgtexts.h"
+#include "support/uText.h"
 
 namespace tess::SvgInternal {
 
