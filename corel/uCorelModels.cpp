@@ -1,7 +1,7 @@
 #include "corel/uCorelModels.h"
 
-#include "support/uText.h"
 #include "corel/uCorelTexts.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -20,7 +20,7 @@ std::string ShapeTypeName(int ShapeType) {
 
 std::string ShapeReportName(const std::string& Name, const std::string& LayerName, int Position) {
     std::string Text = Name.empty() ? FormatText(UnnamedShapeFormat, Position) : "\"" + Name + "\"";
-    if (!LayerName.empty()) Text += " (katman " + LayerName + ")";
+    if (!LayerName.empty()) Text += FormatText(ShapeLayerFormat, LayerName.c_str());
     return Text;
 }
 

@@ -23,6 +23,7 @@ inline constexpr const char* CorelNoActiveDocumentMessage = "Aktif CorelDRAW bel
 // -------------------- Shape models (corel/uCorelModels.h).
 // A shape without a name in reports, by its place in the selection.
 inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
+inline constexpr const char* ShapeLayerFormat = " (katman %s)";  // after a shape's name in reports
 
 // Display names of the shape types; any other type code n shows as "Diğer (n)".
 inline constexpr const char* RectangleTypeName = "Dikdörtgen";
@@ -37,6 +38,8 @@ inline constexpr const char* OtherTypeNameFormat = "Diğer (%d)";
 // -------------------- Geometry import (corel/uCorelGeometry.h).
 inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
 inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";
+// The step named when building the shape's region fails (the others name automation members).
+inline constexpr const char* ContourTopologyStep = "Kontur topolojisi";
 // The flattened outlines of a drawing's filled shapes together have more points than one import takes.
 inline constexpr const char* ShapePointsFormat =
     "Şekillerin düzleştirilmiş konturları birlikte %zu noktalık sınırı aşıyor; çizim okunamaz. Daha büyük bir "
@@ -336,6 +339,8 @@ inline constexpr const char* LayerNotFoundFormat = "Katman bulunamadı: %s. Çiz
 inline constexpr const char* FirstPageEmptyMessage = "Çizimin ilk sayfasında nesne yok.";
 inline constexpr const char* LayerEmptyFormat = "Katmanda nesne yok: %s.";
 // The progress line: the stage, the minutes and seconds gone, then the tries when known.
+// Before the reason of a refused or failed run on standard error.
+inline constexpr const char* HeadlessErrorPrefix = "Hata: ";
 inline constexpr const char* ProgressElapsedFormat = "%s | Geçen: %.2ld:%.2ld";
 inline constexpr const char* ProgressTriedFormat = " | Denenen: %d / %d";
 

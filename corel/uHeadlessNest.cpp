@@ -343,7 +343,7 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
         return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
     } catch (...) {
         // The worker's text of a failure (a failed automation call keeps its code), as the window logs it.
-        Err << "Hata: " << CurrentFailureMessage() << '\n';
+        Err << HeadlessErrorPrefix << CurrentFailureMessage() << '\n';
     }
     Err.flush();
     return NestExitRefused;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
-#include "geometry/uGeometryTexts.h"
 
 namespace tess {
 

@@ -12,11 +12,11 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
-#include "geometry/uGeometryTexts.h"
 
 namespace tess {
 

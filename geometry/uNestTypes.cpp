@@ -1,7 +1,8 @@
 #include "geometry/uNestTypes.h"
-#include "geometry/uGeometryTexts.h"
 
 #include <cmath>
+
+#include "geometry/uGeometryTexts.h"
 
 namespace tess {
 

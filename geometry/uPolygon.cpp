@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/uTolerances.h"
 #include "geometry/uGeometryTexts.h"
+#include "geometry/uTolerances.h"
 
 namespace tess {
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <utility>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
-#include "geometry/uGeometryTexts.h"
 
 namespace tess {
 

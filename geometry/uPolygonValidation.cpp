@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uTolerances.h"
-#include "geometry/uGeometryTexts.h"
 #include "support/uText.h"
 
 namespace tess {

@@ -1,10 +1,10 @@
 #include "selftest/uSelfTest.h"
 
+#include "selftest/uGeometryDiagnostics.h"
+#include "selftest/uNestingDiagnostics.h"
 #include "selftest/uSelfTestTexts.h"
 #include "selftest/uTextOutput.h"
 #include "support/uText.h"
-#include "selftest/uGeometryDiagnostics.h"
-#include "selftest/uNestingDiagnostics.h"
 
 namespace tess {
 
