@@ -173,7 +173,7 @@ inline constexpr const char* QuantityDataInvalidFormat = "): %s=\"%s\" geçersiz
 // NameOf gives the report name of a source shape.
 inline constexpr const char* LeftoverTallyFormat = "  %s: %d / %d adet yerleşti, %d adet yerleşmedi.";
 
-// -------------------- Headless nest command line (corel/uHeadlessNestOptions.h).
+// -------------------- Headless nest command line (headless/uHeadlessNestOptions.h).
 // The window's labels of the eight settings fields, in TNestSettings field order.
 inline constexpr const char* SheetWidthFieldLabel = "Levha eni (mm)";
 inline constexpr const char* SheetHeightFieldLabel = "Levha boyu (mm)";
@@ -200,7 +200,7 @@ inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d)
 inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
 inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
 
-// -------------------- Headless nest command line, parsing (corel/uHeadlessNestOptions.cpp).
+// -------------------- Headless nest command line, parsing (headless/uHeadlessNestOptions.cpp).
 inline constexpr const char* SettingNames =
     "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, "
     "per-sheet, report";
@@ -285,7 +285,7 @@ inline constexpr const char* UsageCopiesByIdText =
     "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n"
     "1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
 
-// -------------------- Headless nest: what the import found (corel/uHeadlessNest.cpp).
+// -------------------- Headless nest: what the import found (headless/uHeadlessNest.cpp).
 inline constexpr const char* ReadAsShapesFormat = "%d şekil dolgulu parça olarak okundu.";
 inline constexpr const char* ReadAsLinesFormat = "%d şekil kesim çizgisi olarak okundu (dolgusuz konturlar); %d parça bulundu.";
 inline constexpr const char* ShapesRepairedFormat =
@@ -298,9 +298,9 @@ inline constexpr const char* LinesLeftOutFormat = "%d açık çizgi hiçbir par�
 inline constexpr const char* OthersLeftOutFormat = "%d resim ya da konturu olmayan nesne dışarıda bırakıldı.";
 inline constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
 
-// -------------------- Headless nest run (corel/uHeadlessNest.cpp).
+// -------------------- Headless nest run (headless/uHeadlessNest.cpp).
 inline constexpr const char* ReadStageText = "Geometri okunuyor";
-// A DXF result written (corel/uDxfNest.h as well): the copies placed, the entities written for them
+// A DXF result written (headless/uDxfNest.h as well): the copies placed, the entities written for them
 // (the sheet frames not counted) and the sheets.
 inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayla yazıldı.";
 // A drawing Inkscape before 0.92 wrote in pixels, read at that Inkscape's 90 px to the inch; with the
@@ -308,8 +308,8 @@ inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayl
 inline constexpr const char* LegacyInkscapeUnitsFormat =
     "Çizim Inkscape %s ile yazılmış ve birimi yok; 90 piksel/inç okundu.";
 
-// -------------------- DXF nest (corel/uDxfNest.cpp).
-// Targets refused before any work (also the SVG chain's, corel/uHeadlessNest.cpp).
+// -------------------- DXF nest (headless/uDxfNest.cpp).
+// Targets refused before any work (also the SVG chain's, headless/uHeadlessNest.cpp).
 inline constexpr const char* OutputIsFolderFormat = "Çıktı yolu bir klasör; bir dosya adı verin: %s";
 inline constexpr const char* OutputFolderMissingFormat = "Çıktı klasörü bulunamadı: %s";
 inline constexpr const char* DxfOutputKindMessage =
@@ -336,17 +336,17 @@ inline constexpr const char* DxfNotReadFormat = "%d %s nesnesi okunmadı.";
 inline constexpr const char* DxfPartNumberFormat = "parça %d";
 inline constexpr const char* DxfPartPlaceFormat = " (katman %s, %s, %s)";
 
-// -------------------- Headless nest: the drawing's page and layers (corel/uHeadlessNest.cpp).
+// -------------------- Headless nest: the drawing's page and layers (headless/uHeadlessNest.cpp).
 inline constexpr const char* LayerNotFoundFormat = "Katman bulunamadı: %s. Çizimin katmanları: %s.";
 inline constexpr const char* FirstPageEmptyMessage = "Çizimin ilk sayfasında nesne yok.";
 inline constexpr const char* LayerEmptyFormat = "Katmanda nesne yok: %s.";
-// The progress line: the stage, the minutes and seconds gone, then the tries when known.
 // Before the reason of a refused or failed run on standard error.
 inline constexpr const char* HeadlessErrorPrefix = "Hata: ";
+// The progress line: the stage, the minutes and seconds gone, then the tries when known.
 inline constexpr const char* ProgressElapsedFormat = "%s | Geçen: %.2ld:%.2ld";
 inline constexpr const char* ProgressTriedFormat = " | Denenen: %d / %d";
 
-// -------------------- Inkscape effect (corel/uInkscapeEffect.h).
+// -------------------- Inkscape effect (headless/uInkscapeEffect.h).
 inline constexpr const char* EffectMessagePrefix = "Tessarant: ";
 inline constexpr const char* EffectNoSelectionMessage =
     "Seçili nesne yok. Inkscape’te yerleştirilecek nesneleri seçip efekti yeniden çalıştırın.";

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNest.h"
-#include "corel/uInkscapeEffect.h"
-#include "entry/uCommandLine.h"
+#include "entry/uExecutableFolder.h"
 #include "entry/uProgramTexts.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
+#include "headless/uHeadlessNest.h"
+#include "headless/uInkscapeEffect.h"
 #include "selftest/uNestJobDiagnostics.h"
 #include "selftest/uSelfTest.h"
-#include "support/uCommandLine.h"
+#include "support/uProgramSwitches.h"
 
 #ifdef TESSARANT_HAS_UI
 #include "entry/uWindowProgram.h"

@@ -28,7 +28,7 @@ inline constexpr const char* RegionWorkFormat =
 inline constexpr const char* SimplifyToleranceCaption = "Sadeleştirme toleransı";
 inline constexpr const char* SimplifyToleranceMessage = "Sadeleştirme toleransı pozitif olmalıdır.";
 
-// -------------------- Numeric guards (geometry/uNestTypes.h).
+// -------------------- Numeric guards (geometry/uGeometryTypes.h).
 // EnsureFinite: the caption, then this.
 inline constexpr const char* NotFiniteSuffix = ": sonlu bir sayı gerekiyor.";
 inline constexpr const char* CoordinateRangeMessage = "Koordinat desteklenen ±1.000.000 mm aralığı dışında.";

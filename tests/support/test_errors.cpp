@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "corel/uCorelConnection.h"
-#include "corel/uHeadlessNestOptions.h"
 #include "corel/uPartQuantities.h"
 #include "geometry/uClipper2.h"
+#include "headless/uHeadlessNestOptions.h"
 #include "nesting/uNestJobFile.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
