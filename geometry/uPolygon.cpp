@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uTolerances.h"
 
 namespace tess {
@@ -119,7 +120,7 @@ TPolygonD TranslatePolygon(const TPolygonD& Polygon, double DX, double DY) {
 }
 
 TPolygonD RotatePolygon(const TPolygonD& Polygon, double AngleDeg, const TPointD& Center) {
-    EnsureFinite(AngleDeg, "Açı");
+    EnsureFinite(AngleDeg, AngleCaption);
     EnsureCoordinate(Center);
     const double A = AngleDeg * DegToRad;
     const double S = std::sin(A);

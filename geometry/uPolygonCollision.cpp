@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
@@ -245,7 +246,7 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
         }
         return false;
     });
-    if (Walk == TWalk::TooDeep) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
+    if (Walk == TWalk::TooDeep) throw EGeometryError(CollisionTreeDepthMessage);
     return !OnEdge && Inside;
 }
 
@@ -351,9 +352,9 @@ bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, 
 }
 
 bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM) {
-    EnsureFinite(ClearanceMM, "Parça aralığı");
+    EnsureFinite(ClearanceMM, CollisionClearanceCaption);
     if (ClearanceMM < 0.0 || ClearanceMM > MaxCollisionClearanceMM)
-        throw EGeometryError("Parça aralığı 0..1.000.000 mm aralığında olmalıdır.");
+        throw EGeometryError(CollisionClearanceRangeMessage);
     const TPolygonRegion RA = Rebuilt(A);
     const TPolygonRegion RB = Rebuilt(B);
     return RegionsCollideExhaustive(RA, RB, ClearanceMM, TContact::Forbidden);

@@ -32,7 +32,7 @@ std::string Sha256Hex(const std::string& Text) {
     unsigned char Digest[EVP_MAX_MD_SIZE];
     unsigned int Length = 0;
     if (EVP_Digest(Text.data(), Text.size(), Digest, &Length, EVP_sha256(), nullptr) != 1)
-        throw Exception("SHA-256 digest failed.");
+        throw EInternalError("SHA-256 digest failed.");
     static const char Hex[] = "0123456789abcdef";
     std::string Result;
     Result.reserve(2 * Length);
@@ -211,7 +211,7 @@ std::optional<Clipper2::PathsD> UniteSums(const Clipper2::PathsD& Sums, const TN
 void TNestContactCache::CheckPartIndex(int PartIndex) const {
     // Indices come from the engine's own placements; a wrong one is a defect, never user input.
     if (PartIndex < 0 || static_cast<std::size_t>(PartIndex) >= FKeys.size())
-        throw Exception("Contact cache: part index " + std::to_string(PartIndex) + " out of range.");
+        throw EInternalError("Contact cache: part index " + std::to_string(PartIndex) + " out of range.");
 }
 
 std::optional<Clipper2::PathsD> TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,

@@ -142,9 +142,9 @@ using TNestStageNotify = std::function<void(TNestStage Stage)>;
 
 // Raised whenever a TNestCancel asks to stop (the engine uses NestCancelledMessage; shape import
 // raises the same class with its own text).
-class ENestCancelled : public Exception {
+class ENestCancelled : public ECancelled {
 public:
-    explicit ENestCancelled(std::string message = NestCancelledMessage) : Exception(std::move(message)) {}
+    explicit ENestCancelled(std::string message = NestCancelledMessage) : ECancelled(std::move(message)) {}
     std::string ClassName() const override { return "ENestCancelled"; }
 };
 
