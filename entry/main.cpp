@@ -57,5 +57,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& E) {
         std::fprintf(stderr, tess::UnhandledFailureFormat, E.what());
     }
-    return 2;
+    // A failure: 2 is the headless nest's "written, with parts left over".
+    return 1;
 }
