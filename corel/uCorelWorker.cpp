@@ -73,7 +73,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             TNestResult Result;
             TNestImproveOptions Improve;
             Improve.Report = C.Report;
-            CalculateNest(Result, Parts, Request.Settings, C.CancelCheck, C.Progress, C.Stage, Improve);
+            CalculateNest(Result, Parts, Request.Settings, {C.CancelCheck, C.Progress, C.Stage}, Improve);
             C.Held = Result;
             Reply.NestResult = Result;
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));

@@ -183,10 +183,10 @@ TEST(NestJobRun, TheJobStepIsNeverWorseThanSheetBySheet) {
     TNestImproveOptions Off = Seeded();
     Off.MoveBetweenSheets = false;
     TNestResult A;
-    CalculateNest(A, Parts, S, {}, {}, {}, Off);
+    CalculateNest(A, Parts, S, {}, Off);
     ValidateNestResult(Parts, A);
     TNestResult B;
-    CalculateNest(B, Parts, S, {}, {}, {}, Seeded());
+    CalculateNest(B, Parts, S, {}, Seeded());
     ValidateNestResult(Parts, B);
     ASSERT_GE(A.SheetCount, 2);
     const TNestJobObjective OA = MeasureNestJob(A);
