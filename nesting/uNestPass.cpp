@@ -77,7 +77,8 @@ private:
     const TNestResult& FPrevious;
     const TNestStageNotify& FStage;
     const bool FFootprintMode;
-    // KeepPrevious: the placements of Previous stay and each unplaced part takes its first fit.
+    // KeepPrevious: the placements of Previous stay and each unplaced part takes the first rotation
+    // that fits.
     const bool FRefine;
     // The candidates come from the contact cache (else from vertex contacts and the grid).
     const bool FContacts;

@@ -78,16 +78,23 @@ constexpr bool UsesContactCache(TNestPassMode Mode) {
 
 // How a pass starts from the previous layout.
 enum class TNestPassStart : std::uint8_t {
-    EmptySheet,          // ignores Previous
-    KeepPrevious,        // keeps every placement and tries only the unplaced parts, each at its first fit
-    RetryUnplaced,       // keeps every placement and searches the unplaced parts afresh
-    ReopenTop,           // takes out the placements reaching highest and places them again
-    ReopenRight,         // likewise the placements reaching furthest right
-    ReopenBottom,        // likewise the placements starting lowest
+    // Ignores Previous.
+    EmptySheet,
+    // Keeps every placement and tries only the unplaced parts, each in the first rotation that fits.
+    KeepPrevious,
+    // Keeps every placement and searches the unplaced parts afresh.
+    RetryUnplaced,
+    // Takes out the placements reaching highest and places them again after the unplaced parts.
+    ReopenTop,
+    // Likewise the placements reaching furthest right.
+    ReopenRight,
+    // Likewise the placements starting lowest.
+    ReopenBottom,
 };
 
-// What a pass seeded from Previous is after: more parts placed, or the same parts in a smaller
-// footprint (fewer placements reopened: a third, at most eight).
+// What a pass is after: more parts placed, or the same parts in a smaller footprint. The latter
+// reopens fewer placements (a third, at most eight) and makes a mode that ScoresFootprint score
+// the area of the layout's bounding box.
 enum class TNestPassGoal : std::uint8_t {
     PlaceMore,
     SmallerFootprint,

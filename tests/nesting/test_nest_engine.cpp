@@ -377,6 +377,66 @@ TEST(NestPass, HolesAreUsedOnlyWhenAllowed) {
     }
 }
 
+// Each mode's order and score, seen on two jobs: a frame (outline 400, material 144) beside a
+// 13 x 13 square decides which part goes first, and two equal squares show whether the second
+// lands beside the first (low layout) or above it (narrow layout).
+TEST(NestPass, EachModeOrdersAndScoresAsNamed) {
+    enum TFirst { Either, Square, FrameFirst };
+    struct TCase {
+        TNestPassMode Mode;
+        TFirst First;  // with parts allowed in holes; shuffled area orders are not pinned
+        bool Beside;
+    };
+    using enum TNestPassMode;
+    const TCase Cases[] = {
+        {QuickOutlineLow, FrameFirst, true},         {QuickAreaNarrow, Square, false},
+        {QuickAreaLow, Square, true},                {QuickShuffledNarrow, Either, false},
+        {ContactShuffledLow, Either, true},          {ContactShuffledNarrow, Either, false},
+        {ContactBoxesLow, FrameFirst, true},
+    };
+    TNestSettings S = SmallSettings(100, 100, 1, 1);
+    S.RotationStep = 360;
+    S.AllowInsideHoles = true;
+    const std::vector<TNestPart> Mixed = {Rect(13, 13), Frame(20, 2)};
+    const std::vector<TNestPart> Twins = {Rect(10, 10), Rect(10, 10)};
+    TNestContactCache MixedCache(Mixed, S, 0.1);
+    TNestContactCache TwinCache(Twins, S, 0.1);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(C.Mode));
+        const bool Contacts = UsesContactCache(C.Mode);
+        TNestResult R;
+        CalculateNestPass(R, {.Parts = Mixed,
+                              .Settings = S,
+                              .Mode = C.Mode,
+                              .Contacts = Contacts ? &MixedCache : nullptr});
+        ASSERT_EQ(2u, R.Placements.size());
+        if (C.First != Either) {
+            EXPECT_EQ(C.First == Square ? 0 : 1, R.Placements[0].PartIndex);
+        }
+
+        CalculateNestPass(R, {.Parts = Twins,
+                              .Settings = S,
+                              .Mode = C.Mode,
+                              .Contacts = Contacts ? &TwinCache : nullptr});
+        ASSERT_EQ(2u, R.Placements.size());
+        const TBoundsD A = RegionBounds(R.Placements[0].Geometry);
+        const TBoundsD B = RegionBounds(R.Placements[1].Geometry);
+        if (C.Beside) {
+            EXPECT_NEAR(A.MinY, B.MinY, 1e-6);
+            EXPECT_GT(B.MinX, A.MaxX);
+        } else {
+            EXPECT_NEAR(A.MinX, B.MinX, 1e-6);
+            EXPECT_GT(B.MinY, A.MaxY);
+        }
+    }
+    // With holes closed the frame's outline no longer counts: its material is the smaller.
+    S.AllowInsideHoles = false;
+    TNestResult R;
+    CalculateNestPass(R, {.Parts = Mixed, .Settings = S});
+    ASSERT_EQ(2u, R.Placements.size());
+    EXPECT_EQ(0, R.Placements[0].PartIndex);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cancellation
 
