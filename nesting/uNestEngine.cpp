@@ -382,7 +382,14 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
             SheetSettings.TimeLimitSeconds =
                 std::max(MinTimeLimitSeconds, LaterSheetShare * Settings.TimeLimitSeconds);
         TNestResult Sheet;
-        SearchSheet(Sheet, SheetParts, SheetSettings, Hooks, TFillReserve::Kept, Options);
+        try {
+            SearchSheet(Sheet, SheetParts, SheetSettings, Hooks, TFillReserve::Kept, Options);
+        } catch (const ENestCancelled&) {
+            // The sheets searched so far are a job of their own; the parts left stay unplaced.
+            if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0) throw;
+            Out.Cancelled = true;
+            break;
+        }
         Out.TimeLimitReached = Out.TimeLimitReached || Sheet.TimeLimitReached;
         if (Sheet.Placements.empty()) {
             Out.PartBudgetReached = Sheet.PartBudgetReached;
@@ -402,8 +409,12 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     }
     Out.Unplaced = Remaining;
     if (Out.SheetCount > 0) Out.UsagePercent /= Out.SheetCount;
-    if (Hooks.Cancel && Hooks.Cancel()) throw ENestCancelled(NestCancelledMessage);
-    if (MoveBetweenSheets && Out.SheetCount >= 2) {
+    if (!Out.Cancelled && Hooks.Cancel && Hooks.Cancel()) {
+        if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0)
+            throw ENestCancelled(NestCancelledMessage);
+        Out.Cancelled = true;
+    }
+    if (MoveBetweenSheets && !Out.Cancelled && Out.SheetCount >= 2) {
         // The job has sheets x limit in all; what the sheet searches left goes to moving parts
         // between the sheets.
         const double Left = Out.SheetCount * Settings.TimeLimitSeconds - Clock.Elapsed();

@@ -20,7 +20,9 @@ void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts
                         const TNestRunHooks& Hooks = {}, const TNestImproveOptions& Options = {});
 
 // As many sheets as needed: sheet searches on the parts left over until all are placed or a sheet
-// receives nothing. Each sheet search keeps time back for a final fill pass.
+// receives nothing. Each sheet search keeps time back for a final fill pass. A cancel raises
+// ENestCancelled; with Options.OnCancel = KeepBestJob, a cancel after the first sheet returns the
+// best job found by then, marked Cancelled.
 void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestRunHooks& Hooks = {}, const TNestImproveOptions& Options = {});
 

@@ -334,8 +334,11 @@ TEST(NestPass, SeedFromAForeignResultIsRefused) {
     TNestResult R;
     for (TNestPassStart Start : {TNestPassStart::ReopenTop, TNestPassStart::KeepPrevious}) {
         try {
-            CalculateNestPass(
-                R, {.Parts = P, .Settings = S, .Mode = TNestPassMode::ContactBoxesLow, .Previous = &Bad, .Start = Start});
+            CalculateNestPass(R, {.Parts = P,
+                                  .Settings = S,
+                                  .Mode = TNestPassMode::ContactBoxesLow,
+                                  .Previous = &Bad,
+                                  .Start = Start});
             ADD_FAILURE() << "accepted a foreign placement";
         } catch (const EGeometryError& E) {
             EXPECT_EQ("Sonuç parça indeksi geçersiz.", E.Message());
