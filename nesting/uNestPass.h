@@ -14,7 +14,7 @@ namespace tess {
 enum class TNestPassOrder : std::uint8_t {
     OutlineArea,      // area inside the outer outline where parts may nest in holes, else the part's area
     PartArea,         // the part's area
-    ShuffledArea,     // the part's area scaled by a factor in [0.75, 1.25] drawn from the part and the mode
+    ShuffledArea,     // the part's area scaled by a factor in [0.75, 1.25] drawn from its index and ShuffleSeed
     ShuffledBoxArea,  // the area of the part's bounding box scaled by a factor in [0.9, 1.1], drawn likewise
 };
 
@@ -33,8 +33,8 @@ enum class TNestPassScore : std::uint8_t {
     Narrow,  // the used width first, then the used height
 };
 
-// The modes of a pass. Each is one ordering, one candidate source and one score (see
-// NestPassModeTraits).
+// The modes of a pass. Each is one ordering, one candidate source (Quick: vertices and grid;
+// Contact: the contact cache) and one score (see NestPassModeTraits).
 enum class TNestPassMode : std::uint8_t {
     QuickOutlineLow,
     QuickAreaNarrow,
