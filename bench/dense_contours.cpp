@@ -137,7 +137,12 @@ int main(int argc, char** argv) {
         std::string NestTime = "-", Placed = "-", Export = "-";
         if (Nest) {
             T = std::chrono::steady_clock::now();
+#ifndef DENSE_CONTOURS_BASELINE
+            TNestResult R;
+            CalculateNest(R, Parts, Settings, {.Cancel = [] { return false; }});
+#else
             TNestResult R = CalculateNest(Parts, Settings, [] { return false; }, nullptr, nullptr);
+#endif
             NestTime = std::to_string(Since(T));
             Placed = std::to_string(R.Placements.size()) + " / " + std::to_string(Parts.size());
             if (!R.Placements.empty()) {

@@ -72,7 +72,7 @@ int main(int Argc, char** Argv) {
             Options.MoveBetweenSheets = Run.MoveBetweenSheets;
             const auto Start = std::chrono::steady_clock::now();
             TNestResult R;
-            CalculateNest(R, Parts, S, {}, {}, {}, Options);
+            CalculateNest(R, Parts, S, {}, Options);
             const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
             Report(Run.Label, Parts, R, Seconds);
         }

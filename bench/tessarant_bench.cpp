@@ -222,7 +222,7 @@ TRow RunInstance(const TEsicupInstance& Instance, const TOptions& Options) {
             Improve.MoveBudget = Options.MoveBudget;
             const auto Start = std::chrono::steady_clock::now();
             TNestResult Result;
-            CalculateNestSheet(Result, Parts, RunSettings, TNestCancel(), TNestProgress(), TNestStageNotify(), Improve);
+            CalculateNestSheet(Result, Parts, RunSettings, {}, Improve);
             const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
             std::vector<TPolygonD> Outlines;
             for (const TNestPlacement& P : Result.Placements)
@@ -331,7 +331,7 @@ std::vector<std::string> MeasureCancelLatency(const TEsicupInstance& Instance, c
         std::string Outcome;
         try {
             TNestResult Result;
-            CalculateNestSheet(Result, Parts, Settings, Cancel, TNestProgress(), TNestStageNotify(), Improve);
+            CalculateNestSheet(Result, Parts, Settings, {.Cancel = Cancel}, Improve);
             Outcome = "finished before the cancel";
         } catch (const ENestCancelled&) {
             const double Ms = std::chrono::duration<double, std::milli>(TClock::now() - Told).count();

@@ -75,7 +75,7 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             Improve.Report = C.Report;
             // Once a sheet is searched a cancel keeps the best job found; before that it fails the run.
             Improve.OnCancel = TNestCancelOutcome::KeepBestJob;
-            CalculateNest(Result, Parts, Request.Settings, C.CancelCheck, C.Progress, C.Stage, Improve);
+            CalculateNest(Result, Parts, Request.Settings, {C.CancelCheck, C.Progress, C.Stage}, Improve);
             C.Held = Result;
             Reply.NestResult = Result;
             Reply.MessageText = NestDoneMessage(Result, SecondsSince(Start));

@@ -365,11 +365,12 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
 
     std::string LastStage;
     TNestResult R;
-    CalculateNest(R, Parts.Parts, O.Settings, Cancel, {}, [&](TNestStage Stage) {
-        const std::string T = NestStageText(Stage);
-        if (T != LastStage) Err << T << '\n';
-        LastStage = T;
-    });
+    CalculateNest(R, Parts.Parts, O.Settings,
+                  {.Cancel = Cancel, .Stage = [&](TNestStage Stage) {
+                       const std::string T = NestStageText(Stage);
+                       if (T != LastStage) Err << T << '\n';
+                       LastStage = T;
+                   }});
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';
     if (const std::string Job = NestJobMessage(R); !Job.empty()) Out << Job << '\n';

@@ -185,9 +185,11 @@ int RunChain(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostr
         Progress.Live(ImproveStatusText(Status, UserDecimalSeparator()));
     };
     TNestResult R;
-    CalculateNest(
-        R, Parts, O.Settings, Cancel, [&](std::int32_t Done, std::int32_t Total) { Progress.Counts(Done, Total); },
-        [&](TNestStage Stage) { Progress.Stage(NestStageText(Stage), false); }, Improve);
+    CalculateNest(R, Parts, O.Settings,
+                  {.Cancel = Cancel,
+                   .Progress = [&](std::int32_t Done, std::int32_t Total) { Progress.Counts(Done, Total); },
+                   .Stage = [&](TNestStage Stage) { Progress.Stage(NestStageText(Stage), false); }},
+                  Improve);
     Progress.EndLive();
     const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Out << NestDoneMessage(R, Total) << '\n';

@@ -243,7 +243,7 @@ std::string RunEffectChain(const TInkscapeEffectOptions& O, const TNestReportWri
 
     const auto Started = std::chrono::steady_clock::now();
     TNestResult R;
-    CalculateNest(R, Parts, O.Settings, TNestCancel(), TNestProgress(), TNestStageNotify(), TNestImproveOptions());
+    CalculateNest(R, Parts, O.Settings);
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
 
     std::string Unplaced;

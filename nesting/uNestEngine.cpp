@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -37,6 +39,7 @@ constexpr double MinImproveSeconds = 0.2;
 // with what is left of the limit but at least this long.
 constexpr double FastFinishSeconds = 2.0;
 
+// Footprint of a layout measured from the border reference: the bounding area of all placed
 // geometry and the spread (sum of the boxes' relative far corners), used to break ties.
 struct TFootprint {
     double Area = 0.0;
@@ -63,30 +66,60 @@ std::string FormatFixed3(double Seconds) {
     return Buffer;
 }
 
+// Which contact cache serves a pass on inexact work (exact work always takes the fine one).
+enum class TContactGrain : std::uint8_t { Coarse, Fine };
 
+// One pass of the sheet search. It runs for Share / SplitInto of the time left, at least one
+// second and at most MaxSeconds.
 struct TSearchStep {
-    int Mode = 0;
-    int Variant = 0;
-    double PassTime = 0.0;
-    TNestStage Stage = nsInitialSearch;
+    TNestPassMode Mode;
+    TNestPassStart Start;
+    double Share;
+    double SplitInto;
+    double MaxSeconds;
+    TContactGrain Grain;
+    TNestStage Stage;
 };
 
-}  // namespace
+constexpr double Uncapped = std::numeric_limits<double>::infinity();
 
-void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                     bool ReserveFill) {
-    SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, ReserveFill, TNestImproveOptions());
+using enum TNestPassMode;
+using enum TNestPassStart;
+using enum TContactGrain;
+
+// The passes while parts are left over, on the passes' budget; a pass is kept when it places more
+// or the same in less (see SearchSheetOn). The first is the quick sweep every later one must beat.
+constexpr TSearchStep ConstructiveSteps[] = {
+    {QuickOutlineLow, EmptySheet, 1.0, 3.0, 8.0, Coarse, nsInitialSearch},
+    {ContactShuffledLow, EmptySheet, 0.6, 1.0, Uncapped, Coarse, nsContourSearch},
+    {ContactBoxesLow, EmptySheet, 1.0, 1.0, Uncapped, Coarse, nsContourSearch},
+    {ContactBoxesLow, RetryUnplaced, 1.0, 1.0, 12.0, Fine, nsGapFill},
+    {ContactBoxesLow, ReopenTop, 1.0, 1.0, 12.0, Coarse, nsImprove},
+    {ContactBoxesLow, ReopenRight, 1.0, 1.0, 12.0, Coarse, nsImprove},
+    {ContactBoxesLow, ReopenBottom, 1.0, 1.0, 12.0, Coarse, nsImprove},
+};
+
+// The footprint refinements once every part is placed, on the refinement limit; each takes an
+// even share of the time left to the refinements still to come.
+constexpr TSearchStep RefinementSteps[] = {
+    {ContactBoxesLow, EmptySheet, 1.0, 4.0, Uncapped, Coarse, nsImprove},
+    {ContactShuffledNarrow, EmptySheet, 1.0, 3.0, Uncapped, Coarse, nsImprove},
+    {ContactBoxesLow, ReopenTop, 1.0, 2.0, Uncapped, Fine, nsImprove},
+    {ContactBoxesLow, ReopenRight, 1.0, 1.0, Uncapped, Fine, nsImprove},
+};
+
+double StepSeconds(const TSearchStep& Step, double Left) {
+    return std::max(1.0, std::min(Left * Step.Share / Step.SplitInto, Step.MaxSeconds));
 }
 
-namespace {
+// Whether the sheet search keeps time back for a fill pass at its end.
+enum class TFillReserve : std::uint8_t { None, Kept };
 
 // The search of one sheet over many parts: the fast fill, then the improvement with the time left.
 void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                     const TNestImproveOptions& Options, const TStopwatch& Clock) {
+                     const TNestRunHooks& Hooks, const TNestImproveOptions& Options, const TStopwatch& Clock) {
     const double T = Settings.TimeLimitSeconds;
-    if (Stage) Stage(nsInitialSearch);
+    if (Hooks.Stage) Hooks.Stage(nsInitialSearch);
     const int Axis = SheetLengthAxis(Settings);
     // Two orders of the parts, the better layout kept: more part area on the sheet, else the
     // shorter used length. Neither order wins everywhere (measured on small-part jobs: about 2 %
@@ -97,7 +130,7 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
         const double Left = T - Clock.Elapsed();
         if (Order != ffLargestArea && Left < MinImproveSeconds) break;
         TNestResult Fill;
-        FastFillSheet(Fill, Parts, Settings, Cancel, Progress, nullptr, Left, Order);
+        FastFillSheet(Fill, Parts, Settings, Hooks.Cancel, Hooks.Progress, nullptr, Left, Order);
         if (Options.SearchLog)
             Options.SearchLog("Fast fill " + std::to_string(static_cast<int>(Order) + 1) + ": " +
                               std::to_string(Fill.Placements.size()) + "/" + std::to_string(Parts.size()) +
@@ -118,7 +151,7 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     if (Settings.Improve && Best.SheetCount == 1 && Best.Unplaced.empty()) {
         const double Left = T - Clock.Elapsed();
         if (Left > MinImproveSeconds || Options.MoveBudget > 0)
-            ImproveNestSheet(Best, Parts, Settings, Cancel, Stage, Left, Options);
+            ImproveNestSheet(Best, Parts, Settings, Hooks.Cancel, Hooks.Stage, Left, Options);
     }
     Result = std::move(Best);
     Result.Settings = Settings;
@@ -126,16 +159,17 @@ void SearchManyParts(TNestResult& Result, const std::vector<TNestPart>& Parts, c
     Result.TimeLimitReached = TimedOut && !Result.Unplaced.empty();
 }
 
-// The search of one sheet on the parts as given (see SearchNestSheet for dense outlines).
+// The search of one sheet on the parts as given (see SearchSheet for dense outlines).
 void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                   const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                   bool ReserveFill, const TNestImproveOptions& Options, const TStopwatch& Clock) {
+                   const TNestRunHooks& Hooks, TFillReserve FillReserve, const TNestImproveOptions& Options,
+                   const TStopwatch& Clock) {
     Result = TNestResult();
     const double T = Settings.TimeLimitSeconds;
     if (Parts.size() > FastFillPartCount) {
-        SearchManyParts(Result, Parts, Settings, Cancel, Progress, Stage, Options, Clock);
+        SearchManyParts(Result, Parts, Settings, Hooks, Options, Clock);
         return;
     }
+    const bool ReserveFill = FillReserve == TFillReserve::Kept;
     const bool Exact = Settings.Clearance <= FineClearanceMM || Settings.SearchStep == 0;
     const double Border0 = Settings.BorderGap + (Exact ? 0.0 : Settings.EffectiveFlattenTolerance());
     const double Reserve = ReserveFill ? std::min(FillReserveShare * T, FillReserveMaxSeconds) : 0.0;
@@ -152,40 +186,29 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     double BestSpread = NoScore;
     int Refinements = 0;
 
-    for (int J = 0; J <= 6; ++J) {
-        if (Cancel && Cancel()) throw ENestCancelled(NestCancelledMessage);
+    const int Steps = static_cast<int>(std::size(ConstructiveSteps));
+    for (int J = 0; J < Steps; ++J) {
+        if (Hooks.Cancel && Hooks.Cancel()) throw ENestCancelled(NestCancelledMessage);
         const bool Refinement = J >= 1 && Best.Unplaced.empty();
-        TSearchStep Step;
+        const TSearchStep* Step;
         double R;
+        double PassTime;
         if (Refinement) {
-            if (Parts.size() < 2 || Refinements == 4) break;
+            if (Parts.size() < 2 || Refinements == static_cast<int>(std::size(RefinementSteps))) break;
+            Step = &RefinementSteps[Refinements];
             ++Refinements;
             R = RefineLimit - Clock.Elapsed();
-            Step.Stage = nsImprove;
-            switch (Refinements) {
-                case 1: Step.Mode = 6; Step.Variant = 0; Step.PassTime = std::max(1.0, R / 4.0); break;
-                case 2: Step.Mode = 5; Step.Variant = 0; Step.PassTime = std::max(1.0, R / 3.0); break;
-                case 3: Step.Mode = 6; Step.Variant = 2; Step.PassTime = std::max(1.0, R / 2.0); break;
-                default: Step.Mode = 6; Step.Variant = 3; Step.PassTime = std::max(1.0, R / 1.0); break;
-            }
+            PassTime = StepSeconds(*Step, R);
         } else {
+            Step = &ConstructiveSteps[J];
             R = Budget - Clock.Elapsed();
-            switch (J) {
-                case 0: Step = {0, 0, std::max(1.0, std::min(R / 3.0, 8.0)), nsInitialSearch}; break;
-                case 1: Step = {4, 0, std::max(1.0, R * 0.6), nsContourSearch}; break;
-                case 2: Step = {6, 0, std::max(1.0, R), nsContourSearch}; break;
-                case 3: Step = {6, 1, std::max(1.0, std::min(R, 12.0)), nsGapFill}; break;
-                case 4: Step = {6, 2, std::max(1.0, std::min(R, 12.0)), nsImprove}; break;
-                case 5: Step = {6, 3, std::max(1.0, std::min(R, 12.0)), nsImprove}; break;
-                default: Step = {6, 4, std::max(1.0, std::min(R, 12.0)), nsImprove}; break;
-            }
-            Step.PassTime = std::min(Step.PassTime, Budget - Clock.Elapsed());
+            PassTime = std::min(StepSeconds(*Step, R), Budget - Clock.Elapsed());
         }
         if (J >= 1 && R < 1.0) break;
 
         TNestContactCache* Cache = nullptr;
-        if (Step.Mode >= 4) {
-            if (Exact || Step.Variant == 1 || (Refinement && Step.Variant > 0)) {
+        if (UsesContactCache(Step->Mode)) {
+            if (Exact || Step->Grain == Fine) {
                 if (!FineCache)
                     FineCache = std::make_unique<TNestContactCache>(
                         Parts, Settings, Exact ? FineExactCandidateToleranceMM : FineCandidateToleranceMM);
@@ -196,13 +219,19 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
                 Cache = CoarseCache.get();
             }
         }
-        if (Stage) Stage(Step.Stage);
+        if (Hooks.Stage) Hooks.Stage(Step->Stage);
 
         TNestSettings PassSettings = Settings;
-        PassSettings.TimeLimitSeconds = Step.PassTime;
+        PassSettings.TimeLimitSeconds = PassTime;
         TNestResult Pass;
-        CalculateNestPass(Pass, Parts, PassSettings, Cancel, Progress, Step.Mode, Cache, Step.Variant, Best, Stage,
-                          Refinement, false);
+        CalculateNestPass(Pass, {.Parts = Parts,
+                                 .Settings = PassSettings,
+                                 .Mode = Step->Mode,
+                                 .Hooks = Hooks,
+                                 .Contacts = Cache,
+                                 .Previous = &Best,
+                                 .Start = Step->Start,
+                                 .Goal = Refinement ? TNestPassGoal::SmallerFootprint : TNestPassGoal::PlaceMore});
 
         if (Options.SearchLog) {
             Options.SearchLog("Search " + std::to_string(J + 1) + ": " + std::to_string(Pass.Placements.size()) +
@@ -214,7 +243,7 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
 
         const TFootprint F = MeasureFootprint(Pass, Border0);
         const double Length = UsedLength(Pass.Placements, Axis);
-        bool Replace = Step.Mode == 0 || Pass.Placements.size() > Best.Placements.size();
+        bool Replace = J == 0 || Pass.Placements.size() > Best.Placements.size();
         if (!Replace && Pass.Placements.size() == Best.Placements.size()) {
             const double DUsage = Pass.UsagePercent - Best.UsagePercent;
             if (DUsage > PositionToleranceMM)
@@ -244,18 +273,23 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
 
     const double R = T - Clock.Elapsed();
     if (ReserveFill && !Best.Unplaced.empty() && R > 0 && (!Best.Placements.empty() || Best.TimeLimitReached)) {
-        if (Stage) Stage(nsGapFill);
+        if (Hooks.Stage) Hooks.Stage(nsGapFill);
         TNestSettings PassSettings = Settings;
         PassSettings.TimeLimitSeconds = Settings.Improve ? std::max(1.0, std::min(R, Reserve)) : R;
         TNestResult Fill;
-        CalculateNestPass(Fill, Parts, PassSettings, Cancel, Progress, 0, nullptr, 0, Best, Stage, false, true);
+        CalculateNestPass(Fill, {.Parts = Parts,
+                                 .Settings = PassSettings,
+                                 .Mode = QuickOutlineLow,
+                                 .Hooks = Hooks,
+                                 .Previous = &Best,
+                                 .Start = KeepPrevious});
         if (Fill.Placements.size() > Best.Placements.size()) Best = Fill;
     }
 
     // A sheet is not closed on parts that still fit because the passes ran out of time.
     if (!Best.Unplaced.empty() && (Best.TimeLimitReached || Best.PartBudgetReached)) {
         TNestResult Fill;
-        FastFillSheet(Fill, Parts, Settings, Cancel, Progress, &Best,
+        FastFillSheet(Fill, Parts, Settings, Hooks.Cancel, Hooks.Progress, &Best,
                       std::max(T - Clock.Elapsed(), FastFinishSeconds));
         if (Fill.Placements.size() > Best.Placements.size()) Best = std::move(Fill);
     }
@@ -263,7 +297,7 @@ void SearchSheetOn(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     if (Settings.Improve && Best.SheetCount == 1) {
         const double Left = T - Clock.Elapsed();
         if (Left > MinImproveSeconds || Options.MoveBudget > 0)
-            ImproveNestSheet(Best, Parts, Settings, Cancel, Stage, Left, Options);
+            ImproveNestSheet(Best, Parts, Settings, Hooks.Cancel, Hooks.Stage, Left, Options);
     }
 
     Result = Best;
@@ -278,11 +312,9 @@ int VertexCount(const TPolygonRegion& Region) {
     return static_cast<int>(std::min<std::size_t>(N, std::numeric_limits<int>::max()));
 }
 
-}  // namespace
-
-void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                     const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                     bool ReserveFill, const TNestImproveOptions& Options) {
+// The search of one sheet (see CalculateNestSheet), with or without the fill reserve.
+void SearchSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                 const TNestRunHooks& Hooks, TFillReserve FillReserve, const TNestImproveOptions& Options) {
     Settings.Validate();
     TStopwatch Clock;
     // Dense outlines are searched as their simplified covers: fewer edges, never less material. The
@@ -299,11 +331,11 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
         Covers[I].Geometry = SimplifyRegionOutward(RebuildRegion(Parts[I].Geometry), Tolerance);
     }
     if (Covers.empty()) {
-        SearchSheetOn(Result, Parts, Settings, Cancel, Progress, Stage, ReserveFill, Options, Clock);
+        SearchSheetOn(Result, Parts, Settings, Hooks, FillReserve, Options, Clock);
         return;
     }
     TNestResult Found;
-    SearchSheetOn(Found, Covers, Settings, Cancel, Progress, Stage, ReserveFill, Options, Clock);
+    SearchSheetOn(Found, Covers, Settings, Hooks, FillReserve, Options, Clock);
     double Area = 0.0;
     for (TNestPlacement& P : Found.Placements) {
         const TPolygonRegion Exact = RebuildRegion(Parts[static_cast<std::size_t>(P.PartIndex)].Geometry);
@@ -312,31 +344,21 @@ void SearchNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, c
         Area += RegionArea(P.Geometry);
     }
     Found.UsagePercent = 100.0 * Area / (Settings.SheetWidth * Settings.SheetHeight);
-    if (Stage) Stage(nsVerify);
+    if (Hooks.Stage) Hooks.Stage(nsVerify);
     ValidateNestResult(Parts, Found);
     Found.ElapsedSeconds = Clock.Elapsed();
     Result = std::move(Found);
 }
 
-void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                        const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage) {
-    SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, false);
-}
+}  // namespace
 
 void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                        const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                        const TNestImproveOptions& Options) {
-    SearchNestSheet(Result, Parts, Settings, Cancel, Progress, Stage, false, Options);
+                        const TNestRunHooks& Hooks, const TNestImproveOptions& Options) {
+    SearchSheet(Result, Parts, Settings, Hooks, TFillReserve::None, Options);
 }
 
 void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                   const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage) {
-    CalculateNest(Result, Parts, Settings, Cancel, Progress, Stage, TNestImproveOptions());
-}
-
-void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                   const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage,
-                   const TNestImproveOptions& Options) {
+                   const TNestRunHooks& Hooks, const TNestImproveOptions& Options) {
     Settings.Validate();
     TStopwatch Clock;
     TNestResult Out;
@@ -357,7 +379,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         for (int I : Remaining) SheetParts.push_back(Parts[static_cast<std::size_t>(I)]);
         TNestResult Sheet;
         try {
-            SearchNestSheet(Sheet, SheetParts, Settings, Cancel, Progress, Stage, true, JobOptions);
+            SearchSheet(Sheet, SheetParts, Settings, Hooks, TFillReserve::Kept, JobOptions);
         } catch (const ENestCancelled&) {
             // The sheets searched so far are a job of their own; the parts left stay unplaced.
             if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0) throw;
@@ -383,7 +405,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     }
     Out.Unplaced = Remaining;
     if (Out.SheetCount > 0) Out.UsagePercent /= Out.SheetCount;
-    if (!Out.Cancelled && Cancel && Cancel()) {
+    if (!Out.Cancelled && Hooks.Cancel && Hooks.Cancel()) {
         if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0)
             throw ENestCancelled(NestCancelledMessage);
         Out.Cancelled = true;
@@ -393,7 +415,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         // between the sheets.
         const double Left = Out.SheetCount * Settings.TimeLimitSeconds - Clock.Elapsed();
         if (Left > MinImproveSeconds || Options.MoveBudget > 0) {
-            ImproveNestJob(Out, Parts, Settings, Cancel, Stage, Left, JobOptions);
+            ImproveNestJob(Out, Parts, Settings, Hooks.Cancel, Hooks.Stage, Left, JobOptions);
             if (Options.SearchLog) {
                 const TNestJobObjective O = MeasureNestJob(Out);
                 Options.SearchLog("Job: sheets " + std::to_string(O.SheetCount) + "; last sheet length " +
@@ -403,21 +425,6 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     }
     Out.ElapsedSeconds = Clock.Elapsed();
     Result = std::move(Out);
-}
-
-TNestResult CalculateNestSheet(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                               const TNestCancel& Cancel, const TNestProgress& Progress,
-                               const TNestStageNotify& Stage) {
-    TNestResult Result;
-    CalculateNestSheet(Result, Parts, Settings, Cancel, Progress, Stage);
-    return Result;
-}
-
-TNestResult CalculateNest(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                          const TNestCancel& Cancel, const TNestProgress& Progress, const TNestStageNotify& Stage) {
-    TNestResult Result;
-    CalculateNest(Result, Parts, Settings, Cancel, Progress, Stage);
-    return Result;
 }
 
 }  // namespace tess

@@ -24,7 +24,7 @@ constexpr double CompactShare = 0.45;
 constexpr double MinSubStepSeconds = 0.2;
 // Placement pass mode of the gap fill and of the fresh start of the last sheet: the quick
 // bottom-left sweep by area.
-constexpr int QuickPassMode = 0;
+constexpr TNestPassMode QuickPassMode = TNestPassMode::QuickOutlineLow;
 
 double SheetArea(const TNestSettings& S) { return S.SheetWidth * S.SheetHeight; }
 
@@ -149,7 +149,12 @@ TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, bool Refine) co
     if (L.Parts.size() > FastFillPartCount)
         FastFillSheet(Out, L.Parts, S, FCancel, {}, Refine ? &L.Result : nullptr, S.TimeLimitSeconds);
     else
-        CalculateNestPass(Out, L.Parts, S, FCancel, {}, QuickPassMode, nullptr, 0, L.Result, FStage, false, Refine);
+        CalculateNestPass(Out, {.Parts = L.Parts,
+                                .Settings = S,
+                                .Mode = QuickPassMode,
+                                .Hooks = {.Cancel = FCancel, .Stage = FStage},
+                                .Previous = &L.Result,
+                                .Start = Refine ? TNestPassStart::KeepPrevious : TNestPassStart::EmptySheet});
     Out.Settings = FSettings;
     return Out;
 }

@@ -140,6 +140,13 @@ enum TNestStage : std::uint8_t {
 
 using TNestStageNotify = std::function<void(TNestStage Stage)>;
 
+// The callbacks of one run, each of which may be empty.
+struct TNestRunHooks {
+    TNestCancel Cancel{};
+    TNestProgress Progress{};
+    TNestStageNotify Stage{};
+};
+
 // Raised whenever a TNestCancel asks to stop (the engine uses NestCancelledMessage; shape import
 // raises the same class with its own text).
 class ENestCancelled : public ECancelled {

@@ -26,7 +26,8 @@ constexpr double ScoreTieWeight1 = 0.00001;
 constexpr double ScoreTieWeight2 = 0.00000001;
 // The largest finite double: "no best score yet", "no best footprint yet".
 constexpr double NoScore = std::numeric_limits<double>::max();
-// Per-part search budget of the quick modes 0..3 (seconds) and the share of the even split they take.
+// Per-part search budget of the modes on vertex and grid candidates (seconds) and the share of the
+// even split they take.
 constexpr double QuickPartBudgetMin = 0.02;
 constexpr double QuickPartBudgetMax = 0.08;
 constexpr double QuickPartBudgetShare = 0.65;
@@ -56,12 +57,13 @@ struct TRotation {
 // the part being placed.
 class TNestPass {
 public:
-    TNestPass(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestCancel& Cancel,
-              const TNestProgress& Progress, int Mode, TNestContactCache* Cache, int Variant,
-              const TNestResult& Previous, const TNestStageNotify& Stage, bool FootprintMode, bool Refine)
-        : FParts(Parts), FSettings(Settings), FCancel(Cancel), FProgress(Progress), FMode(Mode), FCache(Cache),
-          FVariant(Variant), FPrevious(Previous), FStage(Stage), FFootprintMode(FootprintMode), FRefine(Refine),
-          FLimit(Settings.TimeLimitSeconds) {}
+    TNestPass(const TNestPassInput& Input, const TNestResult& Previous)
+        : FParts(Input.Parts), FSettings(Input.Settings), FCancel(Input.Hooks.Cancel),
+          FProgress(Input.Hooks.Progress), FMode(NestPassModeTraits(Input.Mode)), FCache(Input.Contacts),
+          FStart(Input.Start), FPrevious(Previous), FStage(Input.Hooks.Stage),
+          FFootprintMode(Input.Goal == TNestPassGoal::SmallerFootprint),
+          FRefine(Input.Start == TNestPassStart::KeepPrevious),
+          FContacts(FMode.Candidates == TNestPassCandidates::ContactCache), FLimit(Input.Settings.TimeLimitSeconds) {}
 
     void Run(TNestResult& Result);
 
@@ -70,13 +72,17 @@ private:
     const TNestSettings& FSettings;
     const TNestCancel& FCancel;
     const TNestProgress& FProgress;
-    const int FMode;
+    const TNestPassModeTraits FMode;
     TNestContactCache* const FCache;
-    const int FVariant;
+    const TNestPassStart FStart;
     const TNestResult& FPrevious;
     const TNestStageNotify& FStage;
     const bool FFootprintMode;
+    // KeepPrevious: the placements of Previous stay and each unplaced part takes the first rotation
+    // that fits.
     const bool FRefine;
+    // The candidates come from the contact cache (else from vertex contacts and the grid).
+    const bool FContacts;
 
     TStopwatch FClock;
     const double FLimit;
@@ -161,13 +167,19 @@ void TNestPass::Prepare(int I) {
     FPrepared[U] = RebuildRegion(FParts[U].Geometry);
     if (FPrepared[U].Contours.empty()) throw EGeometryError(EmptyPartMessage);
     FCollision[U] = FSettings.AllowInsideHoles ? FPrepared[U] : SolidRegion(FPrepared[U]);
-    double Key = FSettings.AllowInsideHoles ? RegionArea(SolidRegion(FPrepared[U])) : RegionArea(FPrepared[U]);
-    if (FMode >= 1) Key = RegionArea(FPrepared[U]);
-    const double Spread = static_cast<double>((37 * I + 19 * FMode) % 101);
-    if (FMode >= 3) Key *= Spread * 0.5 / 100.0 + 0.75;
-    if (FMode == 6) {
-        const TBoundsD B = RegionBounds(FPrepared[U]);
-        Key = (B.MaxX - B.MinX) * (B.MaxY - B.MinY) * (Spread * 0.2 / 100.0 + 0.9);
+    const double Spread = static_cast<double>((37 * I + 19 * FMode.ShuffleSeed) % 101);
+    double Key = 0.0;
+    switch (FMode.Order) {
+        case TNestPassOrder::OutlineArea:
+            Key = FSettings.AllowInsideHoles ? RegionArea(SolidRegion(FPrepared[U])) : RegionArea(FPrepared[U]);
+            break;
+        case TNestPassOrder::PartArea: Key = RegionArea(FPrepared[U]); break;
+        case TNestPassOrder::ShuffledArea: Key = RegionArea(FPrepared[U]) * (Spread * 0.5 / 100.0 + 0.75); break;
+        case TNestPassOrder::ShuffledBoxArea: {
+            const TBoundsD B = RegionBounds(FPrepared[U]);
+            Key = (B.MaxX - B.MinX) * (B.MaxY - B.MinY) * (Spread * 0.2 / 100.0 + 0.9);
+            break;
+        }
     }
     FKeys[U] = Key;
 }
@@ -198,9 +210,9 @@ TBoundsD TNestPass::CandidateBounds(double X, double Y) const {
 double TNestPass::PlacementScore(const TBoundsD& B) const {
     const double X = std::max(FExtentX, B.MaxX);
     const double Y = std::max(FExtentY, B.MaxY);
-    if (FFootprintMode && FMode == 6)
+    if (FFootprintMode && FMode.ScoresFootprint)
         return (X - FBorder) * (Y - FBorder) + B.MinY * ScoreTieWeight1 + B.MinX * ScoreTieWeight2;
-    if (FMode % 2 == 1)
+    if (FMode.Score == TNestPassScore::Narrow)
         return X * (FSettings.SheetHeight + 1.0) + Y + B.MinX * ScoreTieWeight1 + B.MinY * ScoreTieWeight2;
     return Y * (FSettings.SheetWidth + 1.0) + X + B.MinY * ScoreTieWeight1 + B.MinX * ScoreTieWeight2;
 }
@@ -384,7 +396,7 @@ void TNestPass::Run(TNestResult& Result) {
 
     // Previous seeds the sheet by index; a result that does not belong to these parts must not
     // be indexed with.
-    if (FRefine || FVariant > 0) {
+    if (FStart != TNestPassStart::EmptySheet) {
         for (const auto& P : FPrevious.Placements)
             if (P.PartIndex < 0 || P.PartIndex >= N) throw EGeometryError(PartIndexMessage);
         for (int U : FPrevious.Unplaced)
@@ -417,7 +429,7 @@ void TNestPass::Run(TNestResult& Result) {
             }
             CommitPlacement(P);
         }
-    } else if (FVariant > 0) {
+    } else if (FStart != TNestPassStart::EmptySheet) {
         const std::size_t M = FPrevious.Placements.size();
         std::vector<std::size_t> Positions(M);
         std::vector<TBoundsD> Boxes(M);
@@ -425,14 +437,14 @@ void TNestPass::Run(TNestResult& Result) {
             Positions[I] = I;
             Boxes[I] = RegionBounds(FPrevious.Placements[I].Geometry);
         }
-        if (FVariant == 2)
+        if (FStart == TNestPassStart::ReopenTop)
             ExchangeSort(Positions, [&](std::size_t B, std::size_t A) { return Boxes[B].MaxY > Boxes[A].MaxY; });
-        else if (FVariant == 3)
+        else if (FStart == TNestPassStart::ReopenRight)
             ExchangeSort(Positions, [&](std::size_t B, std::size_t A) { return Boxes[B].MaxX > Boxes[A].MaxX; });
-        else if (FVariant >= 4)
+        else if (FStart == TNestPassStart::ReopenBottom)
             ExchangeSort(Positions, [&](std::size_t B, std::size_t A) { return Boxes[B].MinY < Boxes[A].MinY; });
         std::size_t R;
-        if (FVariant == 1)
+        if (FStart == TNestPassStart::RetryUnplaced)
             R = 0;
         else if (FFootprintMode)
             R = std::min<std::size_t>(std::max<std::size_t>(M / 3, 1), 8);
@@ -475,7 +487,7 @@ void TNestPass::Run(TNestResult& Result) {
 
             double Remaining = static_cast<double>(QueueLength - QI);
             double T = Now();
-            if (FMode >= 4 || FRefine) {
+            if (FContacts || FRefine) {
                 FPartDeadline = T + std::max(0.0, FLimit - T) / Remaining;
             } else {
                 const double Share =
@@ -491,10 +503,10 @@ void TNestPass::Run(TNestResult& Result) {
                     FBudgetHit = true;
                     break;
                 }
-                FAngleDeadline = FMode >= 4 ? FPartDeadline : T + (FPartDeadline - T) / (Angles - K);
+                FAngleDeadline = FContacts ? FPartDeadline : T + (FPartDeadline - T) / (Angles - K);
                 SelectRotation(K);
                 if (FBorder > FMaxX || FBorder > FMaxY) continue;
-                if (FMode >= 4) {
+                if (FContacts) {
                     if (FPlaced.empty()) break;
                     if (FCache) {
                         const std::vector<TPointD> Points = FCache->Candidates(
@@ -536,18 +548,14 @@ void TNestPass::Run(TNestResult& Result) {
     Result.ElapsedSeconds = Now();
 }
 
-// Footprint of a layout measured from the border reference: the bounding area of all placed
-
 }  // namespace
 
-void CalculateNestPass(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
-                       const TNestCancel& Cancel, const TNestProgress& Progress, int Mode,
-                       TNestContactCache* Cache, int Variant, const TNestResult& Previous,
-                       const TNestStageNotify& Stage, bool FootprintMode, bool Refine) {
+void CalculateNestPass(TNestResult& Result, const TNestPassInput& Input) {
+    static const TNestResult NoLayout;
     // Built aside and handed over at the end, so that a caller passing the same record as Result
     // and Previous still seeds from the intact previous layout.
     TNestResult Out;
-    TNestPass Pass(Parts, Settings, Cancel, Progress, Mode, Cache, Variant, Previous, Stage, FootprintMode, Refine);
+    TNestPass Pass(Input, Input.Previous ? *Input.Previous : NoLayout);
     Pass.Run(Out);
     Result = std::move(Out);
 }

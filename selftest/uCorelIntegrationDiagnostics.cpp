@@ -321,7 +321,8 @@ void RunIntegrationChain(TIntegrationState& State, TChecks& C, const TIntegratio
     if (V.Holes) C.Check(Parts[0].Geometry.Contours.size() == 2, "Compound host imports with its hole");
     for (const TNestPart& P : Parts) C.Check(RegionArea(P.Geometry) > 0, "Imported part has material");
 
-    TNestResult R = CalculateNest(Parts, S);
+    TNestResult R;
+    CalculateNest(R, Parts, S);
     ValidateNestResult(Parts, R);
     C.Check(R.Placements.size() == FixtureCount, "All imported parts placed");
     if (V.MultiSheet) C.Check(R.SheetCount > 1, "Overflow spans multiple sheets");
@@ -451,9 +452,10 @@ void BenchmarkSelection(const TIntegrationOptions& Options) {
 
     SaveDiagnosticJob(Options.BenchmarkJobPath, Parts, S);
 
-    const TNestResult R = CalculateNestSheet(Parts, S, TNestCancel(), [](std::int32_t Done, std::int32_t Total) {
-        LogLine("Attempt: " + std::to_string(Done) + "/" + std::to_string(Total));
-    });
+    TNestResult R;
+    CalculateNestSheet(R, Parts, S, {.Progress = [](std::int32_t Done, std::int32_t Total) {
+                           LogLine("Attempt: " + std::to_string(Done) + "/" + std::to_string(Total));
+                       }});
     LogLine("Placed: " + std::to_string(R.Placements.size()) + "/" + std::to_string(Parts.size()));
     LogLine("Unplaced: " + std::to_string(R.Unplaced.size()));
     LogLine("Nesting seconds: " + FormatFloat3(R.ElapsedSeconds));

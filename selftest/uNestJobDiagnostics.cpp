@@ -77,7 +77,7 @@ void RunJobTest(const std::string& JobPath, bool Improve) {
         FlushTextOutput();
     };
     TNestResult Result;
-    CalculateNestSheet(Result, Parts, Settings, {}, {}, {}, Options);
+    CalculateNestSheet(Result, Parts, Settings, {}, Options);
 
     double UsedWidth = 0.0;
     double UsedHeight = 0.0;

@@ -104,14 +104,14 @@ std::vector<TNestPart> Copies(const TNestPart& Part, int Count) { return std::ve
 TNestResult Run(const std::vector<TNestPart>& Parts, const TNestSettings& Settings, const TNestCancel& Cancel = {},
                 const TNestProgress& Progress = {}, const TNestStageNotify& Stage = {}) {
     TNestResult Result;
-    CalculateNestSheet(Result, Parts, Settings, Cancel, Progress, Stage);
+    CalculateNestSheet(Result, Parts, Settings, {Cancel, Progress, Stage});
     return Result;
 }
 
 TNestResult RunMulti(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                      const TNestProgress& Progress = {}, const TNestStageNotify& Stage = {}) {
     TNestResult Result;
-    CalculateNest(Result, Parts, Settings, TNestCancel(), Progress, Stage);
+    CalculateNest(Result, Parts, Settings, {.Progress = Progress, .Stage = Stage});
     return Result;
 }
 

@@ -335,7 +335,8 @@ TEST_F(DxfNestTest, LayoutsWithCommonCutLinesBecomeSeparatePartsWrittenAsOutline
     S.Clearance = 3;
     S.BorderGap = 2;
     S.TimeLimitSeconds = 1;
-    const TNestResult R = CalculateNest(P.Parts, S);
+    TNestResult R;
+    CalculateNest(R, P.Parts, S);
     ASSERT_EQ(R.Placements.size(), 4u);
     const std::vector<TDxfDrawing> Out = BuildDxfResult(P, R, false);
     ASSERT_EQ(Out.size(), 1u);

@@ -1060,12 +1060,13 @@ TCaseFigures RunCase(const TCase& C, TGeos& G, const THangRule& Rule = {}) {
     {
         THangWatch Watch(Description, C.Settings.TimeLimitSeconds, Rule);
         try {
-            CalculateNest(
-                Result, C.Parts, C.Settings, [&] { return Watch.Cancelled(); }, {},
-                [&](TNestStage Stage) {
-                    if (Stage == nsInitialSearch) Watch.SheetStarted();
-                },
-                Options);
+            CalculateNest(Result, C.Parts, C.Settings,
+                          {.Cancel = [&] { return Watch.Cancelled(); },
+                           .Stage =
+                               [&](TNestStage Stage) {
+                                   if (Stage == nsInitialSearch) Watch.SheetStarted();
+                               }},
+                          Options);
         } catch (const ENestCancelled&) {
             Error = Watch.Cancelled() ? "the job ran far past its sheets' time limits and was cancelled"
                                       : "ENestCancelled without a cancel";

@@ -240,7 +240,7 @@ TEST(NestPass, FirstPartLandsAtTheInnerCornerInTheLowestRotation) {
     std::vector<TNestPart> P = {Rect(4, 12)};
     TNestSettings S = SmallSettings(100, 100, 1, 1);
     TNestResult R;
-    CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+    CalculateNestPass(R, {.Parts = P, .Settings = S});
     ASSERT_EQ(1u, R.Placements.size());
     EXPECT_NEAR(90.0, R.Placements[0].Angle, 1e-9);
     const TBoundsD B = RegionBounds(R.Placements[0].Geometry);
@@ -251,13 +251,13 @@ TEST(NestPass, FirstPartLandsAtTheInnerCornerInTheLowestRotation) {
 
     // Without rotation only angle 0 is tried.
     S.RotationStep = 360;
-    CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+    CalculateNestPass(R, {.Parts = P, .Settings = S});
     ASSERT_EQ(1u, R.Placements.size());
     EXPECT_EQ(0.0, R.Placements[0].Angle);
     P = {Rect(12, 4)};
     S.SheetWidth = 8;
     S.SheetHeight = 16;
-    CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+    CalculateNestPass(R, {.Parts = P, .Settings = S});
     EXPECT_TRUE(R.Placements.empty());
     EXPECT_EQ(std::vector<int>{0}, R.Unplaced);
 }
@@ -268,9 +268,10 @@ TEST(NestPass, ProgressOncePerQueueEntryAndOneVerifyStage) {
     std::vector<std::pair<int, int>> Reports;
     int Verify = 0, OtherStages = 0;
     TNestResult R;
-    CalculateNestPass(
-        R, P, S, {}, [&](int Done, int Total) { Reports.emplace_back(Done, Total); }, 0, nullptr, 0, TNestResult(),
-        [&](TNestStage St) { (St == nsVerify ? Verify : OtherStages)++; }, false, false);
+    CalculateNestPass(R, {.Parts = P,
+                          .Settings = S,
+                          .Hooks = {.Progress = [&](int Done, int Total) { Reports.emplace_back(Done, Total); },
+                                    .Stage = [&](TNestStage St) { (St == nsVerify ? Verify : OtherStages)++; }}});
     EXPECT_EQ(3u, R.Placements.size());
     EXPECT_EQ(std::vector<int>{3}, R.Unplaced);
     // The first sweep reports four entries; since it placed parts, a second sweep retries the
@@ -289,7 +290,7 @@ TEST(NestPass, ExpiredPassPlacesNothingAndReportsTheTimeLimit) {
     TNestSettings S = SmallSettings(100, 60, 2, 2);
     S.TimeLimitSeconds = 0;
     TNestResult R;
-    CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+    CalculateNestPass(R, {.Parts = P, .Settings = S});
     EXPECT_TRUE(R.Placements.empty());
     EXPECT_EQ(0, R.SheetCount);
     EXPECT_EQ((std::vector<int>{0, 1}), R.Unplaced);
@@ -308,7 +309,7 @@ TEST(NestPass, RefineKeepsPreviousPlacementsAndAddsOnlyMissingParts) {
     Previous.Placements = {Place(P, 1, 0, 0, 40, 30)};
     Previous.Unplaced = {2, 0};
     TNestResult R;
-    CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, Previous, {}, false, true);
+    CalculateNestPass(R, {.Parts = P, .Settings = S, .Previous = &Previous, .Start = TNestPassStart::KeepPrevious});
     ASSERT_EQ(3u, R.Placements.size());
     EXPECT_EQ(1, R.Placements[0].PartIndex);
     EXPECT_EQ(40.0, R.Placements[0].Translation.X);
@@ -319,7 +320,7 @@ TEST(NestPass, RefineKeepsPreviousPlacementsAndAddsOnlyMissingParts) {
 
     // The same record may serve as the seed and the output.
     TNestResult Same = Previous;
-    CalculateNestPass(Same, P, S, {}, {}, 0, nullptr, 0, Same, {}, false, true);
+    CalculateNestPass(Same, {.Parts = P, .Settings = S, .Previous = &Same, .Start = TNestPassStart::KeepPrevious});
     ASSERT_EQ(3u, Same.Placements.size());
     EXPECT_EQ(40.0, Same.Placements[0].Translation.X);
 }
@@ -332,9 +333,13 @@ TEST(NestPass, SeedFromAForeignResultIsRefused) {
     Bad.Placements = {Place(P, 1, 0, 0, 40, 30)};
     Bad.Placements[0].PartIndex = 5;
     TNestResult R;
-    for (bool Refine : {false, true}) {
+    for (TNestPassStart Start : {TNestPassStart::ReopenTop, TNestPassStart::KeepPrevious}) {
         try {
-            CalculateNestPass(R, P, S, {}, {}, 6, nullptr, Refine ? 0 : 2, Bad, {}, false, Refine);
+            CalculateNestPass(R, {.Parts = P,
+                                  .Settings = S,
+                                  .Mode = TNestPassMode::ContactBoxesLow,
+                                  .Previous = &Bad,
+                                  .Start = Start});
             ADD_FAILURE() << "accepted a foreign placement";
         } catch (const EGeometryError& E) {
             EXPECT_EQ("Sonuç parça indeksi geçersiz.", E.Message());
@@ -342,7 +347,9 @@ TEST(NestPass, SeedFromAForeignResultIsRefused) {
     }
     Bad.Placements.clear();
     Bad.Unplaced = {0, 2};
-    EXPECT_THROW(CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, Bad, {}, false, true), EGeometryError);
+    EXPECT_THROW(
+        CalculateNestPass(R, {.Parts = P, .Settings = S, .Previous = &Bad, .Start = TNestPassStart::KeepPrevious}),
+        EGeometryError);
 }
 
 TEST(NestPass, EmptyPartIsRefused) {
@@ -351,7 +358,7 @@ TEST(NestPass, EmptyPartIsRefused) {
     TNestResult R;
     for (int Entry = 0; Entry < 3; ++Entry) {
         try {
-            if (Entry == 0) CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+            if (Entry == 0) CalculateNestPass(R, {.Parts = P, .Settings = S});
             if (Entry == 1) CalculateNestSheet(R, P, S);
             if (Entry == 2) CalculateNest(R, P, S);
             ADD_FAILURE() << "entry " << Entry << " accepted an empty part";
@@ -368,10 +375,70 @@ TEST(NestPass, HolesAreUsedOnlyWhenAllowed) {
     for (bool Allow : {true, false}) {
         S.AllowInsideHoles = Allow;
         TNestResult R;
-        CalculateNestPass(R, P, S, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+        CalculateNestPass(R, {.Parts = P, .Settings = S});
         EXPECT_EQ(Allow ? 2u : 1u, R.Placements.size()) << Allow;
         ExpectPlacementsMatchParts(P, R);
     }
+}
+
+// Each mode's order and score, seen on two jobs: a frame (outline 400, material 144) beside a
+// 13 x 13 square decides which part goes first, and two equal squares show whether the second
+// lands beside the first (low layout) or above it (narrow layout).
+TEST(NestPass, EachModeOrdersAndScoresAsNamed) {
+    enum TFirst { Either, Square, FrameFirst };
+    struct TCase {
+        TNestPassMode Mode;
+        TFirst First;  // with parts allowed in holes; shuffled area orders are not pinned
+        bool Beside;
+    };
+    using enum TNestPassMode;
+    const TCase Cases[] = {
+        {QuickOutlineLow, FrameFirst, true},         {QuickAreaNarrow, Square, false},
+        {QuickAreaLow, Square, true},                {QuickShuffledNarrow, Either, false},
+        {ContactShuffledLow, Either, true},          {ContactShuffledNarrow, Either, false},
+        {ContactBoxesLow, FrameFirst, true},
+    };
+    TNestSettings S = SmallSettings(100, 100, 1, 1);
+    S.RotationStep = 360;
+    S.AllowInsideHoles = true;
+    const std::vector<TNestPart> Mixed = {Rect(13, 13), Frame(20, 2)};
+    const std::vector<TNestPart> Twins = {Rect(10, 10), Rect(10, 10)};
+    TNestContactCache MixedCache(Mixed, S, 0.1);
+    TNestContactCache TwinCache(Twins, S, 0.1);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(C.Mode));
+        const bool Contacts = UsesContactCache(C.Mode);
+        TNestResult R;
+        CalculateNestPass(R, {.Parts = Mixed,
+                              .Settings = S,
+                              .Mode = C.Mode,
+                              .Contacts = Contacts ? &MixedCache : nullptr});
+        ASSERT_EQ(2u, R.Placements.size());
+        if (C.First != Either) {
+            EXPECT_EQ(C.First == Square ? 0 : 1, R.Placements[0].PartIndex);
+        }
+
+        CalculateNestPass(R, {.Parts = Twins,
+                              .Settings = S,
+                              .Mode = C.Mode,
+                              .Contacts = Contacts ? &TwinCache : nullptr});
+        ASSERT_EQ(2u, R.Placements.size());
+        const TBoundsD A = RegionBounds(R.Placements[0].Geometry);
+        const TBoundsD B = RegionBounds(R.Placements[1].Geometry);
+        if (C.Beside) {
+            EXPECT_NEAR(A.MinY, B.MinY, 1e-6);
+            EXPECT_GT(B.MinX, A.MaxX);
+        } else {
+            EXPECT_NEAR(A.MinX, B.MinX, 1e-6);
+            EXPECT_GT(B.MinY, A.MaxY);
+        }
+    }
+    // With holes closed the frame's outline no longer counts: its material is the smaller.
+    S.AllowInsideHoles = false;
+    TNestResult R;
+    CalculateNestPass(R, {.Parts = Mixed, .Settings = S});
+    ASSERT_EQ(2u, R.Placements.size());
+    EXPECT_EQ(0, R.Placements[0].PartIndex);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,13 +469,17 @@ TEST(NestCancel, EveryCancelPointRaises) {
             if (Job.Entry == 0) {
                 TNestContactCache Cache(Job.Parts, Job.Settings, 0.5);
                 TNestResult First;
-                CalculateNestPass(First, Job.Parts, Job.Settings, {}, {}, 0, nullptr, 0, TNestResult(), {}, false,
-                                  false);
-                CalculateNestPass(R, Job.Parts, Job.Settings, Cancel, {}, 4, &Cache, 0, First, {}, false, false);
+                CalculateNestPass(First, {.Parts = Job.Parts, .Settings = Job.Settings});
+                CalculateNestPass(R, {.Parts = Job.Parts,
+                                      .Settings = Job.Settings,
+                                      .Mode = TNestPassMode::ContactShuffledLow,
+                                      .Hooks = {.Cancel = Cancel},
+                                      .Contacts = &Cache,
+                                      .Previous = &First});
             } else if (Job.Entry == 1) {
-                CalculateNestSheet(R, Job.Parts, Job.Settings, Cancel);
+                CalculateNestSheet(R, Job.Parts, Job.Settings, {.Cancel = Cancel});
             } else {
-                CalculateNest(R, Job.Parts, Job.Settings, Cancel);
+                CalculateNest(R, Job.Parts, Job.Settings, {.Cancel = Cancel});
                 EXPECT_EQ(2, R.SheetCount);
             }
         };
@@ -495,7 +566,7 @@ TEST(NestDriver, EmptyJobs) {
     const TNestSettings S = DefaultNestSettings();
     TNestResult R;
     int Stages = 0;
-    CalculateNest(R, {}, S, {}, {}, [&](TNestStage) { ++Stages; });
+    CalculateNest(R, {}, S, {.Stage = [&](TNestStage) { ++Stages; }});
     EXPECT_EQ(0, R.TotalCount);
     EXPECT_EQ(0, R.SheetCount);
     EXPECT_TRUE(R.Placements.empty());
@@ -503,7 +574,7 @@ TEST(NestDriver, EmptyJobs) {
     EXPECT_EQ(0, Stages);  // no search ran
 
     std::vector<TNestStage> Seen;
-    CalculateNestSheet(R, {}, S, {}, {}, [&](TNestStage St) { Seen.push_back(St); });
+    CalculateNestSheet(R, {}, S, {.Stage = [&](TNestStage St) { Seen.push_back(St); }});
     EXPECT_EQ(0, R.TotalCount);
     EXPECT_TRUE(R.Placements.empty());
     EXPECT_EQ((std::vector<TNestStage>{nsInitialSearch, nsVerify}), Seen);
@@ -515,8 +586,8 @@ TEST(NestDriver, InvalidSettingsAreRefusedBeforeAnyPass) {
     S.Clearance = -1;
     int Stages = 0;
     TNestResult R;
-    EXPECT_THROW(CalculateNestSheet(R, P, S, {}, {}, [&](TNestStage) { ++Stages; }), EGeometryError);
-    EXPECT_THROW(CalculateNest(R, P, S, {}, {}, [&](TNestStage) { ++Stages; }), EGeometryError);
+    EXPECT_THROW(CalculateNestSheet(R, P, S, {.Stage = [&](TNestStage) { ++Stages; }}), EGeometryError);
+    EXPECT_THROW(CalculateNest(R, P, S, {.Stage = [&](TNestStage) { ++Stages; }}), EGeometryError);
     EXPECT_EQ(0, Stages);
 }
 
@@ -527,7 +598,7 @@ TEST(NestDriver, DiagnosticLinesPerSearch) {
     TNestImproveOptions Options;
     Options.SearchLog = [&](const std::string& Line) { Out << Line << "\r\n"; };
     TNestResult R;
-    CalculateNestSheet(R, P, S, {}, {}, {}, Options);
+    CalculateNestSheet(R, P, S, {}, Options);
     CalculateNestSheet(R, P, S);
     // A one-second limit leaves room for the first search only; it places both parts.
     const std::string Text = Out.str();
@@ -547,7 +618,7 @@ TEST(NestDriver, DiagnosticTemplateLineWhenACacheIsUsed) {
     TNestImproveOptions Options;
     Options.SearchLog = [&](const std::string& Line) { Out << Line << "\r\n"; };
     TNestResult R;
-    CalculateNestSheet(R, P, S, {}, {}, {}, Options);
+    CalculateNestSheet(R, P, S, {}, Options);
     const std::string Text = Out.str();
     EXPECT_EQ(0u, Text.find("Search 1: ")) << Text;
     EXPECT_NE(std::string::npos, Text.find("\r\nSearch 2: ")) << Text;
@@ -596,23 +667,36 @@ TEST(NestDriver, EveryResultOfEveryEntryPassesTheAudit) {
     for (const auto& Job : Jobs) {
         SCOPED_TRACE(Job.Name);
         TNestResult Previous;
-        CalculateNestPass(Previous, Job.Parts, Job.Settings, {}, {}, 0, nullptr, 0, TNestResult(), {}, false, false);
+        CalculateNestPass(Previous, {.Parts = Job.Parts, .Settings = Job.Settings});
         EXPECT_NO_THROW(ValidateNestResult(Job.Parts, Previous));
         TNestContactCache Cache(Job.Parts, Job.Settings, 0.1);
-        for (int Mode = 0; Mode <= 6; ++Mode)
-            for (int Variant = 0; Variant <= 4; ++Variant)
-                for (bool Footprint : {false, true}) {
+        using enum TNestPassMode;
+        using enum TNestPassStart;
+        for (TNestPassMode Mode : {QuickOutlineLow, QuickAreaNarrow, QuickAreaLow, QuickShuffledNarrow,
+                                   ContactShuffledLow, ContactShuffledNarrow, ContactBoxesLow})
+            for (TNestPassStart Start : {EmptySheet, RetryUnplaced, ReopenTop, ReopenRight, ReopenBottom})
+                for (TNestPassGoal Goal : {TNestPassGoal::PlaceMore, TNestPassGoal::SmallerFootprint}) {
                     // Seeding and footprint scoring are exercised with the driver's contact mode.
-                    if ((Variant > 0 || Footprint) && Mode != 6) continue;
-                    SCOPED_TRACE(testing::Message() << "mode " << Mode << " variant " << Variant);
+                    if ((Start != EmptySheet || Goal != TNestPassGoal::PlaceMore) && Mode != ContactBoxesLow)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(Mode) << " start "
+                                                    << static_cast<int>(Start));
                     TNestResult R;
-                    CalculateNestPass(R, Job.Parts, Job.Settings, {}, {}, Mode, Mode >= 4 ? &Cache : nullptr,
-                                      Variant, Previous, {}, Footprint, false);
+                    CalculateNestPass(R, {.Parts = Job.Parts,
+                                          .Settings = Job.Settings,
+                                          .Mode = Mode,
+                                          .Contacts = UsesContactCache(Mode) ? &Cache : nullptr,
+                                          .Previous = &Previous,
+                                          .Start = Start,
+                                          .Goal = Goal});
                     EXPECT_NO_THROW(ValidateNestResult(Job.Parts, R));
                     ExpectPlacementsMatchParts(Job.Parts, R);
                 }
         TNestResult Fill;
-        CalculateNestPass(Fill, Job.Parts, Job.Settings, {}, {}, 0, nullptr, 0, Previous, {}, false, true);
+        CalculateNestPass(Fill, {.Parts = Job.Parts,
+                                 .Settings = Job.Settings,
+                                 .Previous = &Previous,
+                                 .Start = TNestPassStart::KeepPrevious});
         EXPECT_NO_THROW(ValidateNestResult(Job.Parts, Fill));
         EXPECT_GE(Fill.Placements.size(), Previous.Placements.size());
 

@@ -94,7 +94,7 @@ TNestResult ImprovedSheet(const std::vector<TNestPart>& Parts, const TNestSettin
     TNestResult R;
     TNestImproveOptions O = Budgeted(Moves);
     O.Figures = &Figures;
-    CalculateNestSheet(R, Parts, S, {}, {}, {}, O);
+    CalculateNestSheet(R, Parts, S, {}, O);
     return R;
 }
 
@@ -103,7 +103,8 @@ TNestResult ImprovedSheet(const std::vector<TNestPart>& Parts, const TNestSettin
 TEST(NestImprove, ShortensTheStripThePassesLeftAndPassesTheAudit) {
     const auto Parts = StripParts();
     TNestSettings S = StripSettings();
-    const TNestResult Plain = CalculateNestSheet(Parts, S);
+    TNestResult Plain;
+    CalculateNestSheet(Plain, Parts, S);
     ASSERT_TRUE(Plain.Unplaced.empty());
     S.Improve = true;
     TNestImproveFigures Figures;
@@ -125,8 +126,8 @@ TEST(NestImprove, SameSeedSameLayout) {
     TNestSettings S = StripSettings();
     S.Improve = true;
     TNestResult A, B;
-    CalculateNestSheet(A, Parts, S, {}, {}, {}, Budgeted(1500, 3));
-    CalculateNestSheet(B, Parts, S, {}, {}, {}, Budgeted(1500, 3));
+    CalculateNestSheet(A, Parts, S, {}, Budgeted(1500, 3));
+    CalculateNestSheet(B, Parts, S, {}, Budgeted(1500, 3));
     ASSERT_EQ(A.Placements.size(), B.Placements.size());
     for (std::size_t I = 0; I < A.Placements.size(); ++I) {
         EXPECT_EQ(A.Placements[I].PartIndex, B.Placements[I].PartIndex);
@@ -148,11 +149,12 @@ TEST(NestImprove, FillsInAPartThePassesLeftOut) {
     S.RotationStep = 90;
     S.SearchStep = 0;
     S.TimeLimitSeconds = 30;
-    const TNestResult Plain = CalculateNestSheet(Parts, S);
+    TNestResult Plain;
+    CalculateNestSheet(Plain, Parts, S);
     ASSERT_FALSE(Plain.Unplaced.empty()) << "the passes found the pinwheel; the fixture no longer shows the gap";
     S.Improve = true;
     TNestResult Filled;
-    CalculateNestSheet(Filled, Parts, S, {}, {}, {}, Budgeted(20000));
+    CalculateNestSheet(Filled, Parts, S, {}, Budgeted(20000));
     EXPECT_NO_THROW(ValidateNestResult(Parts, Filled));
     EXPECT_GT(Filled.Placements.size(), Plain.Placements.size());
 }
@@ -227,7 +229,7 @@ TEST(NestImprove, EveryResultOfAMultiSheetJobPassesTheAudit) {
     S.TimeLimitSeconds = 30;
     S.Improve = true;
     TNestResult R;
-    CalculateNest(R, Parts, S, {}, {}, {}, Budgeted(1500));
+    CalculateNest(R, Parts, S, {}, Budgeted(1500));
     EXPECT_NO_THROW(ValidateNestResult(Parts, R));
     EXPECT_GE(R.SheetCount, 2);
     EXPECT_TRUE(R.Unplaced.empty());
@@ -250,7 +252,7 @@ TEST(NestImprove, CancelFromAnyPointRaisesAndLeavesNoThread) {
         O.Threads = 2;
         try {
             TNestResult R;
-            CalculateNestSheet(R, Parts, S, Cancel, {}, {}, O);
+            CalculateNestSheet(R, Parts, S, {.Cancel = Cancel}, O);
             // A run may end before it asks often enough; then it is a complete, valid result.
             EXPECT_LT(Calls, N) << "N = " << N;
             EXPECT_NO_THROW(ValidateNestResult(Parts, R));
@@ -270,7 +272,7 @@ TEST(NestImprove, CancelFromAnyPointRaisesAndLeavesNoThread) {
         O.Threads = 2;
         TNestResult R;
         try {
-            CalculateNestSheet(R, Parts, S, Cancel, {}, Stage, O);
+            CalculateNestSheet(R, Parts, S, {.Cancel = Cancel, .Stage = Stage}, O);
             ADD_FAILURE() << "not cancelled, N = " << N;
         } catch (const ENestCancelled& E) {
             EXPECT_EQ(E.Message(), NestCancelledMessage);
@@ -307,7 +309,7 @@ TEST(NestImprove, TwoThreadsReportOnTheCallingThreadAndPassTheAudit) {
         if (std::this_thread::get_id() != Caller) ++Foreign;
     };
     TNestResult R;
-    CalculateNestSheet(R, Parts, S, Cancel, {}, Stage, O);
+    CalculateNestSheet(R, Parts, S, {.Cancel = Cancel, .Stage = Stage}, O);
     EXPECT_NO_THROW(ValidateNestResult(Parts, R));
     EXPECT_TRUE(R.Unplaced.empty());
     EXPECT_EQ(Foreign.load(), 0);
@@ -319,10 +321,11 @@ TEST(NestImprove, OffByDefaultAndForSingleParts) {
     // One part: nothing to improve, the passes' result comes back as it is.
     std::vector<TNestPart> Parts = {Rect(10, 10)};
     TNestSettings S = StripSettings();
-    const TNestResult Plain = CalculateNestSheet(Parts, S);
+    TNestResult Plain;
+    CalculateNestSheet(Plain, Parts, S);
     S.Improve = true;
     TNestResult R;
-    CalculateNestSheet(R, Parts, S, {}, {}, {}, Budgeted(100));
+    CalculateNestSheet(R, Parts, S, {}, Budgeted(100));
     ASSERT_EQ(R.Placements.size(), 1u);
     EXPECT_EQ(R.Placements[0].Translation.X, Plain.Placements[0].Translation.X);
     EXPECT_EQ(R.Placements[0].Translation.Y, Plain.Placements[0].Translation.Y);

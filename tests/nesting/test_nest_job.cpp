@@ -224,12 +224,13 @@ TEST(NestJobRun, ACancelAfterTheFirstSheetKeepsItsSheetsWhenAskedTo) {
         const TNestCancel Cancel = [&Stop] { return Stop.load(); };
         TNestImproveOptions O = Seeded();
         O.OnCancel = C.Outcome;
+        const TNestRunHooks Hooks{.Cancel = Cancel, .Stage = Stage};
         TNestResult R;
         if (C.Raises) {
-            EXPECT_THROW(CalculateNest(R, Parts, S, Cancel, {}, Stage, O), ENestCancelled) << C.CancelAtSheet;
+            EXPECT_THROW(CalculateNest(R, Parts, S, Hooks, O), ENestCancelled) << C.CancelAtSheet;
             continue;
         }
-        ASSERT_NO_THROW(CalculateNest(R, Parts, S, Cancel, {}, Stage, O)) << C.CancelAtSheet;
+        ASSERT_NO_THROW(CalculateNest(R, Parts, S, Hooks, O)) << C.CancelAtSheet;
         EXPECT_TRUE(R.Cancelled);
         EXPECT_EQ(R.SheetCount, C.Sheets);
         EXPECT_EQ(R.Placements.size(), static_cast<std::size_t>(C.Sheets));
@@ -248,10 +249,10 @@ TEST(NestJobRun, TheJobStepIsNeverWorseThanSheetBySheet) {
     TNestImproveOptions Off = Seeded();
     Off.MoveBetweenSheets = false;
     TNestResult A;
-    CalculateNest(A, Parts, S, {}, {}, {}, Off);
+    CalculateNest(A, Parts, S, {}, Off);
     ValidateNestResult(Parts, A);
     TNestResult B;
-    CalculateNest(B, Parts, S, {}, {}, {}, Seeded());
+    CalculateNest(B, Parts, S, {}, Seeded());
     ValidateNestResult(Parts, B);
     ASSERT_GE(A.SheetCount, 2);
     const TNestJobObjective OA = MeasureNestJob(A);
