@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace pugi {
 class xml_document;
