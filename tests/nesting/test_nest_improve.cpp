@@ -471,17 +471,17 @@ TEST(NestOverlapTracker, CheckFindsALayoutChangedBehindItsBack) {
         const char* Fault;  // what the check names
     };
     const TCase Cases[] = {
-        {"moved into an overlap", 2, PointD(12, 0), "pair 1, 2 (parts 1, 2): tracked overlap 0, measured "},
-        {"moved out of its overlap", 1, PointD(40, 20), "pair 0, 1 (parts 0, 1): tracked overlap "},
-        {"moved deeper into its overlap", 1, PointD(3, 3), "pair 0, 1 (parts 0, 1): tracked overlap "},
-        {"added", 3, PointD(45, 30), "the tracker holds 3 items, the layout 4"},
+        {"moved into an overlap", 2, MakePointD(12, 0), "pair 1, 2 (parts 1, 2): tracked overlap 0, measured "},
+        {"moved out of its overlap", 1, MakePointD(40, 20), "pair 0, 1 (parts 0, 1): tracked overlap "},
+        {"moved deeper into its overlap", 1, MakePointD(3, 3), "pair 0, 1 (parts 0, 1): tracked overlap "},
+        {"added", 3, MakePointD(45, 30), "the tracker holds 3 items, the layout 4"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         TNestLayout Layout(Parts, S, Shapes, 1);
-        Layout.Add(Layout.MakeItem(0, 0, PointD(0, 0)));
-        Layout.Add(Layout.MakeItem(1, 0, PointD(5, 5)));  // overlaps item 0
-        Layout.Add(Layout.MakeItem(2, 0, PointD(30, 0)));
+        Layout.Add(Layout.MakeItem(0, 0, MakePointD(0, 0)));
+        Layout.Add(Layout.MakeItem(1, 0, MakePointD(5, 5)));  // overlaps item 0
+        Layout.Add(Layout.MakeItem(2, 0, MakePointD(30, 0)));
         TOverlapTracker Tracker;
         TPolygonRegion Scratch;
         Tracker.Reset(Layout, Scratch);
@@ -501,7 +501,7 @@ TEST(NestOverlapTracker, CheckFindsALayoutChangedBehindItsBack) {
 
     TNestLayout Layout(Parts, S, Shapes, 1);
     Layout.SetLimit(30);
-    for (int I = 0; I < 4; ++I) Layout.Add(Layout.MakeItem(I, 0, PointD(2.0 * I, 3.0 * I)));
+    for (int I = 0; I < 4; ++I) Layout.Add(Layout.MakeItem(I, 0, MakePointD(2.0 * I, 3.0 * I)));
     TNestRandom Random(5);
     const TSearchStop Never = [] { return false; };
     TNestSeparator Separator(Layout, Random, Never);
