@@ -2,18 +2,26 @@
 
 #include <algorithm>
 
+#include "support/uInvariant.h"
+#include "support/uText.h"
+
 namespace tess {
 
 void TOverlapTracker::Resize(int Count, bool KeepWeights) {
-    const std::vector<double> Old = KeepWeights ? FWeight : std::vector<double>();
+    // The pairs of the items kept keep their overlaps: UpdateItem measures only the pairs of the
+    // item appended (or moved), and the others stand as they were.
+    const std::vector<double> OldLoss = FLoss;
+    const std::vector<double> OldWeight = KeepWeights ? FWeight : std::vector<double>();
     const int OldCount = FCount;
     FCount = Count;
     FLoss.assign(static_cast<std::size_t>(Count) * Count, 0.0);
     FWeight.assign(static_cast<std::size_t>(Count) * Count, 1.0);
-    if (KeepWeights)
-        for (int I = 0; I < std::min(OldCount, Count); ++I)
-            for (int J = 0; J < std::min(OldCount, Count); ++J)
-                FWeight[Index(I, J)] = Old[static_cast<std::size_t>(I) * OldCount + J];
+    for (int I = 0; I < std::min(OldCount, Count); ++I)
+        for (int J = 0; J < std::min(OldCount, Count); ++J) {
+            const std::size_t Old = static_cast<std::size_t>(I) * OldCount + J;
+            FLoss[Index(I, J)] = OldLoss[Old];
+            if (KeepWeights) FWeight[Index(I, J)] = OldWeight[Old];
+        }
 }
 
 void TOverlapTracker::Measure(const TNestLayout& Layout, int I, int J, TPolygonRegion& Scratch) {
@@ -76,6 +84,34 @@ int TOverlapTracker::CollidingPairs() const {
         for (int J = I + 1; J < FCount; ++J)
             if (FLoss[Index(I, J)] > 0) ++N;
     return N;
+}
+
+std::string TrackerMismatch(const TOverlapTracker& Tracker, const TNestLayout& Layout, TPolygonRegion& Scratch) {
+    const int N = Tracker.Count();
+    if (N != Layout.Count()) return FormatText("the tracker holds %d items, the layout %d", N, Layout.Count());
+    for (int I = 0; I < N; ++I) {
+        if (Tracker.Loss(I, I) != 0) return FormatText("item %d overlaps itself by %.17g", I, Tracker.Loss(I, I));
+        for (int J = I + 1; J < N; ++J) {
+            const double Tracked = Tracker.Loss(I, J);
+            if (Tracker.Loss(J, I) != Tracked)
+                return FormatText("pair %d, %d: overlap %.17g one way, %.17g the other", I, J, Tracked, Tracker.Loss(J, I));
+            const double W = Tracker.Weight(I, J);
+            if (Tracker.Weight(J, I) != W || !(W >= 1.0))
+                return FormatText("pair %d, %d: weight %.17g one way, %.17g the other", I, J, W, Tracker.Weight(J, I));
+            const TLayoutItem& A = Layout.Item(I);
+            const TLayoutItem& B = Layout.Item(J);
+            const double Measured = Layout.Overlap(A, B, Scratch);
+            if (Measured == Tracked || Layout.Overlap(B, A, Scratch) == Tracked) continue;
+            return FormatText("pair %d, %d (parts %d, %d): tracked overlap %.17g, measured %.17g", I, J, A.Part, B.Part,
+                              Tracked, Measured);
+        }
+    }
+    return {};
+}
+
+void CheckTracker(const TOverlapTracker& Tracker, const TNestLayout& Layout, TPolygonRegion& Scratch) {
+    const std::string Fault = TrackerMismatch(Tracker, Layout, Scratch);
+    if (!Fault.empty()) InvariantFailed("the overlap tracker disagrees with its layout: " + Fault);
 }
 
 }  // namespace tess

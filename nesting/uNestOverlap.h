@@ -4,6 +4,7 @@
 // overlaps it could not remove so far (guided local search).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "nesting/uNestLayout.h"
@@ -40,6 +41,17 @@ private:
     void Resize(int Count, bool KeepWeights);
     void Measure(const TNestLayout& Layout, int I, int J, TPolygonRegion& Scratch);
 };
+
+// Where Tracker no longer tells the truth about Layout: empty when it tracks as many items, every
+// pair's overlap equals a fresh measure of the layout (the tracker measures a moved item's pairs
+// from that item's side, so either order of a pair will do, to the last bit: the measure is the
+// same function of the same positions) and the tables are symmetric with weights of at least 1;
+// otherwise the first fault found. The tracker keeps no running sums (ItemLoss, TotalLoss and
+// CollidingPairs add up the pair table when asked), so the pairs are all there is to compare.
+// Measuring goes through the layout's own exact test and its memory of contact verdicts.
+std::string TrackerMismatch(const TOverlapTracker& Tracker, const TNestLayout& Layout, TPolygonRegion& Scratch);
+// InvariantFailed when TrackerMismatch finds a fault.
+void CheckTracker(const TOverlapTracker& Tracker, const TNestLayout& Layout, TPolygonRegion& Scratch);
 
 // Weight factors of the guided search.
 inline constexpr double OverlapWeightGrowMin = 1.2;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "geometry/uTolerances.h"
+#include "support/uInvariant.h"
 
 namespace tess {
 
@@ -26,6 +27,14 @@ constexpr double DescentShrink = 0.5;
 constexpr double NearShare = 0.5;
 // Neighbours within this share of the item's larger side offer contact spots.
 constexpr double SnapReachShare = 0.5;
+
+// Checked builds compare the tracker with a fresh measure of the whole layout after every move of
+// a layout of at most CheckEveryMoveItems items, after every CheckSampleMoves-th move of a larger
+// one, and whenever a separation ends. Measuring every pair grows with the square of the items:
+// after every move of shirts (99 items) the search ran 1.45 times as long; sampled so, it runs
+// about 1.06 times as long there and on albano (24 items, every move).
+constexpr int CheckEveryMoveItems = 40;
+constexpr std::int64_t CheckSampleMoves = 16;
 
 struct TScored {
     double Loss = NoLoss;
@@ -168,6 +177,9 @@ void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
     }
     FLayout.Set(I, Winner.Item);
     FTracker.UpdateItem(FLayout, I, FScratch);
+    if constexpr (CheckedBuild)
+        if (FLayout.Count() <= CheckEveryMoveItems || FMoves % CheckSampleMoves == 0)
+            CheckTracker(FTracker, FLayout, FScratch);
 }
 
 bool TNestSeparator::Separate(const TSeparatorConfig& Config) {
@@ -177,7 +189,12 @@ bool TNestSeparator::Separate(const TSeparatorConfig& Config) {
         FTracker.Remeasure(FLayout, FScratch);
     else
         FTracker.Reset(FLayout, FScratch);
-    if (FTracker.CollidingPairs() == 0) return true;
+    // A separation that declares the layout clear has measured it so.
+    const auto Clear = [&]() {
+        if constexpr (CheckedBuild) CheckTracker(FTracker, FLayout, FScratch);
+        return true;
+    };
+    if (FTracker.CollidingPairs() == 0) return Clear();
     double BestTotal = FTracker.TotalLoss();
     std::vector<TLayoutItem> BestItems = FLayout.Items();
     int Strikes = 0;
@@ -192,7 +209,7 @@ bool TNestSeparator::Separate(const TSeparatorConfig& Config) {
             if (FStop()) return false;
             if (FTracker.ItemLoss(I) > 0) MoveItem(I, Config);
         }
-        if (FTracker.CollidingPairs() == 0) return true;
+        if (FTracker.CollidingPairs() == 0) return Clear();
         const double Total = FTracker.TotalLoss();
         FTracker.UpdateWeights();
         if (Total < BestTotal * (1.0 - SeparatorStrikeGain)) {

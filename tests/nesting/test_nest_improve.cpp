@@ -19,6 +19,7 @@
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestCompaction.h"
 #include "nesting/uNestLayout.h"
+#include "nesting/uNestOverlap.h"
 #include "nesting/uNestRandom.h"
 #include "nesting/uNestRules.h"
 #include "nesting/uNestSeparator.h"
@@ -458,6 +459,67 @@ TEST(NestSeparator, PairWeightsCarryOverToTheNextSeparation) {
     EXPECT_GT(Separator.Tracker().Weight(0, 1), First);
     Separator.Reset();
     EXPECT_EQ(Separator.Tracker().Weight(0, 1), 1.0);
+}
+
+// The tracker's check finds a layout changed behind the tracker's back: an item moved into an
+// overlap, out of one or deeper into one, or added, without its pairs measured again; once they
+// are, it agrees again. A separator's tracker agrees with its layout after a separation, and a
+// tracker out of date stops the program with the pair at fault.
+TEST(NestOverlapTracker, CheckFindsALayoutChangedBehindItsBack) {
+    const std::vector<TNestPart> Parts = {Rect(10, 10), Rect(10, 10), Rect(10, 10), Rect(10, 10)};
+    const TNestSettings S = StripSettings();
+    const TNestShapeCache Shapes(Parts, {0, 1, 2, 3}, S);
+    struct TCase {
+        const char* Name;
+        int Item;           // the item changed (appended when it is the last part)
+        TPointD Position;
+        const char* Fault;  // what the check names
+    };
+    const TCase Cases[] = {
+        {"moved into an overlap", 2, MakePointD(12, 0), "pair 1, 2 (parts 1, 2): tracked overlap 0, measured "},
+        {"moved out of its overlap", 1, MakePointD(40, 20), "pair 0, 1 (parts 0, 1): tracked overlap "},
+        {"moved deeper into its overlap", 1, MakePointD(3, 3), "pair 0, 1 (parts 0, 1): tracked overlap "},
+        {"added", 3, MakePointD(45, 30), "the tracker holds 3 items, the layout 4"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TNestLayout Layout(Parts, S, Shapes, 1);
+        Layout.Add(Layout.MakeItem(0, 0, MakePointD(0, 0)));
+        Layout.Add(Layout.MakeItem(1, 0, MakePointD(5, 5)));  // overlaps item 0
+        Layout.Add(Layout.MakeItem(2, 0, MakePointD(30, 0)));
+        TOverlapTracker Tracker;
+        TPolygonRegion Scratch;
+        Tracker.Reset(Layout, Scratch);
+        ASSERT_GT(Tracker.Loss(0, 1), 0.0);
+        ASSERT_EQ(TrackerMismatch(Tracker, Layout, Scratch), "");
+
+        const TLayoutItem Moved = Layout.MakeItem(C.Item, 0, C.Position);
+        if (C.Item < Layout.Count())
+            Layout.Set(C.Item, Moved);
+        else
+            Layout.Add(Moved);
+        const std::string Fault = TrackerMismatch(Tracker, Layout, Scratch);
+        EXPECT_EQ(Fault.rfind(C.Fault, 0), 0u) << Fault;
+        Tracker.UpdateItem(Layout, C.Item, Scratch);
+        EXPECT_EQ(TrackerMismatch(Tracker, Layout, Scratch), "");
+    }
+
+    TNestLayout Layout(Parts, S, Shapes, 1);
+    Layout.SetLimit(30);
+    for (int I = 0; I < 4; ++I) Layout.Add(Layout.MakeItem(I, 0, MakePointD(2.0 * I, 3.0 * I)));
+    TNestRandom Random(5);
+    const TSearchStop Never = [] { return false; };
+    TNestSeparator Separator(Layout, Random, Never);
+    EXPECT_TRUE(Separator.Separate(TSeparatorConfig()));
+    TPolygonRegion Scratch;
+    EXPECT_EQ(TrackerMismatch(Separator.Tracker(), Layout, Scratch), "");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TOverlapTracker Stale;
+    Stale.Reset(Layout, Scratch);
+    Layout.Set(1, Layout.MakeItem(1, 0, Layout.Item(0).Position));
+    EXPECT_DEATH(CheckTracker(Stale, Layout, Scratch),
+                 "Tessarant internal check failed: the overlap tracker disagrees with its layout: pair 0, 1 ");
 }
 
 // Compaction closes the gaps of a layout without overlaps: a turned triangle drops onto its twin
