@@ -245,7 +245,9 @@ TEST(NestJobRun, TheJobStepIsNeverWorseThanSheetBySheet) {
     std::vector<TNestPart> Parts;
     for (int K = 0; K < 14; ++K) Parts.push_back(Rect(30 + 7 * (K % 5), 20 + 9 * (K % 3)));
     TNestSettings S = Sheet(120, 100);
-    S.TimeLimitSeconds = 1.0;
+    // The move budget fixes the improvement; the limit must leave the passes their whole schedule
+    // even on a loaded machine, so that both runs start from the same sheets.
+    S.TimeLimitSeconds = 5.0;
     TNestImproveOptions Off = Seeded();
     Off.MoveBetweenSheets = false;
     TNestResult A;

@@ -14,6 +14,7 @@
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
+#include "support/uInvariant.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestFastFill.h"
 #include "nesting/uNestModels.h"
@@ -219,10 +220,11 @@ TEST(NestScale, FastFillKeepsWhatItIsGivenAndFillsAroundIt) {
 
 TEST(NestScale, AJobJustBelowTheFastFillRunsThePassesAndStillFitsOneSheet) {
     // 280 parts with one second per sheet: the passes run out of time and the fast fill places
-    // what they left (it gets at least two seconds).
+    // what they left (it gets at least two seconds). The checked build, with the sanitizers, runs
+    // some three times slower: it gets three seconds for the same share of the work.
     const std::vector<TNestPart> Parts = SmallParts(280, 5);
     TNestSettings S = SmallPartSettings(600, 600);
-    S.TimeLimitSeconds = 1;
+    S.TimeLimitSeconds = CheckedBuild ? 3 : 1;
     TNestResult R;
     CalculateNest(R, Parts, S);
     EXPECT_EQ(R.SheetCount, 1);

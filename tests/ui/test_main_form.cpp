@@ -730,7 +730,8 @@ TEST_F(MainFormTest, StatusLineShowsTheImprovementsBestSoFar) {
     Form().Field(0)->setText(QStringLiteral("400"));
     Form().Field(1)->setText(QStringLiteral("300"));
     Form().Field(2)->setText(QStringLiteral("4"));
-    Form().Field(6)->setText(QStringLiteral("4"));
+    // Time enough that the improvement still runs after the passes on a loaded machine.
+    Form().Field(6)->setText(QStringLiteral("8"));
     ASSERT_TRUE(Form().ImproveBox()->isChecked());
     Form().StartButton()->click();
     ASSERT_TRUE(WaitFor([&] { return S(Form().StatusText()).find("En iyi boy") != std::string::npos; }))
