@@ -1,4 +1,4 @@
-// The one rotation rule (SinCosDegrees) and the affine map.
+// The one rotation rule (SinCosDegrees), the affine map and their agreement with the polygon turns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/uAffine.h"
+#include "geometry/uPolygon.h"
 #include "geometry/uTolerances.h"
 
 using namespace tess;
@@ -129,4 +130,27 @@ TEST(Affine, InvertUndoesTheMapAndRefusesASingularOne) {
     }
     EXPECT_FALSE((TAffine{1, 0, 0, 1, Inf, 0}.IsFinite()));
     EXPECT_TRUE(TAffine::Rotate(0).IsIdentity());
+}
+
+TEST(Affine, PolygonTurnsAndAffineTurnsAgreeOnQuarterTurns) {
+    // The part geometry the nesting turns and the drawing the host turns are one rule: on whole
+    // coordinates a quarter turn gives the same exact points either way.
+    const TPolygonD P = MakePolygon({{3, 1}, {17, 1}, {17, 9}, {3, 9}}, true);
+    const TPointD Centre{5, -4};
+    for (double Degrees : {90.0, 180.0, 270.0, -90.0, 89.99999999999999}) {
+        SCOPED_TRACE(Degrees);
+        const TPolygonD R = RotatePolygon(P, Degrees, Centre);
+        const TAffine M = TAffine::Rotate(Degrees, Centre.X, Centre.Y);
+        const TSinCos T = SinCosDegrees(Degrees);
+        for (std::size_t I = 0; I < P.Points.size(); ++I) {
+            const TPointD A = M.Apply(P.Points[I]);
+            const TPointD B = TurnPoint(P.Points[I] - Centre, T) + Centre;
+            EXPECT_EQ(R.Points[I].X, A.X);
+            EXPECT_EQ(R.Points[I].Y, A.Y);
+            EXPECT_EQ(R.Points[I].X, B.X);
+            EXPECT_EQ(R.Points[I].Y, B.Y);
+            EXPECT_EQ(R.Points[I].X, std::round(R.Points[I].X));
+            EXPECT_EQ(R.Points[I].Y, std::round(R.Points[I].Y));
+        }
+    }
 }
