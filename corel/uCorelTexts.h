@@ -105,6 +105,8 @@ inline constexpr const char* NestSheetUsageFormat = "%s%%";
 inline constexpr const char* NestSheetUsageSeparator = " / ";
 inline constexpr const char* NestTimeLimitText = " En az bir levhada arama süre sınırına ulaştı.";
 inline constexpr const char* NestPartBudgetText = " Bazı parçalar sınırlı aday aramasında yerleştirilemedi.";
+// A cancel after the first sheet keeps the best job found until then.
+inline constexpr const char* NestCancelledKeptText = " İptal edildi: o ana kadar bulunan en iyi yerleşim tutuldu.";
 inline constexpr const char* ExportDoneFormat =
     "%d vektör kopyası %d levhayla %s katmanına aktarıldı. Levhalar sayfanın sağındadır ve tek Geri Al "
     "işlemiyle kaldırılabilir.";

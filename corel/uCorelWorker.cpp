@@ -73,6 +73,8 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             TNestResult Result;
             TNestImproveOptions Improve;
             Improve.Report = C.Report;
+            // Once a sheet is searched a cancel keeps the best job found; before that it fails the run.
+            Improve.OnCancel = TNestCancelOutcome::KeepBestJob;
             CalculateNest(Result, Parts, Request.Settings, C.CancelCheck, C.Progress, C.Stage, Improve);
             C.Held = Result;
             Reply.NestResult = Result;
@@ -116,6 +118,7 @@ std::string NestDoneMessage(const TNestResult& R, double TotalSeconds, char Deci
                            FormatDecimalFixed(TotalSeconds, 2, DecimalSeparator).c_str());
     if (R.TimeLimitReached) Text += NestTimeLimitText;
     if (R.PartBudgetReached) Text += NestPartBudgetText;
+    if (R.Cancelled) Text += NestCancelledKeptText;
     return Text;
 }
 

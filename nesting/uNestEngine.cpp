@@ -360,7 +360,14 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
             SheetSettings.TimeLimitSeconds =
                 std::max(MinTimeLimitSeconds, LaterSheetShare * Settings.TimeLimitSeconds);
         TNestResult Sheet;
-        SearchNestSheet(Sheet, SheetParts, SheetSettings, Cancel, Progress, Stage, true, Options);
+        try {
+            SearchNestSheet(Sheet, SheetParts, SheetSettings, Cancel, Progress, Stage, true, Options);
+        } catch (const ENestCancelled&) {
+            // The sheets searched so far are a job of their own; the parts left stay unplaced.
+            if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0) throw;
+            Out.Cancelled = true;
+            break;
+        }
         Out.TimeLimitReached = Out.TimeLimitReached || Sheet.TimeLimitReached;
         if (Sheet.Placements.empty()) {
             Out.PartBudgetReached = Sheet.PartBudgetReached;
@@ -380,8 +387,12 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     }
     Out.Unplaced = Remaining;
     if (Out.SheetCount > 0) Out.UsagePercent /= Out.SheetCount;
-    if (Cancel && Cancel()) throw ENestCancelled(NestCancelledMessage);
-    if (MoveBetweenSheets && Out.SheetCount >= 2) {
+    if (!Out.Cancelled && Cancel && Cancel()) {
+        if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0)
+            throw ENestCancelled(NestCancelledMessage);
+        Out.Cancelled = true;
+    }
+    if (MoveBetweenSheets && !Out.Cancelled && Out.SheetCount >= 2) {
         // The job has sheets x limit in all; what the sheet searches left goes to moving parts
         // between the sheets.
         const double Left = Out.SheetCount * Settings.TimeLimitSeconds - Clock.Elapsed();

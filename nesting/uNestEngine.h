@@ -34,7 +34,8 @@ void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts
                         const TNestImproveOptions& Options);
 
 // As many sheets as needed: sheet searches on the parts left over until all are placed or a sheet
-// receives nothing.
+// receives nothing. A cancel raises ENestCancelled; with Options.OnCancel = KeepBestJob, a cancel
+// after the first sheet returns the best job found by then, marked Cancelled.
 void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                    const TNestCancel& Cancel = {}, const TNestProgress& Progress = {},
                    const TNestStageNotify& Stage = {});

@@ -33,6 +33,12 @@ using TNestSearchLog = std::function<void(const std::string& Line)>;
 
 struct TNestImproveFigures;
 
+// What a cancel leaves of a multi-sheet run.
+enum class TNestCancelOutcome {
+    Raise,        // ENestCancelled, and the caller keeps nothing
+    KeepBestJob,  // once a sheet is searched: the best job found so far, marked Cancelled
+};
+
 struct TNestImproveOptions {
     int Threads = 0;              // 0: every hardware thread
     std::uint64_t Seed = 1;
@@ -48,6 +54,10 @@ struct TNestImproveOptions {
     // When set, the sheet search reports each of its passes here: "Search N: placed/total; seconds
     // S.SSS", and "NFP templates: T; pairs: P" after a pass that used a contact cache.
     TNestSearchLog SearchLog;
+    // A cancel during the first sheet's search always raises. After it, KeepBestJob returns the
+    // sheets searched so far with the other parts unplaced, or, in the job step, the best job the
+    // step has found.
+    TNestCancelOutcome OnCancel = TNestCancelOutcome::Raise;
 };
 
 // What improvement runs did, summed over their threads.

@@ -307,11 +307,20 @@ void ImproveNestJob(TNestResult& Job, const std::vector<TNestPart>& Parts, const
     if (Seconds <= 0 && Options.MoveBudget <= 0) return;
     TJobSheets J = SplitJob(Job);
     TJobStep Step(Parts, Settings, Cancel, Stage, Seconds, Options);
-    Step.Run(J);
+    // Every change the step makes to J leaves a whole job, so a cancel can keep J as it stands.
+    bool Cancelled = false;
+    try {
+        Step.Run(J);
+    } catch (const ENestCancelled&) {
+        if (Options.OnCancel != TNestCancelOutcome::KeepBestJob) throw;
+        Cancelled = true;
+    }
     TNestResult Candidate = JoinJob(J, Job);
+    Job.Cancelled = Job.Cancelled || Cancelled;
     if (!BetterNestJob(MeasureNestJob(Candidate), MeasureNestJob(Job))) return;
-    if (Stage) Stage(nsVerify);
+    if (Stage && !Cancelled) Stage(nsVerify);
     ValidateNestResult(Parts, Candidate);
+    Candidate.Cancelled = Job.Cancelled;
     Job = std::move(Candidate);
 }
 

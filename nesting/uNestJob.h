@@ -37,7 +37,8 @@ bool BetterNestJob(const TNestJobObjective& A, const TNestJobObjective& B);
 // moves parts; then the fill mode of the improvement, where a part the sheet gives up for a larger
 // one moves to the last sheet when it fits there). A sheet the step empties is dropped, and the
 // last sheet is shortened in strip mode with the time that is left. Job is replaced only by an
-// audited job that BetterNestJob prefers. Raises ENestCancelled when Cancel asks to stop.
+// audited job that BetterNestJob prefers. When Cancel asks to stop it raises ENestCancelled, or, with
+// Options.OnCancel = KeepBestJob, keeps the best audited job found by then and marks Job Cancelled.
 void ImproveNestJob(TNestResult& Job, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                     const TNestCancel& Cancel, const TNestStageNotify& Stage, double Seconds,
                     const TNestImproveOptions& Options);

@@ -115,6 +115,9 @@ struct TNestResult {
     double ElapsedSeconds = 0.0;
     bool TimeLimitReached = false;
     bool PartBudgetReached = false;
+    // A cancel stopped the run and this is the best job it had found (only when the caller asked
+    // for that, see TNestImproveOptions::OnCancel).
+    bool Cancelled = false;
 };
 
 // Spacing required between parts A and B, and between part A and the sheet edge, including the

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the two generated multi-sheet jobs the job benchmark nests (bench/run-jobs):
+"""Writes the three generated multi-sheet jobs the job benchmark nests (bench/run-jobs):
 
   mixed-60.svg    60 mixed parts: plates with bolt holes, brackets with an arc, rings, discs and
-                  strips of many sizes, for 1000 x 500 mm sheets at a 9 mm gap (four sheets);
+                  strips of many sizes, for 1000 x 500 mm sheets at a 9 mm gap: grown by half
+                  the gap they cover 2.1 usable sheets, so three sheets;
+  mixed-60-large.svg the same parts 1.17 times larger: 2.9 usable sheets grown, so four sheets;
   small-6x200.svg six small parts (a tag with a hole, a washer, a notched plate, a triangle, a
                   slot, a clip) asking for 200 copies each, for 2500 x 1250 mm sheets at 5 mm.
 
@@ -58,29 +60,29 @@ def ring(cx, cy, r, inner):
     return circle(cx, cy, r) + ' ' + circle(cx, cy, inner)
 
 
-def mixed(rng):
+def mixed(rng, scale=1.0):
     parts = []
     x = y = 10.0
     row = 0.0
     for k in range(60):
         kind = k % 5
         if kind == 0:
-            w, h = rng.uniform(120, 320), rng.uniform(80, 200)
+            w, h = rng.uniform(120, 320) * scale, rng.uniform(80, 200) * scale
             d = lambda x, y: plate(x, y, w, h, rng.choice((8, 10, 12)))
         elif kind == 1:
-            w, h = rng.uniform(100, 240), rng.uniform(100, 240)
-            t = rng.uniform(28, 45)
+            w, h = rng.uniform(100, 240) * scale, rng.uniform(100, 240) * scale
+            t = rng.uniform(28, 45) * scale
             d = lambda x, y: bracket(x, y, w, h, t)
         elif kind == 2:
-            r = rng.uniform(40, 110)
+            r = rng.uniform(40, 110) * scale
             w = h = 2 * r
             d = lambda x, y: ring(x + r, y + r, r, r * rng.uniform(0.35, 0.6))
         elif kind == 3:
-            r = rng.uniform(20, 60)
+            r = rng.uniform(20, 60) * scale
             w = h = 2 * r
             d = lambda x, y: circle(x + r, y + r, r)
         else:
-            w, h = rng.uniform(200, 450), rng.uniform(25, 60)
+            w, h = rng.uniform(200, 450) * scale, rng.uniform(25, 60) * scale
             d = lambda x, y: rect(x, y, w, h)
         if x + w > 1990:
             x, y, row = 10.0, y + row + 10, 0.0
@@ -114,6 +116,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     parts, w, h = mixed(random.Random(60))
     write(os.path.join(folder, 'mixed-60.svg'), '60 mixed parts for 1000 x 500 sheets', parts, w, h)
+    parts, w, h = mixed(random.Random(60), 1.17)
+    write(os.path.join(folder, 'mixed-60-large.svg'), '60 larger mixed parts for 1000 x 500 sheets', parts, w, h)
     parts, w, h = small()
     write(os.path.join(folder, 'small-6x200.svg'), 'six small parts, 200 copies each', parts, w, h)
 

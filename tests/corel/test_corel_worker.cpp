@@ -614,7 +614,7 @@ TEST(CorelWorkerMessages, NestMessageFollowsTheLocaleAndNotesLimits) {
     R.UsagePercent = 85.25;
     R.ElapsedSeconds = 12.345;
     struct TCase {
-        bool TimeLimit, PartBudget;
+        bool TimeLimit, PartBudget, Cancelled;
         char Sep;
         std::string Expected;
     };
@@ -623,17 +623,19 @@ TEST(CorelWorkerMessages, NestMessageFollowsTheLocaleAndNotesLimits) {
     const std::string Point =
         "4 / 5 parça 2 levhaya yerleşti. Yerleşmeyen: 1. Ortalama doluluk: 85.3%. Hesap: 12.35 sn. Toplam: 13.00 sn.";
     const TCase Cases[] = {
-        {false, false, ',', Comma},
-        {false, false, '.', Point},
-        {true, false, ',', Comma + " En az bir levhada arama süre sınırına ulaştı."},
-        {false, true, ',', Comma + " Bazı parçalar sınırlı aday aramasında yerleştirilemedi."},
-        {true, true, ',',
+        {false, false, false, ',', Comma},
+        {false, false, false, '.', Point},
+        {true, false, false, ',', Comma + " En az bir levhada arama süre sınırına ulaştı."},
+        {false, true, false, ',', Comma + " Bazı parçalar sınırlı aday aramasında yerleştirilemedi."},
+        {true, true, false, ',',
          Comma + " En az bir levhada arama süre sınırına ulaştı. Bazı parçalar sınırlı aday aramasında "
                  "yerleştirilemedi."},
+        {false, false, true, ',', Comma + " İptal edildi: o ana kadar bulunan en iyi yerleşim tutuldu."},
     };
     for (const TCase& C : Cases) {
         R.TimeLimitReached = C.TimeLimit;
         R.PartBudgetReached = C.PartBudget;
+        R.Cancelled = C.Cancelled;
         EXPECT_EQ(NestDoneMessage(R, 12.999, C.Sep), C.Expected);
     }
 }

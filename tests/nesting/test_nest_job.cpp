@@ -173,6 +173,71 @@ TEST(NestJobStep, ACancelEndsTheStepWithAnException) {
     EXPECT_EQ(Job.SheetCount, 2);  // left as it was
 }
 
+// Asked to keep the best job, a cancel at any point of the step leaves a whole audited job: every
+// part placed once, the job no worse than it came in.
+TEST(NestJobStep, ACancelKeepsTheBestJobFoundWhenAskedTo) {
+    const std::vector<TNestPart> Parts = {Rect(60, 60), Rect(60, 60), Rect(30, 30), Rect(20, 40)};
+    const TNestSettings S = Sheet(100, 200);
+    const TNestResult Start = JobOf(Parts, S,
+                                    {Put(Parts, 0, 0, 3, 3), Put(Parts, 1, 0, 3, 70), Put(Parts, 2, 1, 3, 3),
+                                     Put(Parts, 3, 2, 3, 3)});
+    ValidateNestResult(Parts, Start);
+    TNestImproveOptions Keep;
+    Keep.OnCancel = TNestCancelOutcome::KeepBestJob;
+    for (const int CancelAt : {1, 2, 3, 5, 10, 40}) {
+        TNestResult Job = Start;
+        std::atomic<int> Asked{0};
+        const TNestCancel Cancel = [&Asked, CancelAt] { return ++Asked > CancelAt; };
+        ASSERT_NO_THROW(ImproveNestJob(Job, Parts, S, Cancel, {}, 5.0, Keep)) << CancelAt;
+        EXPECT_EQ(Job.Cancelled, Asked > CancelAt) << CancelAt;
+        ValidateNestResult(Parts, Job);
+        EXPECT_EQ(Job.Placements.size(), Parts.size()) << CancelAt;
+        EXPECT_TRUE(Job.Unplaced.empty()) << CancelAt;
+        EXPECT_FALSE(BetterNestJob(MeasureNestJob(Start), MeasureNestJob(Job))) << CancelAt;
+    }
+}
+
+// The whole run: a cancel in the first sheet's search always raises; after it, the run raises by
+// default and keeps the sheets searched so far when asked to, the other parts unplaced.
+TEST(NestJobRun, ACancelAfterTheFirstSheetKeepsItsSheetsWhenAskedTo) {
+    const std::vector<TNestPart> Parts = {Rect(90, 90), Rect(90, 90), Rect(90, 90)};
+    TNestSettings S = Sheet(100, 100);
+    S.TimeLimitSeconds = 1.0;
+    struct TCase {
+        int CancelAtSheet;  // the cancel is set as this sheet's search starts (1 = the first)
+        TNestCancelOutcome Outcome;
+        bool Raises;
+        int Sheets;
+    };
+    const TCase Cases[] = {
+        {1, TNestCancelOutcome::KeepBestJob, true, 0},
+        {2, TNestCancelOutcome::Raise, true, 0},
+        {2, TNestCancelOutcome::KeepBestJob, false, 1},
+        {3, TNestCancelOutcome::KeepBestJob, false, 2},
+    };
+    for (const TCase& C : Cases) {
+        std::atomic<bool> Stop{false};
+        int Searches = 0;
+        const TNestStageNotify Stage = [&](TNestStage Value) {
+            if (Value == nsInitialSearch && ++Searches == C.CancelAtSheet) Stop = true;
+        };
+        const TNestCancel Cancel = [&Stop] { return Stop.load(); };
+        TNestImproveOptions O = Seeded();
+        O.OnCancel = C.Outcome;
+        TNestResult R;
+        if (C.Raises) {
+            EXPECT_THROW(CalculateNest(R, Parts, S, Cancel, {}, Stage, O), ENestCancelled) << C.CancelAtSheet;
+            continue;
+        }
+        ASSERT_NO_THROW(CalculateNest(R, Parts, S, Cancel, {}, Stage, O)) << C.CancelAtSheet;
+        EXPECT_TRUE(R.Cancelled);
+        EXPECT_EQ(R.SheetCount, C.Sheets);
+        EXPECT_EQ(R.Placements.size(), static_cast<std::size_t>(C.Sheets));
+        EXPECT_EQ(R.Unplaced.size(), Parts.size() - static_cast<std::size_t>(C.Sheets));
+        ValidateNestResult(Parts, R);
+    }
+}
+
 // The whole run: many parts over several sheets; with the job step the result is never worse by
 // the job's objective than the sheets searched one by one, and both pass the audit.
 TEST(NestJobRun, TheJobStepIsNeverWorseThanSheetBySheet) {
