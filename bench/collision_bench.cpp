@@ -18,7 +18,7 @@
 #include <numbers>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
@@ -73,7 +73,7 @@ TPolygonRegion FixedSheet() {
 TPolygonRegion Placed(const TPolygonRegion& Region, double AngleDeg, double DX, double DY) {
     TPolygonRegion Result = Region;
     for (auto& C : Result.Contours)
-        C.Polygon = TranslatePolygon(RotatePolygon(C.Polygon, AngleDeg, PointD(0, 0)), DX, DY);
+        C.Polygon = TranslatePolygon(RotatePolygon(C.Polygon, AngleDeg, MakePointD(0, 0)), DX, DY);
     return Result;
 }
 

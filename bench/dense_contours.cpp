@@ -22,7 +22,7 @@
 
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "geometry/uPolygonValidation.h"
 #ifndef DENSE_CONTOURS_BASELINE
 #include "geometry/uRegionSimplify.h"

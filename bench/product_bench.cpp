@@ -14,7 +14,7 @@
 
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "geometry/uPolygon.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestJob.h"

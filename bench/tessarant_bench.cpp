@@ -39,7 +39,7 @@
 #include "bench/uEsicupInstance.h"
 #include "bench/uLayoutCheck.h"
 #include "bench/uPeerNest.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestModels.h"

@@ -195,7 +195,7 @@ TEsicupInstance ReadEsicupInstance(const std::string& Path) {
             if (Vertex.Kind != TJson::jkArray || Vertex.Elements.size() != 2)
                 throw Exception(Path + ": a vertex must be [x, y]");
             Item.Points.push_back(
-                PointD(NumberOf(&Vertex.Elements[0], "x", Path), NumberOf(&Vertex.Elements[1], "y", Path)));
+                MakePointD(NumberOf(&Vertex.Elements[0], "x", Path), NumberOf(&Vertex.Elements[1], "y", Path)));
         }
         if (Item.Points.size() > 1 && Item.Points.front().X == Item.Points.back().X &&
             Item.Points.front().Y == Item.Points.back().Y)
@@ -234,7 +234,7 @@ std::vector<TNestPart> EsicupParts(const TEsicupInstance& Instance) {
         Part.SourceIndex = SourceIndex++;
         Part.SourceShapeID = Item.Id;
         Part.Name = Instance.Name + "#" + std::to_string(Item.Id);
-        Part.OriginMM = PointD(B.MinX, B.MinY);
+        Part.OriginMM = MakePointD(B.MinX, B.MinY);
         Part.Geometry = BuildRegion({TranslatePolygon(MakePolygon(Item.Points, true), -B.MinX, -B.MinY)});
         Part.LinearContours = true;  // the instances are polygons: exact outlines
         for (int K = 0; K < Item.Demand; ++K) Parts.push_back(Part);

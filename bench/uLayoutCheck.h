@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess::bench {
 

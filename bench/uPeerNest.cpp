@@ -43,7 +43,7 @@ ClipperLib::Path ToPeerPath(const std::vector<TPointD>& Points, double Scale) {
 
 TPolygonD FromPeerPath(const ClipperLib::Path& Path, double Scale) {
     std::vector<TPointD> Points;
-    for (const ClipperLib::IntPoint& P : Path) Points.push_back(PointD(P.X / Scale, P.Y / Scale));
+    for (const ClipperLib::IntPoint& P : Path) Points.push_back(MakePointD(P.X / Scale, P.Y / Scale));
     if (Points.size() > 1 && Points.front().X == Points.back().X && Points.front().Y == Points.back().Y)
         Points.pop_back();
     return MakePolygon(Points, true);

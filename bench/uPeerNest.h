@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/uEsicupInstance.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess::bench {
 

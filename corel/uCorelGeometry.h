@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corel/uCorelTexts.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
 

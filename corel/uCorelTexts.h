@@ -131,7 +131,7 @@ inline constexpr const char* QuantityRuleText = "Adet 1 ile 10000 arasında bir 
 // NameOf gives the report name of a source shape.
 inline constexpr const char* LeftoverTallyFormat = "  %s: %d / %d adet yerleşti, %d adet yerleşmedi.";
 
-// -------------------- Headless nest command line (corel/uHeadlessNestOptions.h).
+// -------------------- Headless nest command line (headless/uHeadlessNestOptions.h).
 // The window's labels of the eight settings fields, in TNestSettings field order.
 inline constexpr const char* SheetWidthFieldLabel = "Levha eni (mm)";
 inline constexpr const char* SheetHeightFieldLabel = "Levha boyu (mm)";
@@ -158,7 +158,7 @@ inline constexpr const char* UnplacedHeaderFormat = "Yerleşmeyen parçalar (%d)
 inline constexpr const char* ImportFailuresHeaderFormat = "%d nesne okunamadı:";
 inline constexpr const char* MoreShapesFormat = "  … ve %d nesne daha.";
 
-// -------------------- Headless nest command line, parsing (corel/uHeadlessNestOptions.cpp).
+// -------------------- Headless nest command line, parsing (headless/uHeadlessNestOptions.cpp).
 inline constexpr const char* SettingNames =
     "sheet, gap, border, rotation, search, time, tolerance, holes, improve, layer, copies, join, read, repair, "
     "per-sheet, report";
@@ -170,7 +170,7 @@ inline constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
 inline constexpr const char* ReadingValueMessage = "read: auto, shapes veya lines girin.";
 inline constexpr const char* RepairValueMessage = "repair: yes veya no girin.";
 
-// -------------------- Headless nest: what the import found (corel/uHeadlessNest.cpp).
+// -------------------- Headless nest: what the import found (headless/uHeadlessNest.cpp).
 inline constexpr const char* ReadAsShapesFormat = "%d şekil dolgulu parça olarak okundu.";
 inline constexpr const char* ReadAsLinesFormat = "%d şekil kesim çizgisi olarak okundu (dolgusuz konturlar); %d parça bulundu.";
 inline constexpr const char* ShapesRepairedFormat =
@@ -183,9 +183,9 @@ inline constexpr const char* LinesLeftOutFormat = "%d açık çizgi hiçbir par�
 inline constexpr const char* OthersLeftOutFormat = "%d resim ya da konturu olmayan nesne dışarıda bırakıldı.";
 inline constexpr const char* JoinToleranceLabel = "Birleştirme toleransı (mm)";
 
-// -------------------- Headless nest run (corel/uHeadlessNest.cpp).
+// -------------------- Headless nest run (headless/uHeadlessNest.cpp).
 inline constexpr const char* ReadStageText = "Geometri okunuyor";
-// A DXF result written (corel/uDxfNest.h as well): the copies placed, the entities written for them
+// A DXF result written (headless/uDxfNest.h as well): the copies placed, the entities written for them
 // (the sheet frames not counted) and the sheets.
 inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayla yazıldı.";
 // A drawing Inkscape before 0.92 wrote in pixels, read at that Inkscape's 90 px to the inch; with the
@@ -193,7 +193,7 @@ inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayl
 inline constexpr const char* LegacyInkscapeUnitsFormat =
     "Çizim Inkscape %s ile yazılmış ve birimi yok; 90 piksel/inç okundu.";
 
-// -------------------- Inkscape effect (corel/uInkscapeEffect.h).
+// -------------------- Inkscape effect (headless/uInkscapeEffect.h).
 inline constexpr const char* EffectMessagePrefix = "Tessarant: ";
 inline constexpr const char* EffectNoSelectionMessage =
     "Seçili nesne yok. Inkscape’te yerleştirilecek nesneleri seçip efekti yeniden çalıştırın.";

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "corel/uHeadlessNestOptions.h"
 #include "geometry/uPolygon.h"
 #include "report/uReportTexts.h"
 #include "support/uFileWrite.h"

@@ -26,7 +26,7 @@
 
 #include "corel/uCorelModels.h"
 #include "corel/uCorelTexts.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNest.h"
-#include "corel/uInkscapeEffect.h"
-#include "entry/uCommandLine.h"
-#include "geometry/uNestTypes.h"
+#include "headless/uHeadlessNest.h"
+#include "headless/uInkscapeEffect.h"
+#include "entry/uExecutableFolder.h"
+#include "geometry/uGeometryTypes.h"
 #include "selftest/uNestJobDiagnostics.h"
 #include "selftest/uSelfTest.h"
-#include "support/uCommandLine.h"
+#include "support/uProgramSwitches.h"
 
 #ifdef TESSARANT_HAS_UI
 #include "entry/uWindowProgram.h"

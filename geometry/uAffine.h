@@ -4,7 +4,7 @@
 // keeps exact coordinates wherever it is turned.
 #pragma once
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

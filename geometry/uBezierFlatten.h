@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "geometry/uGeometryTexts.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess::Clipper2 {
 

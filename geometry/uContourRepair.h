@@ -2,7 +2,7 @@
 // closed outline that is no part of its shape. Pure functions; lengths in millimetres.
 #pragma once
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

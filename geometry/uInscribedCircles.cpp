@@ -76,8 +76,8 @@ std::vector<TCircle> InscribedCircles(const TPolygonRegion& Region, int MaxCount
         std::priority_queue<TCell, std::vector<TCell>, TCellOrder> Queue;
         for (double X = Box.MinX; X < Box.MaxX; X += Cell)
             for (double Y = Box.MinY; Y < Box.MaxY; Y += Cell)
-                Queue.push(MakeCell(PointD(X + Half, Y + Half), Half, Region, Found));
-        TCell Best = MakeCell(PointD((Box.MinX + Box.MaxX) / 2, (Box.MinY + Box.MaxY) / 2), 0, Region, Found);
+                Queue.push(MakeCell(MakePointD(X + Half, Y + Half), Half, Region, Found));
+        TCell Best = MakeCell(MakePointD((Box.MinX + Box.MaxX) / 2, (Box.MinY + Box.MaxY) / 2), 0, Region, Found);
         int Evaluated = 0;
         while (!Queue.empty() && Evaluated < MaxCellsPerCircle) {
             const TCell C = Queue.top();
@@ -86,7 +86,7 @@ std::vector<TCircle> InscribedCircles(const TPolygonRegion& Region, int MaxCount
             if (C.Bound - Best.Value <= Precision) continue;
             const double Q = C.Half / 2.0;
             for (int K = 0; K < 4; ++K) {
-                const TPointD P = PointD(C.C.X + (K % 2 ? Q : -Q), C.C.Y + (K / 2 ? Q : -Q));
+                const TPointD P = MakePointD(C.C.X + (K % 2 ? Q : -Q), C.C.Y + (K / 2 ? Q : -Q));
                 Queue.push(MakeCell(P, Q, Region, Found));
                 ++Evaluated;
             }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

@@ -156,7 +156,7 @@ TPolygonD MirrorPolygon(const TPolygonD& Polygon, double AxisX) {
 TPolygonRegion TransformRegion(const TPolygonRegion& Region, double AngleDeg, const TPointD& Translation) {
     TPolygonRegion Result = Region;
     for (auto& C : Result.Contours)
-        C.Polygon = TranslatePolygon(RotatePolygon(C.Polygon, AngleDeg, PointD(0, 0)), Translation.X, Translation.Y);
+        C.Polygon = TranslatePolygon(RotatePolygon(C.Polygon, AngleDeg, MakePointD(0, 0)), Translation.X, Translation.Y);
     return Result;
 }
 

@@ -1,7 +1,7 @@
 // Polygon and region primitives: distances, areas, bounds, point location and rigid transforms.
 #pragma once
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

@@ -8,7 +8,7 @@
 
 #include "geometry/uClipper2.h"
 #include "geometry/uGeometryTexts.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

@@ -1,7 +1,7 @@
 // Contour validation and region topology.
 #pragma once
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

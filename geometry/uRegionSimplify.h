@@ -2,7 +2,7 @@
 #pragma once
 
 #include "geometry/uGeometryTexts.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

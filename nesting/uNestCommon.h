@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestModels.h"

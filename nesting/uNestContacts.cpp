@@ -302,7 +302,7 @@ std::vector<TPointD> TNestContactCache::Candidates(int PartIndex, int AngleIndex
     const Clipper2::PathsD Free = Clipper2::Difference(Rect, Obstacles, Clipper2::FillRule::NonZero, ContactPrecision);
     std::vector<TPointD> Result;
     for (const auto& P : Free)
-        for (const auto& Pt : P) Result.push_back(PointD(Pt.x + Bounds.MinX, Pt.y + Bounds.MinY));
+        for (const auto& Pt : P) Result.push_back(MakePointD(Pt.x + Bounds.MinX, Pt.y + Bounds.MinY));
     return Result;
 }
 

@@ -521,8 +521,8 @@ private:
         if (FCancel && FCancel()) throw ENestCancelled(NestCancelledMessage);
     }
     // Raster frame: U across the sheet's length, V along it.
-    TPointD ToRaster(const TPointD& P) const { return FAxis == 1 ? P : PointD(P.Y, P.X); }
-    TPointD FromRaster(double U, double V) const { return FAxis == 1 ? PointD(U, V) : PointD(V, U); }
+    TPointD ToRaster(const TPointD& P) const { return FAxis == 1 ? P : MakePointD(P.Y, P.X); }
+    TPointD FromRaster(double U, double V) const { return FAxis == 1 ? MakePointD(U, V) : MakePointD(V, U); }
     std::vector<std::vector<TPointD>> RasterContours(const TPolygonRegion& R, const TPointD& Shift) const {
         std::vector<std::vector<TPointD>> Out;
         for (const auto& C : R.Contours) {
@@ -549,7 +549,7 @@ bool TFastFill::Clear(int Part, const TAngleShape& S, const TPointD& Corner) {
     const double Reach = FSettings.Clearance + FMargins[static_cast<std::size_t>(Part)] + FMaxMargin + 1.0;
     FBuckets.Near(B.Grown(Reach), FNear);
     std::unique_ptr<TPolygonRegion> Moved;
-    const TPointD T = PointD(Corner.X - S.Bounds.MinX, Corner.Y - S.Bounds.MinY);
+    const TPointD T = MakePointD(Corner.X - S.Bounds.MinX, Corner.Y - S.Bounds.MinY);
     for (int I : FNear) {
         const double G = Gap(Part, FPlaced[static_cast<std::size_t>(I)].PartIndex);
         if (BoundsApart(B, FBoxes[static_cast<std::size_t>(I)], G)) continue;
@@ -565,7 +565,7 @@ void TFastFill::Commit(TNestPlacement P) {
     FBuckets.Insert(Item, Box);
     FBoxes.push_back(Box);
     FIndexes.push_back(std::make_unique<TRegionCollisionIndex>(P.CollisionGeometry));
-    FRaster.Stamp(CoverCells(RasterContours(P.CollisionGeometry, PointD(0, 0)), FCell), 0, 0);
+    FRaster.Stamp(CoverCells(RasterContours(P.CollisionGeometry, MakePointD(0, 0)), FCell), 0, 0);
     FPlaced.push_back(std::move(P));
 }
 
@@ -588,11 +588,11 @@ bool TFastFill::Place(int Part, const TPolygonRegion& Prepared, const TPolygonRe
         TAngleShape& S = Shapes[static_cast<std::size_t>(M)];
         S.AngleIndex = Tried == Angles ? M : static_cast<int>(static_cast<long long>(M) * Angles / Tried);
         S.Angle = S.AngleIndex * FSettings.RotationStep;
-        S.Geometry = TransformRegion(Prepared, S.Angle, PointD(0, 0));
-        S.Solid = TransformRegion(Collision, S.Angle, PointD(0, 0));
+        S.Geometry = TransformRegion(Prepared, S.Angle, MakePointD(0, 0));
+        S.Solid = TransformRegion(Collision, S.Angle, MakePointD(0, 0));
         S.Bounds = RegionBounds(S.Solid);
-        const TPointD Lo = ToRaster(PointD(S.Bounds.MinX, S.Bounds.MinY));
-        const TPointD Hi = ToRaster(PointD(S.Bounds.MaxX, S.Bounds.MaxY));
+        const TPointD Lo = ToRaster(MakePointD(S.Bounds.MinX, S.Bounds.MinY));
+        const TPointD Hi = ToRaster(MakePointD(S.Bounds.MaxX, S.Bounds.MaxY));
         const double WU = Hi.X - Lo.X, HV = Hi.Y - Lo.Y;
         // Corner range along both raster axes, in whole cells.
         const int ILo = static_cast<int>(std::ceil(Border / FCell));
@@ -600,7 +600,7 @@ bool TFastFill::Place(int Part, const TPolygonRegion& Prepared, const TPolygonRe
         const int JLo = static_cast<int>(std::ceil(Border / FCell));
         const int JHi = static_cast<int>(std::floor((SheetV - Border - HV) / FCell));
         if (ILo > IHi || JLo > JHi) continue;
-        S.Probe = Dilate(CoverCells(RasterContours(S.Solid, PointD(-S.Bounds.MinX, -S.Bounds.MinY)), FCell), Grow, FCell);
+        S.Probe = Dilate(CoverCells(RasterContours(S.Solid, MakePointD(-S.Bounds.MinX, -S.Bounds.MinY)), FCell), Grow, FCell);
         // A mask whose inscribed square is larger than any free square fits nowhere.
         FindInscribedSquare(S.Probe);
         if (S.Probe.Square > FRaster.LargestFreeSquare()) continue;
@@ -620,7 +620,7 @@ bool TFastFill::Place(int Part, const TPolygonRegion& Prepared, const TPolygonRe
                     break;
                 }
                 const TPointD Corner = FromRaster(CU, J * FCell);
-                const TPointD Box = PointD(Corner.X, Corner.Y);
+                const TPointD Box = MakePointD(Corner.X, Corner.Y);
                 if (Clear(Part, S, Box)) {
                     Found = true;
                     BestTop = Top;
@@ -671,7 +671,7 @@ bool TFastFill::Place(int Part, const TPolygonRegion& Prepared, const TPolygonRe
     P.PartIndex = Part;
     P.SheetIndex = 0;
     P.Angle = S.Angle;
-    P.Translation = PointD(Corner.X - S.Bounds.MinX, Corner.Y - S.Bounds.MinY);
+    P.Translation = MakePointD(Corner.X - S.Bounds.MinX, Corner.Y - S.Bounds.MinY);
     P.Geometry = TranslateRegion(S.Geometry, P.Translation);
     P.CollisionGeometry = TranslateRegion(S.Solid, P.Translation);
     Commit(std::move(P));

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

@@ -275,7 +275,7 @@ private:
                 const int Angle = FRandom.Below(FWork.Shapes().AngleCount());
                 const TBoundsD R = FWork.PositionRange(Part, Angle);
                 if (R.IsEmpty()) continue;
-                FWork.Set(I, FWork.MakeItem(Part, Angle, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
+                FWork.Set(I, FWork.MakeItem(Part, Angle, MakePointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
             }
             ++FFigures.Separations;
             ++FFigures.Restarts;
@@ -342,7 +342,7 @@ private:
             return true;
         }
         const TBoundsD R = FWork.PositionRange(Pick, Angle);
-        FWork.Add(FWork.MakeItem(Pick, Angle, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
+        FWork.Add(FWork.MakeItem(Pick, Angle, MakePointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
         FSeparator.Reset();
         // Fill mode keeps its narrower sampling: with strip mode's, fewer seeds found the one
         // arrangement that takes a left-over part in a tight test sheet (6 of 12 against 8 of 12).

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "nesting/uNestModels.h"
 #include "nesting/uNestTexts.h"
 

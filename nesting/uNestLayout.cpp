@@ -181,7 +181,7 @@ double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygon
     const TLayoutItem& FI = ProbeB ? A : B;
     const TLayoutItem& PI = ProbeB ? B : A;
     // Local frames: translation = position - box corner.
-    const TPointD Shift = PointD((PI.Position.X - Probe.Box.MinX) - (FI.Position.X - Fixed.Box.MinX),
+    const TPointD Shift = MakePointD((PI.Position.X - Probe.Box.MinX) - (FI.Position.X - Fixed.Box.MinX),
                                  (PI.Position.Y - Probe.Box.MinY) - (FI.Position.Y - Fixed.Box.MinY));
     ShiftInto(Probe.Collision, Shift, Scratch);
     const double Space = Spacing(A.Part, B.Part);
@@ -198,7 +198,7 @@ double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygon
     // A vertex of either outline well inside the other's material proves an overlap as the
     // circles do, without the area test.
     if (Fixed.Index->HasVertexDeepInside(Probe.Collision, Shift, VertexProofDepthMM) ||
-        Probe.Index->HasVertexDeepInside(Fixed.Collision, PointD(-Shift.X, -Shift.Y), VertexProofDepthMM))
+        Probe.Index->HasVertexDeepInside(Fixed.Collision, MakePointD(-Shift.X, -Shift.Y), VertexProofDepthMM))
         return Proxy;
     // Otherwise the area test decides, remembered per relative position because the same
     // touching pairs come back in every layout derived from an audited one. Keyed on the offset
@@ -327,7 +327,7 @@ TNestResult TNestLayout::ToResult(const std::vector<int>& Unplaced) const {
         P.PartIndex = I.Part;
         P.SheetIndex = 0;
         P.Angle = S.Angle;
-        P.Translation = PointD(I.Position.X - S.Box.MinX, I.Position.Y - S.Box.MinY);
+        P.Translation = MakePointD(I.Position.X - S.Box.MinX, I.Position.Y - S.Box.MinY);
         P.Geometry = S.Geometry;
         ShiftInto(S.Geometry, P.Translation, P.Geometry);
         ShiftInto(S.Collision, P.Translation, P.CollisionGeometry);
@@ -350,7 +350,7 @@ bool TNestLayout::FromResult(const TNestResult& Result) {
             return false;
         const TNestShape& S = FShapes.Shape(P.PartIndex, AngleIndex);
         Add(
-            MakeItem(P.PartIndex, AngleIndex, PointD(P.Translation.X + S.Box.MinX, P.Translation.Y + S.Box.MinY)));
+            MakeItem(P.PartIndex, AngleIndex, MakePointD(P.Translation.X + S.Box.MinX, P.Translation.Y + S.Box.MinY)));
     }
     return true;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestTexts.h"

@@ -173,8 +173,8 @@ void TNestPass::PrepareRotation(int K) {
     TRotation& R = FRotations[U];
     R.Angle = K * FSettings.RotationStep;
     const std::size_t P = static_cast<std::size_t>(FPart);
-    R.Geometry = TransformRegion(FPrepared[P], R.Angle, PointD(0, 0));
-    R.Solid = TransformRegion(FCollision[P], R.Angle, PointD(0, 0));
+    R.Geometry = TransformRegion(FPrepared[P], R.Angle, MakePointD(0, 0));
+    R.Solid = TransformRegion(FCollision[P], R.Angle, MakePointD(0, 0));
     R.Bounds = RegionBounds(R.Solid);
     FRotationBuilt[U] = true;
 }
@@ -217,7 +217,7 @@ void TNestPass::SelectRotation(int K) {
 void TNestPass::AddCandidate(double X, double Y) {
     if (OutsideCornerRange(X, Y)) return;
     if (FFound && PlacementScore(CandidateBounds(X, Y)) >= FBestScore - PositionToleranceMM) return;
-    if (FCandidates.size() < MaxCandidates) FCandidates.push_back(PointD(X, Y));
+    if (FCandidates.size() < MaxCandidates) FCandidates.push_back(MakePointD(X, Y));
 }
 
 void TNestPass::CollectCandidates() {
@@ -301,7 +301,7 @@ void TNestPass::GridScan() {
                 FBudgetHit = true;
                 break;
             }
-            TryPosition(PointD(X, Y));
+            TryPosition(MakePointD(X, Y));
         }
         if (FTimeUp || FFound) return;
         if (Now() >= FAngleDeadline) return;
@@ -315,7 +315,7 @@ bool TNestPass::TryPosition(const TPointD& P) {
     const double S = PlacementScore(B);
     if (FFound && S >= FBestScore - PositionToleranceMM) return false;
     const TRotation& Rot = Current();
-    const TPointD T = PointD(P.X - Rot.Bounds.MinX, P.Y - Rot.Bounds.MinY);
+    const TPointD T = MakePointD(P.X - Rot.Bounds.MinX, P.Y - Rot.Bounds.MinY);
     // The moved outline is built only when some placed part comes near enough to need it.
     std::unique_ptr<TPolygonRegion> Moved;
     for (std::size_t I = 0; I < FPlaced.size(); ++I) {

@@ -33,7 +33,7 @@ struct TScored {
 };
 
 TPointD Clamped(const TPointD& P, const TBoundsD& R) {
-    return PointD(std::clamp(P.X, R.MinX, std::max(R.MinX, R.MaxX)), std::clamp(P.Y, R.MinY, std::max(R.MinY, R.MaxY)));
+    return MakePointD(std::clamp(P.X, R.MinX, std::max(R.MinX, R.MaxX)), std::clamp(P.Y, R.MinY, std::max(R.MinY, R.MaxY)));
 }
 
 }  // namespace
@@ -104,8 +104,8 @@ void TNestSeparator::Snap(const TLayoutItem& Item, int Self, double Bound, const
             Item.Box.MinY > O.Box.MaxY + Reach)
             continue;
         const double G = FLayout.Spacing(Item.Part, O.Part);
-        const TPointD Spots[4] = {PointD(O.Box.MaxX + G, Item.Position.Y), PointD(O.Box.MinX - G - W, Item.Position.Y),
-                                  PointD(Item.Position.X, O.Box.MaxY + G), PointD(Item.Position.X, O.Box.MinY - G - H)};
+        const TPointD Spots[4] = {MakePointD(O.Box.MaxX + G, Item.Position.Y), MakePointD(O.Box.MinX - G - W, Item.Position.Y),
+                                  MakePointD(Item.Position.X, O.Box.MaxY + G), MakePointD(Item.Position.X, O.Box.MinY - G - H)};
         for (const TPointD& P : Spots) {
             if (!Range.Contains(P)) continue;
             const TLayoutItem C = FLayout.MakeItem(Item.Part, Item.AngleIndex, P);
@@ -139,14 +139,14 @@ void TNestSeparator::MoveItem(int I, const TSeparatorConfig& Config) {
         const TBoundsD R = FLayout.PositionRange(Current.Part, A);
         if (R.IsEmpty()) continue;
         const TLayoutItem C =
-            FLayout.MakeItem(Current.Part, A, PointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY)));
+            FLayout.MakeItem(Current.Part, A, MakePointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY)));
         Offer(C, Evaluate(C, I, BoundNow()));
     }
     const TBoundsD Here = FLayout.PositionRange(Current.Part, Current.AngleIndex);
     const double Reach = NearShare * std::max(Current.Box.MaxX - Current.Box.MinX, Current.Box.MaxY - Current.Box.MinY);
     for (int K = 0; K < Config.NearSamples && Best.front().Loss > 0; ++K) {
         if (Here.IsEmpty()) break;
-        const TPointD P = Clamped(PointD(Current.Position.X + FRandom.Uniform(-Reach, Reach),
+        const TPointD P = Clamped(MakePointD(Current.Position.X + FRandom.Uniform(-Reach, Reach),
                                          Current.Position.Y + FRandom.Uniform(-Reach, Reach)),
                                   Here);
         const TLayoutItem C = FLayout.MakeItem(Current.Part, Current.AngleIndex, P);

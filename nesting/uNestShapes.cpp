@@ -60,8 +60,8 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
             S.Angle = K * Settings.RotationStep;
             // The same calls the placement pass makes, so that a layout rebuilt from a search is
             // bit for bit the geometry the pass would have produced for the same placement.
-            S.Geometry = TransformRegion(Prepared, S.Angle, PointD(0, 0));
-            S.Collision = TransformRegion(Collision, S.Angle, PointD(0, 0));
+            S.Geometry = TransformRegion(Prepared, S.Angle, MakePointD(0, 0));
+            S.Collision = TransformRegion(Collision, S.Angle, MakePointD(0, 0));
             S.Box = RegionBounds(S.Collision);
             for (const TCircle& C : Circles) {
                 const TPointD P = TurnPoint(C.C, SinCosDegrees(S.Angle));
@@ -69,7 +69,7 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
                 S.CircleY.push_back(P.Y);
                 S.CircleR.push_back(C.R);
             }
-            S.CirclesCenter = PointD((S.Box.MinX + S.Box.MaxX) / 2, (S.Box.MinY + S.Box.MaxY) / 2);
+            S.CirclesCenter = MakePointD((S.Box.MinX + S.Box.MaxX) / 2, (S.Box.MinY + S.Box.MaxY) / 2);
             for (std::size_t I = 0; I < S.CircleR.size(); ++I)
                 S.CirclesReach = std::max(S.CirclesReach, std::hypot(S.CircleX[I] - S.CirclesCenter.X,
                                                                      S.CircleY[I] - S.CirclesCenter.Y) + S.CircleR[I]);

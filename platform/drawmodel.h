@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/uAffine.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace pugi {
 class xml_document;

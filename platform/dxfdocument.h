@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "platform/dxfentities.h"
 
 namespace tess {

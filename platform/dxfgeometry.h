@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "geometry/uAffine.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "platform/dxfentities.h"
 
 namespace tess {

@@ -101,7 +101,7 @@ TReportSheetFrame ReportSheetFrame(const TNestSettings& Settings) {
 }
 
 TPointD SheetPointOnPage(const TReportSheetFrame& Frame, const TNestSettings& Settings, const TPointD& P) {
-    return PointD(Frame.LeftMM + P.X * Frame.Scale, Frame.TopMM + (Settings.SheetHeight - P.Y) * Frame.Scale);
+    return MakePointD(Frame.LeftMM + P.X * Frame.Scale, Frame.TopMM + (Settings.SheetHeight - P.Y) * Frame.Scale);
 }
 
 std::uint32_t ReportPartColour(std::int32_t Part) {

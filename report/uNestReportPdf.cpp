@@ -251,12 +251,12 @@ public:
         Used.setStyle(Qt::DashLine);
         FPainter.setPen(Used);
         if (Sh.LengthAlongX) {
-            const TPointD A = SheetPointOnPage(Frame, S, PointD(Sh.UsedLength, 0.0));
-            const TPointD B = SheetPointOnPage(Frame, S, PointD(Sh.UsedLength, S.SheetHeight));
+            const TPointD A = SheetPointOnPage(Frame, S, MakePointD(Sh.UsedLength, 0.0));
+            const TPointD B = SheetPointOnPage(Frame, S, MakePointD(Sh.UsedLength, S.SheetHeight));
             FPainter.drawLine(P(A.X, A.Y + 2.0), P(B.X, B.Y - 2.0));
         } else {
-            const TPointD A = SheetPointOnPage(Frame, S, PointD(0.0, Sh.UsedLength));
-            const TPointD B = SheetPointOnPage(Frame, S, PointD(S.SheetWidth, Sh.UsedLength));
+            const TPointD A = SheetPointOnPage(Frame, S, MakePointD(0.0, Sh.UsedLength));
+            const TPointD B = SheetPointOnPage(Frame, S, MakePointD(S.SheetWidth, Sh.UsedLength));
             FPainter.drawLine(P(A.X - 2.0, A.Y), P(B.X + 2.0, B.Y));
         }
         FPainter.setPen(QColor(0xC0, 0x00, 0x00));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "selftest/uTextOutput.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 

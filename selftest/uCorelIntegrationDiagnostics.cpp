@@ -12,7 +12,7 @@
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "nesting/uNestJobFile.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uAffine.h"

@@ -9,7 +9,7 @@
 #include "selftest/uCheckHarness.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uBezierFlatten.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonOperations.h"
@@ -45,7 +45,7 @@ constexpr int RotationFixtureCount = 100;
 constexpr int RotationFixtureVertices = 20;
 
 TPolygonD RectPolygon(double X, double Y, double W, double H) {
-    return MakePolygon({PointD(X, Y), PointD(X + W, Y), PointD(X + W, Y + H), PointD(X, Y + H)}, true);
+    return MakePolygon({MakePointD(X, Y), MakePointD(X + W, Y), MakePointD(X + W, Y + H), MakePointD(X, Y + H)}, true);
 }
 
 TPolygonD ClosedPolygon(const std::vector<TPointD>& Points) { return MakePolygon(Points, true); }
@@ -58,7 +58,7 @@ TPointD CubicPoint(const TCurveSegment& Segment, double T) {
     const double B1 = 3.0 * U * U * T;
     const double B2 = 3.0 * U * T * T;
     const double B3 = T * T * T;
-    return PointD(B0 * Segment.P0.X + B1 * Segment.P1.X + B2 * Segment.P2.X + B3 * Segment.P3.X,
+    return MakePointD(B0 * Segment.P0.X + B1 * Segment.P1.X + B2 * Segment.P2.X + B3 * Segment.P3.X,
                   B0 * Segment.P0.Y + B1 * Segment.P1.Y + B2 * Segment.P2.Y + B3 * Segment.P3.Y);
 }
 
@@ -88,19 +88,19 @@ void TestInvalidGeometry() {
     P.Closed = false;
     CheckRaises("Open polygon rejected", ValidateP);
 
-    P = ClosedPolygon({PointD(0, 0), PointD(10, 10), PointD(0, 10), PointD(10, 0)});
+    P = ClosedPolygon({MakePointD(0, 0), MakePointD(10, 10), MakePointD(0, 10), MakePointD(10, 0)});
     CheckRaises("Self-intersection rejected", ValidateP);
 
-    P = ClosedPolygon({PointD(0, 0), PointD(10, 0), PointD(10, 0), PointD(0, 10)});
+    P = ClosedPolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 0), MakePointD(0, 10)});
     CheckRaises("Duplicate consecutive vertex rejected", ValidateP);
 
-    P = ClosedPolygon({PointD(0, 0), PointD(10, 0), PointD(5, 0), PointD(5, 10), PointD(0, 10)});
+    P = ClosedPolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(5, 0), MakePointD(5, 10), MakePointD(0, 10)});
     CheckRaises("Adjacent backtracking edge rejected", ValidateP);
 
-    P = ClosedPolygon({PointD(0, 0), PointD(5, 0), PointD(10, 0)});
+    P = ClosedPolygon({MakePointD(0, 0), MakePointD(5, 0), MakePointD(10, 0)});
     CheckRaises("Zero area rejected", ValidateP);
 
-    P = ClosedPolygon({PointD(0, 0), PointD(10, 0), PointD(10, 10), PointD(0, 10), PointD(0, 0)});
+    P = ClosedPolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 10), MakePointD(0, 10), MakePointD(0, 0)});
     Check(ValidateContour(P).Points.size() == 4, "Repeated closing point normalized");
 
     CheckRaises("Touching contour topology rejected",
@@ -119,13 +119,13 @@ void TestInvalidGeometry() {
 void TestBezier() {
     std::vector<TCurveSegment> C(2);
     C[0].Kind = skCubic;
-    C[0].P0 = PointD(0, 0);
-    C[0].P1 = PointD(0, 10);
-    C[0].P2 = PointD(10, 10);
-    C[0].P3 = PointD(10, 0);
+    C[0].P0 = MakePointD(0, 0);
+    C[0].P1 = MakePointD(0, 10);
+    C[0].P2 = MakePointD(10, 10);
+    C[0].P3 = MakePointD(10, 0);
     C[1].Kind = skLine;
-    C[1].P0 = PointD(10, 0);
-    C[1].P3 = PointD(0, 0);
+    C[1].P0 = MakePointD(10, 0);
+    C[1].P3 = MakePointD(0, 0);
 
     const TPolygonD F1 = FlattenCurve(C, FineFlattenMM);
     const TPolygonD F2 = FlattenCurve(C, MediumFlattenMM);
@@ -148,7 +148,7 @@ void TestBezier() {
 
     CheckRaises("Non-positive flatten tolerance rejected", [&] { FlattenCurve(C, 0.0); });
     CheckRaises("Unachievable flatten tolerance rejected", [&] { FlattenCurve(C, UnreachableFlattenMM); });
-    C[1].P3 = PointD(1, 0);
+    C[1].P3 = MakePointD(1, 0);
     CheckRaises("Open/disconnected curve rejected", [&] { FlattenCurve(C, MediumFlattenMM); });
 }
 
@@ -159,7 +159,7 @@ TPolygonD IrregularContour(int N) {
     for (int J = 0; J < RotationFixtureVertices; ++J) {
         const double R = (J % 3) + 5;
         const double A = J * std::numbers::pi / 10.0;
-        Q.Points.push_back(PointD(R * std::cos(A) + 20.0 * N, R * std::sin(A)));
+        Q.Points.push_back(MakePointD(R * std::cos(A) + 20.0 * N, R * std::sin(A)));
     }
     return Q;
 }
@@ -174,28 +174,28 @@ void TestTopology() {
     Check(ContourAt(R1, 1).Depth == 2 && !ContourAt(R1, 1).IsHole, "Island inside hole classified");
     Check(PolygonSignedArea(ContourAt(R1, 0).Polygon) < 0, "Hole winding normalized clockwise");
     Check(PolygonSignedArea(H) > 0, "Topology normalization does not mutate input");
-    Check(PointInRegion(PointD(1, 1), R1) == 1, "Outer material point");
-    Check(PointInRegion(PointD(3, 3), R1) == 0, "Hole point is empty");
-    Check(PointInRegion(PointD(5, 5), R1) == 1, "Island point is material");
-    Check(PointInRegion(PointD(2, 3), R1) == 2, "Hole boundary classified explicitly");
+    Check(PointInRegion(MakePointD(1, 1), R1) == 1, "Outer material point");
+    Check(PointInRegion(MakePointD(3, 3), R1) == 0, "Hole point is empty");
+    Check(PointInRegion(MakePointD(5, 5), R1) == 1, "Island point is material");
+    Check(PointInRegion(MakePointD(2, 3), R1) == 2, "Hole boundary classified explicitly");
 
     CheckNear(64,
               RegionArea(BuildRegion(TPolygonArray{S10, RectPolygon(2, 1, 6, 3), RectPolygon(2, 6, 6, 3)})),
               ExactTolerance, "B-like two-hole area");
 
     const TPolygonD L = ClosedPolygon(
-        {PointD(0, 0), PointD(10, 0), PointD(10, 4), PointD(4, 4), PointD(4, 10), PointD(0, 10)});
+        {MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 4), MakePointD(4, 4), MakePointD(4, 10), MakePointD(0, 10)});
     CheckNear(64, RegionArea(RegionOf(L)), ExactTolerance, "Concave L area");
     Check(!RegionsCollide(RegionOf(L), RegionOf(RectPolygon(5, 5, 3, 3)), 0.5),
           "L notch usable despite overlapping bounding boxes");
 
-    const TPolygonD CShape = ClosedPolygon({PointD(0, 0), PointD(10, 0), PointD(10, 2), PointD(2, 2),
-                                            PointD(2, 8), PointD(10, 8), PointD(10, 10), PointD(0, 10)});
+    const TPolygonD CShape = ClosedPolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 2), MakePointD(2, 2),
+                                            MakePointD(2, 8), MakePointD(10, 8), MakePointD(10, 10), MakePointD(0, 10)});
     Check(!RegionsCollide(RegionOf(CShape), RegionOf(RectPolygon(4, 4, 3, 2)), 1), "C opening usable");
 
-    CheckNear(64, std::fabs(PolygonSignedArea(RotatePolygon(L, 45, PointD(0, 0)))), ExactTolerance,
+    CheckNear(64, std::fabs(PolygonSignedArea(RotatePolygon(L, 45, MakePointD(0, 0)))), ExactTolerance,
               "45 degree rotation preserves area");
-    CheckNear(64, std::fabs(PolygonSignedArea(RotatePolygon(L, 1, PointD(0, 0)))), ExactTolerance,
+    CheckNear(64, std::fabs(PolygonSignedArea(RotatePolygon(L, 1, MakePointD(0, 0)))), ExactTolerance,
               "1 degree rotation preserves area");
     CheckNear(100, std::fabs(PolygonSignedArea(MirrorPolygon(S10, 0))), ExactTolerance,
               "Mirroring preserves area");
@@ -205,7 +205,7 @@ void TestTopology() {
     for (int N = 1; N <= RotationFixtureCount; ++N) {
         const TPolygonD Q = IrregularContour(N);
         const double Expected = RegionArea(RegionOf(Q));
-        const double Actual = RegionArea(RegionOf(RotatePolygon(Q, 45, PointD(20.0 * N, 0))));
+        const double Actual = RegionArea(RegionOf(RotatePolygon(Q, 45, MakePointD(20.0 * N, 0))));
         CheckNear(Expected, Actual, RotatedAreaToleranceMM2, "Irregular contour rotation " + std::to_string(N));
     }
 }
@@ -232,8 +232,8 @@ void TestOperations() {
     Check(OffsetRegion(A, -10, 0.01).Contours.empty(), "Complete erosion produces empty region");
 
     const TPolygonRegion O2 = OffsetRegion(R2, 1, 0.001);
-    Check(PointInRegion(PointD(2.5, 5), O2) == 1, "Positive offset shrinks hole");
-    Check(PointInRegion(PointD(5, 5), O2) == 0, "Offset preserves remaining hole");
+    Check(PointInRegion(MakePointD(2.5, 5), O2) == 1, "Positive offset shrinks hole");
+    Check(PointInRegion(MakePointD(5, 5), O2) == 0, "Offset preserves remaining hole");
 
     B = RegionOf(RectPolygon(3, 3, 1, 1));
     Check(!RegionsCollide(R2, B, 1), "Part inside true hole with exact clearance accepted");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/uText.h"
-#include "support/uCommandLine.h"
+#include "support/uProgramSwitches.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"

@@ -14,7 +14,7 @@
 #include "selftest/uCheckHarness.h"
 #include "selftest/uTextOutput.h"
 #include "geometry/uClipper2.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonOperations.h"
@@ -64,7 +64,7 @@ void Check(bool Condition, const std::string& Name) {
 // Fixtures
 
 TPolygonD OriginRect(double W, double H) {
-    return MakePolygon({PointD(0, 0), PointD(W, 0), PointD(W, H), PointD(0, H)}, true);
+    return MakePolygon({MakePointD(0, 0), MakePointD(W, 0), MakePointD(W, H), MakePointD(0, H)}, true);
 }
 
 // OriginRect(W, H) moved by (X, Y).
@@ -75,7 +75,7 @@ TNestPart PartWithGeometry(const TPolygonRegion& Geometry) {
     Part.SourceIndex = 0;
     Part.SourceShapeID = 0;
     Part.Name.clear();
-    Part.OriginMM = PointD(0, 0);
+    Part.OriginMM = MakePointD(0, 0);
     Part.LinearContours = false;
     Part.ContourTolerance = 0;
     Part.Geometry = Geometry;
@@ -88,7 +88,7 @@ TNestPart RectPart(double W, double H) { return PartOf(OriginRect(W, H)); }
 
 // A 10 x 10 square with a 6 x 6 notch taken out of its upper right corner (area 64).
 TPolygonD LShape() {
-    return MakePolygon({PointD(0, 0), PointD(10, 0), PointD(10, 4), PointD(4, 4), PointD(4, 10), PointD(0, 10)},
+    return MakePolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 4), MakePointD(4, 4), MakePointD(4, 10), MakePointD(0, 10)},
                        true);
 }
 
@@ -225,8 +225,8 @@ void RunContactTests() {
     PlacedParts[0].PartIndex = 0;
     PlacedParts[0].SheetIndex = 0;
     PlacedParts[0].Angle = 0;
-    PlacedParts[0].Translation = PointD(0.01, 0.01);
-    PlacedParts[0].Geometry = TransformRegion(Parts[0].Geometry, 0, PointD(0.01, 0.01));
+    PlacedParts[0].Translation = MakePointD(0.01, 0.01);
+    PlacedParts[0].Geometry = TransformRegion(Parts[0].Geometry, 0, MakePointD(0.01, 0.01));
 
     TNestContactCache Cache(Parts, Settings, ContactCandidateToleranceMM);
 
@@ -247,20 +247,20 @@ void RunContactTests() {
     }
     {
         PlacedParts[0].Angle = 90;
-        PlacedParts[0].Translation = PointD(10.01, 0.01);
-        PlacedParts[0].Geometry = TransformRegion(Parts[0].Geometry, 90, PointD(10.01, 0.01));
-        const TPolygonRegion M = TransformRegion(Parts[1].Geometry, 90, PointD(0, 0));
+        PlacedParts[0].Translation = MakePointD(10.01, 0.01);
+        PlacedParts[0].Geometry = TransformRegion(Parts[0].Geometry, 90, MakePointD(10.01, 0.01));
+        const TPolygonRegion M = TransformRegion(Parts[1].Geometry, 90, MakePointD(0, 0));
         const TBoundsD B = RegionBounds(M);
         const std::vector<TPointD> Candidates = Cache.Candidates(1, 1, PlacedParts, B, Settings, TNestCancel());
         Check(AnyValid(Candidates,
-                       [&](const TPointD& P) { return TransformRegion(M, 0, PointD(P.X - B.MinX, P.Y - B.MinY)); }),
+                       [&](const TPointD& P) { return TransformRegion(M, 0, MakePointD(P.X - B.MinX, P.Y - B.MinY)); }),
               "Relative-angle NFP cache preserves rotated concave contacts");
     }
     {
         PlacedParts[0].PartIndex = 1;
         PlacedParts[0].Angle = 0;
-        PlacedParts[0].Translation = PointD(6.01, 6.01);
-        PlacedParts[0].Geometry = TransformRegion(Parts[1].Geometry, 0, PointD(6.01, 6.01));
+        PlacedParts[0].Translation = MakePointD(6.01, 6.01);
+        PlacedParts[0].Geometry = TransformRegion(Parts[1].Geometry, 0, MakePointD(6.01, 6.01));
         const std::vector<TPointD> Candidates =
             Cache.Candidates(0, 0, PlacedParts, RegionBounds(Parts[0].Geometry), Settings, TNestCancel());
         const bool Valid =
@@ -282,7 +282,7 @@ void RunCollisionIndexTest() {
         for (int J = -5; J <= 15; ++J)
             for (int K = 0; K <= 3; ++K) {
                 const double Gap = 0.5 * K;
-                const TPolygonRegion Moved = TransformRegion(Probe, 45, PointD(I, J));
+                const TPolygonRegion Moved = TransformRegion(Probe, 45, MakePointD(I, J));
                 if (Index.Collides(Moved, Gap, false) != RegionsCollideExhaustive(Moved, G, Gap, false))
                     throw Exception("Indexed collision differs at " + std::to_string(I) + "," + std::to_string(J) +
                                     " gap " + FormatFixed(Gap, 2));
@@ -345,8 +345,8 @@ TPolygonD Cup() {
     std::vector<TPointD> Points(66);
     for (int I = 0; I <= 32; ++I) {
         const double A = Pi + I * Pi / 32;
-        Points[I] = PointD(30 + 30 * std::cos(A), 30 + 30 * std::sin(A));
-        Points[65 - I] = PointD(30 + 25 * std::cos(A), 30 + 25 * std::sin(A));
+        Points[I] = MakePointD(30 + 30 * std::cos(A), 30 + 30 * std::sin(A));
+        Points[65 - I] = MakePointD(30 + 25 * std::cos(A), 30 + 25 * std::sin(A));
     }
     return MakePolygon(Points, true);
 }
@@ -467,14 +467,14 @@ void RunZeroGapTests() {
     Check(Placed(Result) == 2, "Zero settings fit two touching rectangles on an exact-size sheet");
     Check(RegionDistance(Result.Placements[0].Geometry, Result.Placements[1].Geometry) == 0,
           "Zero clearance accepts a shared edge");
-    Result.Placements[1].Geometry = TransformRegion(Result.Placements[1].Geometry, 0, PointD(-1e-4, 0));
+    Result.Placements[1].Geometry = TransformRegion(Result.Placements[1].Geometry, 0, MakePointD(-1e-4, 0));
     Check(RaisesGeometryError([&] { ValidateNestResult(Parts, Result); }),
           "Zero clearance rejects overlapping interiors");
 
-    const TPolygonRegion T1 = BuildRegion({MakePolygon({PointD(0, 0), PointD(10, 0), PointD(0, 10)}, true)});
-    TPolygonRegion T2 = BuildRegion({MakePolygon({PointD(10, 10), PointD(0, 10), PointD(10, 0)}, true)});
+    const TPolygonRegion T1 = BuildRegion({MakePolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(0, 10)}, true)});
+    TPolygonRegion T2 = BuildRegion({MakePolygon({MakePointD(10, 10), MakePointD(0, 10), MakePointD(10, 0)}, true)});
     Check(!RegionsCollideExhaustive(T1, T2, 0, true), "A shared diagonal is accepted");
-    T2 = TransformRegion(T2, 0, PointD(-1e-4, 0));
+    T2 = TransformRegion(T2, 0, MakePointD(-1e-4, 0));
     Check(RegionsCollideExhaustive(T1, T2, 0, true), "A narrow diagonal overlap is rejected");
 
     Settings.SheetWidth = 20.1;
@@ -506,7 +506,7 @@ TPolygonD DenseStar() {
     for (int J = 0; J < 64; ++J) {
         const double A = J * Pi / 32;
         const double R = (J % 2 == 0) ? 90 : 100;
-        Points.push_back(PointD(R * std::cos(A), R * std::sin(A)));
+        Points.push_back(MakePointD(R * std::cos(A), R * std::sin(A)));
     }
     return MakePolygon(Points, true);
 }

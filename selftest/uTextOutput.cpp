@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "support/uFileWrite.h"
 
 namespace tess {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <streambuf>
+#include <system_error>
 #include <vector>
 
 namespace tess {
@@ -90,6 +91,19 @@ std::string TempName(const std::string& Target) {
 }
 
 }  // namespace
+
+bool SameFilePath(const std::string& A, const std::string& B) {
+    std::error_code Ec;
+    if (fs::exists(A, Ec) && fs::exists(B, Ec)) {
+        const bool Same = fs::equivalent(A, B, Ec);
+        if (!Ec) return Same;
+    }
+    std::error_code Ec1, Ec2;
+    const fs::path PA = fs::weakly_canonical(fs::absolute(A, Ec1), Ec1);
+    const fs::path PB = fs::weakly_canonical(fs::absolute(B, Ec2), Ec2);
+    if (Ec1 || Ec2) return A == B;
+    return PA == PB;
+}
 
 std::string ResolveWriteTarget(const std::string& Path) {
     if (Path.empty()) Refuse("Dosya yazılamaz: dosya adı boş.");

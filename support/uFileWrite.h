@@ -39,6 +39,9 @@ private:
 // does not exist, or when the links loop.
 std::string ResolveWriteTarget(const std::string& Path);
 
+// True when the two paths name the same file (also through links or different spellings).
+bool SameFilePath(const std::string& A, const std::string& B);
+
 // A file being written. Nothing is visible at the target until Commit; destroying an uncommitted
 // writer removes its temporary file and leaves the target untouched.
 class TFileWriter {

@@ -40,7 +40,7 @@
 #include "corel/uPartQuantities.h"
 #include "report/uReportTexts.h"
 #include "support/uText.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"
 #include "ui/uDrawingFiles.h"

@@ -68,7 +68,7 @@ HOME="$home" TESSARANT_EXE="/nonexistent/tessarant" "$src/scripts/install-inksca
 # selection of the Inkscape-style drawing and keeps the result in the document it saves.
 if command -v inkscape >/dev/null && command -v xvfb-run >/dev/null; then
     HOME="$home" TESSARANT_EXE="$exe" "$src/scripts/install-inkscape-extension" >/dev/null 2>&1 || fail "install of $exe"
-    cp "$src/tests/corel/inkscape/drawing.svg" "$work/drawing.svg"
+    cp "$src/tests/headless/inkscape/drawing.svg" "$work/drawing.svg"
     HOME="$home" timeout 300 xvfb-run -a inkscape --with-gui --batch-process \
         --actions="select-by-id:plate,dee,tab,bracket;org.tessarant.nest.noprefs;export-filename:$work/saved.svg;export-do" \
         "$work/drawing.svg" >"$work/inkscape.log" 2>&1 || fail "inkscape: $(tail -5 "$work/inkscape.log")"

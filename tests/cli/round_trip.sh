@@ -11,7 +11,7 @@ command -v xmllint >/dev/null || fail "xmllint is missing (scripts/install-deps)
 command -v rsvg-convert >/dev/null || fail "rsvg-convert is missing (scripts/install-deps)"
 
 for name in inkscape css hand; do
-    cp "$src/tests/corel/roundtrip/$name.svg" "$work/$name.svg"
+    cp "$src/tests/headless/roundtrip/$name.svg" "$work/$name.svg"
     "$exe" -nest "$work/$name.svg" "$work/$name-out.svg" sheet=600x400 gap=2 border=2 time=1 holes=no \
         >"$work/stdout" 2>"$work/stderr" || fail "$name: exit code $?: $(cat "$work/stderr")"
     xmllint --noout "$work/$name-out.svg" || fail "$name: OUT is not well-formed"

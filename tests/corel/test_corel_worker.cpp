@@ -646,7 +646,7 @@ TEST(CorelWorkerMessages, JobLineNamesEachSheetsUsageAndTheLastSheetsLength) {
     const auto Placed = [](int Sheet, double X, double Y, double W, double H) {
         TNestPlacement P;
         P.SheetIndex = Sheet;
-        P.Geometry = BuildRegion({MakePolygon({PointD(X, Y), PointD(X + W, Y), PointD(X + W, Y + H), PointD(X, Y + H)}, true)});
+        P.Geometry = BuildRegion({MakePolygon({MakePointD(X, Y), MakePointD(X + W, Y), MakePointD(X + W, Y + H), MakePointD(X, Y + H)}, true)});
         return P;
     };
     TNestResult R;

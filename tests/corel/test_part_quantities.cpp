@@ -16,7 +16,7 @@
 
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "corel/uPartQuantities.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "corel/uDxfNest.h"
+#include "headless/uDxfNest.h"
 #include "fuzz_support.h"
 #include "platform/dxfdocument.h"
 

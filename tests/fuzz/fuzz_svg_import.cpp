@@ -9,7 +9,7 @@
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "fuzz_support.h"
 #include "nesting/uNestModels.h"
 #include "platform/drawhost.h"

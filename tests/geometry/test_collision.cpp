@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
@@ -155,7 +155,7 @@ TEST(RegionsOverlap, PositiveAreaOnly) {
     const TPolygonRegion Lower = Region({MakePolygon({{0, 0}, {10, 0}, {10, 10}}, true)});
     const TPolygonRegion Upper = Region({MakePolygon({{0, 0}, {10, 10}, {0, 10}}, true)});
     EXPECT_FALSE(RegionsOverlap(Lower, Upper));
-    EXPECT_TRUE(RegionsOverlap(Lower, TransformRegion(Upper, 0, PointD(0.0001, 0))));
+    EXPECT_TRUE(RegionsOverlap(Lower, TransformRegion(Upper, 0, MakePointD(0.0001, 0))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,7 +373,7 @@ struct TPartInfo {
 };
 
 TPartInfo AddPart(TRandom& R, TPolygonArray& Out, double CX, double CY, double Size) {
-    TPartInfo Info{PointD(CX, CY), Size, false};
+    TPartInfo Info{MakePointD(CX, CY), Size, false};
     if (R.Chance(0.3)) {
         const double W = std::max(1.0, std::round(Size * R.Uniform(1.0, 2.0)));
         const double H = std::max(1.0, std::round(Size * R.Uniform(1.0, 2.0)));
@@ -433,7 +433,7 @@ TPolygonRegion CentredProbe(TRandom& R, const TPartInfo& Part) {
         default:  // a small piece anywhere in the part's box
             Polygons.push_back(Star(R, 0, 0, 0.1, R.Uniform(0.2, 1), R.Int(3, 8)));
             return TransformRegion(Region(Polygons), R.Uniform(0, 360),
-                                   PointD(Part.Centre.X + R.Uniform(-0.9, 0.9) * S,
+                                   MakePointD(Part.Centre.X + R.Uniform(-0.9, 0.9) * S,
                                           Part.Centre.Y + R.Uniform(-0.9, 0.9) * S));
     }
     return TransformRegion(Region(Polygons), R.Uniform(0, 360), Part.Centre);
@@ -541,7 +541,7 @@ TEST(RegionCollisionIndex, VertexDeepInsideCases) {
         if (C.Expected) {
             TPolygonRegion Moved = C.Probe;
             for (auto& Contour : Moved.Contours)
-                for (auto& P : Contour.Polygon.Points) P = PointD(P.X + C.Shift.X, P.Y + C.Shift.Y);
+                for (auto& P : Contour.Polygon.Points) P = MakePointD(P.X + C.Shift.X, P.Y + C.Shift.Y);
             EXPECT_TRUE(RegionsOverlap(C.Fixed, Moved)) << C.Name;
         }
     }

@@ -23,15 +23,15 @@ struct TCase {
 
 TEST(InscribedCircles, StayInsideTheMaterialAndStartAtThePole) {
     const std::vector<TCase> Cases = {
-        {"square", {Poly({PointD(0, 0), PointD(10, 0), PointD(10, 10), PointD(0, 10)})}, 5.0},
-        {"long bar", {Poly({PointD(0, 0), PointD(100, 0), PointD(100, 4), PointD(0, 4)})}, 2.0},
-        {"frame", {Poly({PointD(0, 0), PointD(30, 0), PointD(30, 30), PointD(0, 30)}),
-                   Poly({PointD(6, 6), PointD(24, 6), PointD(24, 24), PointD(6, 24)})},
+        {"square", {Poly({MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 10), MakePointD(0, 10)})}, 5.0},
+        {"long bar", {Poly({MakePointD(0, 0), MakePointD(100, 0), MakePointD(100, 4), MakePointD(0, 4)})}, 2.0},
+        {"frame", {Poly({MakePointD(0, 0), MakePointD(30, 0), MakePointD(30, 30), MakePointD(0, 30)}),
+                   Poly({MakePointD(6, 6), MakePointD(24, 6), MakePointD(24, 24), MakePointD(6, 24)})},
          // in a corner, as far from the two outer sides as from the hole's corner
          6 * std::sqrt(2.0) / (1 + std::sqrt(2.0))},
-        {"L shape", {Poly({PointD(0, 0), PointD(40, 0), PointD(40, 10), PointD(10, 10), PointD(10, 40), PointD(0, 40)})},
+        {"L shape", {Poly({MakePointD(0, 0), MakePointD(40, 0), MakePointD(40, 10), MakePointD(10, 10), MakePointD(10, 40), MakePointD(0, 40)})},
          10 * std::sqrt(2.0) / (1 + std::sqrt(2.0))},
-        {"triangle", {Poly({PointD(0, 0), PointD(30, 0), PointD(0, 40)})}, 10.0},
+        {"triangle", {Poly({MakePointD(0, 0), MakePointD(30, 0), MakePointD(0, 40)})}, 10.0},
     };
     for (const TCase& C : Cases) {
         const TPolygonRegion Region = BuildRegion(C.Polygons);
@@ -54,7 +54,7 @@ TEST(InscribedCircles, StayInsideTheMaterialAndStartAtThePole) {
 }
 
 TEST(InscribedCircles, SpreadAlongALongShapeAndHandleEmptyInput) {
-    const TPolygonRegion Bar = BuildRegion({Poly({PointD(0, 0), PointD(100, 0), PointD(100, 4), PointD(0, 4)})});
+    const TPolygonRegion Bar = BuildRegion({Poly({MakePointD(0, 0), MakePointD(100, 0), MakePointD(100, 4), MakePointD(0, 4)})});
     const auto Circles = InscribedCircles(Bar, 12, 0.5);
     ASSERT_EQ(Circles.size(), 12u);
     double Lo = 1e9, Hi = -1e9;
@@ -64,6 +64,6 @@ TEST(InscribedCircles, SpreadAlongALongShapeAndHandleEmptyInput) {
     }
     EXPECT_GT(Hi - Lo, 40.0);
     EXPECT_TRUE(InscribedCircles(TPolygonRegion(), 12, 0.1).empty());
-    EXPECT_LT(SignedBoundaryDistance(PointD(-1, 2), Bar), 0.0);
-    EXPECT_NEAR(SignedBoundaryDistance(PointD(50, 1), Bar), 1.0, 1e-12);
+    EXPECT_LT(SignedBoundaryDistance(MakePointD(-1, 2), Bar), 0.0);
+    EXPECT_NEAR(SignedBoundaryDistance(MakePointD(50, 1), Bar), 1.0, 1e-12);
 }

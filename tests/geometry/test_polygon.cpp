@@ -74,7 +74,7 @@ TEST(NestTypes, SharedTolerancesKeepTheirValues) {
 }
 
 TEST(NestTypes, RecordsAndHelpers) {
-    const TPointD P = PointD(1.5, -2.5);
+    const TPointD P = MakePointD(1.5, -2.5);
     EXPECT_EQ(P.X, 1.5);
     EXPECT_EQ(P.Y, -2.5);
     const TBoundsD B;

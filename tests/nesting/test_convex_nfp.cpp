@@ -221,7 +221,7 @@ TEST(ConvexNfp, MinkowskiSumEqualsHullOfVertexSumsForEveryRotation) {
 
 TPolygonD Poly(const PathD& P) {
     TPolygonD R;
-    for (const auto& Pt : P) R.Points.push_back(tess::PointD(Pt.x, Pt.y));
+    for (const auto& Pt : P) R.Points.push_back(tess::MakePointD(Pt.x, Pt.y));
     R.Closed = true;
     return R;
 }

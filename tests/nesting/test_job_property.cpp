@@ -197,7 +197,7 @@ std::string DescribeCase(const TCase& C) {
 // case moves them so that the box corner is at (0, 0).
 
 std::vector<TPointD> RectPoints(double X, double Y, double W, double H) {
-    return {PointD(X, Y), PointD(X + W, Y), PointD(X + W, Y + H), PointD(X, Y + H)};
+    return {MakePointD(X, Y), MakePointD(X + W, Y), MakePointD(X + W, Y + H), MakePointD(X, Y + H)};
 }
 
 // Vertices of an ellipse with centre (CX, CY) and half-axes A, B, flattened within Tolerance (vertices
@@ -217,7 +217,7 @@ std::vector<TPointD> EllipsePoints(double CX, double CY, double A, double B, dou
     P.reserve(static_cast<std::size_t>(N));
     for (int K = 0; K < N; ++K) {
         const double T = 2.0 * M_PI * K / N;
-        P.push_back(PointD(CX + A * std::cos(T), CY + B * std::sin(T)));
+        P.push_back(MakePointD(CX + A * std::cos(T), CY + B * std::sin(T)));
     }
     return P;
 }
@@ -228,7 +228,7 @@ std::vector<TRing> Single(std::vector<TPointD> Points) { return {TRing{std::move
 std::vector<TPointD> Radial(const std::vector<double>& Angles, const std::vector<double>& Radii, double W, double H) {
     std::vector<TPointD> P;
     for (std::size_t K = 0; K < Angles.size(); ++K)
-        P.push_back(PointD(0.5 * W * Radii[K] * std::cos(Angles[K]), 0.5 * H * Radii[K] * std::sin(Angles[K])));
+        P.push_back(MakePointD(0.5 * W * Radii[K] * std::cos(Angles[K]), 0.5 * H * Radii[K] * std::sin(Angles[K])));
     return P;
 }
 
@@ -290,7 +290,7 @@ std::vector<TPointD> WavyDiscPoints(double D, int N, int Waves, double Amp) {
     for (int K = 0; K < N; ++K) {
         const double T = 2.0 * M_PI * K / N;
         const double Rad = 0.5 * D * (1.0 - Amp + Amp * std::sin(Waves * T));
-        P.push_back(PointD(Rad * std::cos(T), Rad * std::sin(T)));
+        P.push_back(MakePointD(Rad * std::cos(T), Rad * std::sin(T)));
     }
     return P;
 }
@@ -408,7 +408,7 @@ TBuilt BuildKind(TRandom& R, int Kind, double W, double H, double Tol, const TGe
         case kNeedle: {
             const double T = std::max(W, H), Base = std::max(1e-3, Tol * R.Uniform(0.5, 4.0));
             B = {"needle " + Fixed(T) + " x " + Fixed(Base),
-                 Single({PointD(0, 0), PointD(T, Base / 2), PointD(0, Base)}), true};
+                 Single({MakePointD(0, 0), MakePointD(T, Base / 2), MakePointD(0, Base)}), true};
             break;
         }
         case kDegenerate: {
@@ -426,15 +426,15 @@ TBuilt BuildKind(TRandom& R, int Kind, double W, double H, double Tol, const TGe
                 }
             };
             const double Spike = std::max(2e-3, std::min(W, H) * 1e-3);
-            P.push_back(PointD(0, 0));
-            Side(PointD(0, 0), PointD(W, 0), PointD(0, -1));
-            P.push_back(PointD(W, 0));
-            Side(PointD(W, 0), PointD(W, H * 0.7), PointD(1, 0));
-            P.push_back(PointD(W, H * 0.7));
-            P.push_back(PointD(W / 2 + Spike, H * 0.7));
-            P.push_back(PointD(W / 2, H));
-            P.push_back(PointD(W / 2 - Spike, H * 0.7));
-            P.push_back(PointD(0, H * 0.7));
+            P.push_back(MakePointD(0, 0));
+            Side(MakePointD(0, 0), MakePointD(W, 0), MakePointD(0, -1));
+            P.push_back(MakePointD(W, 0));
+            Side(MakePointD(W, 0), MakePointD(W, H * 0.7), MakePointD(1, 0));
+            P.push_back(MakePointD(W, H * 0.7));
+            P.push_back(MakePointD(W / 2 + Spike, H * 0.7));
+            P.push_back(MakePointD(W / 2, H));
+            P.push_back(MakePointD(W / 2 - Spike, H * 0.7));
+            P.push_back(MakePointD(0, H * 0.7));
             B = {"near-degenerate " + Fixed(W) + " x " + Fixed(H) + " with a spike", Single(P), true};
             break;
         }
@@ -453,14 +453,14 @@ TBuilt BuildKind(TRandom& R, int Kind, double W, double H, double Tol, const TGe
         case kLShape: {
             const double T = std::min(W, H) * R.Uniform(0.1, 0.5);
             B = {"L " + Fixed(W) + " x " + Fixed(H),
-                 Single({PointD(0, 0), PointD(W, 0), PointD(W, T), PointD(T, T), PointD(T, H), PointD(0, H)}), true};
+                 Single({MakePointD(0, 0), MakePointD(W, 0), MakePointD(W, T), MakePointD(T, T), MakePointD(T, H), MakePointD(0, H)}), true};
             break;
         }
         default: {
             const double T = W * R.Uniform(0.1, 0.3), Depth = H * R.Uniform(0.3, 0.9);
             B = {"U " + Fixed(W) + " x " + Fixed(H),
-                 Single({PointD(0, 0), PointD(W, 0), PointD(W, H), PointD(W - T, H), PointD(W - T, H - Depth),
-                         PointD(T, H - Depth), PointD(T, H), PointD(0, H)}),
+                 Single({MakePointD(0, 0), MakePointD(W, 0), MakePointD(W, H), MakePointD(W - T, H), MakePointD(W - T, H - Depth),
+                         MakePointD(T, H - Depth), MakePointD(T, H), MakePointD(0, H)}),
                  true};
             break;
         }
@@ -479,7 +479,7 @@ TBoundsD RingBounds(const std::vector<TRing>& Rings) {
 void MoveToOrigin(std::vector<TRing>& Rings) {
     const TBoundsD B = RingBounds(Rings);
     for (TRing& R : Rings)
-        for (TPointD& P : R.Points) P = PointD(P.X - B.MinX, P.Y - B.MinY);
+        for (TPointD& P : R.Points) P = MakePointD(P.X - B.MinX, P.Y - B.MinY);
 }
 
 double RingsArea(const std::vector<TRing>& Rings) {
@@ -841,7 +841,7 @@ std::string CheckResult(const TCase& C, const TNestResult& Result, TGeos& G) {
         for (const TRing& R : Sh.Rings) {
             std::vector<TPointD> Q;
             for (const TPointD& V : R.Points) {
-                const TPointD W = PointD(Co * V.X - Si * V.Y + P.Translation.X, Si * V.X + Co * V.Y + P.Translation.Y);
+                const TPointD W = MakePointD(Co * V.X - Si * V.Y + P.Translation.X, Si * V.X + Co * V.Y + P.Translation.Y);
                 Q.push_back(W);
                 if (R.Depth == 0) {
                     MinX = std::min(MinX, W.X);
@@ -1197,7 +1197,7 @@ TEST(JobPropertyCheck, FindsSpacingBorderGeometryAndCountFaults) {
         TNestPlacement P;
         P.PartIndex = Part;
         P.Angle = Angle;
-        P.Translation = PointD(X, Y);
+        P.Translation = MakePointD(X, Y);
         P.Geometry = TransformRegion(C.Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
         P.CollisionGeometry = P.Geometry;
         return P;
@@ -1266,7 +1266,7 @@ TEST(JobPropertyCheck, FindsSpacingBorderGeometryAndCountFaults) {
 TEST(JobPropertyCheck, NeedlesSharingAnEdgeAtZeroGapTouchOnly) {
     TShape Needle;
     Needle.Description = "needle 46.56 x 0.01445";
-    Needle.Rings = Single({PointD(0, 0), PointD(0x1.74771710212f6p+5, 0x1.d95cef9da9264p-8), PointD(0, 0x1.d95cef9da9264p-7)});
+    Needle.Rings = Single({MakePointD(0, 0), MakePointD(0x1.74771710212f6p+5, 0x1.d95cef9da9264p-8), MakePointD(0, 0x1.d95cef9da9264p-7)});
     Needle.Quantity = 2;
     TNestSettings S = DefaultNestSettings();
     S.SheetWidth = 0x1.1ded4ab335a24p+7;
@@ -1280,7 +1280,7 @@ TEST(JobPropertyCheck, NeedlesSharingAnEdgeAtZeroGapTouchOnly) {
         TNestPlacement P;
         P.PartIndex = Part;
         P.Angle = Angle;
-        P.Translation = PointD(X, Y);
+        P.Translation = MakePointD(X, Y);
         P.Geometry = TransformRegion(C.Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
         P.CollisionGeometry = P.Geometry;
         return P;

@@ -87,14 +87,14 @@ TCandidateCheck CheckedCandidates(TNestContactCache& Cache, const std::vector<TN
                                   int AngleIndex, const std::vector<TNestPlacement>& Placed, const TNestSettings& S,
                                   const std::string& Name) {
     const double Angle = AngleIndex * S.RotationStep;
-    const TPolygonRegion Rotated = TransformRegion(Parts[PartIndex].Geometry, Angle, PointD(0, 0));
+    const TPolygonRegion Rotated = TransformRegion(Parts[PartIndex].Geometry, Angle, MakePointD(0, 0));
     const TBoundsD Box = RegionBounds(Rotated);
     const auto Points = Cache.Candidates(PartIndex, AngleIndex, Placed, Box, S, nullptr);
     TCandidateCheck Result;
     const double a = RequiredBorderDistance(S, Parts[PartIndex]);
     for (const auto& P : Points) {
         ++Result.Count;
-        const TPolygonRegion Moved = TransformRegion(Rotated, 0, PointD(P.X - Box.MinX, P.Y - Box.MinY));
+        const TPolygonRegion Moved = TransformRegion(Rotated, 0, MakePointD(P.X - Box.MinX, P.Y - Box.MinY));
         const TBoundsD B = RegionBounds(Moved);
         EXPECT_GE(B.MinX, a - 1e-6) << Name;
         EXPECT_GE(B.MinY, a - 1e-6) << Name;
@@ -170,7 +170,7 @@ TEST(NestContacts, EmptySheetOffersTheInnerCorners) {
     S.SheetHeight = 200;
     TNestContactCache Cache(Parts, S, 0.1);
     // Rotated by 90 the box starts at negative X; the candidates still name its lower-left corner.
-    const TBoundsD Box = RegionBounds(TransformRegion(Parts[0].Geometry, 90, PointD(0, 0)));
+    const TBoundsD Box = RegionBounds(TransformRegion(Parts[0].Geometry, 90, MakePointD(0, 0)));
     ASSERT_LT(Box.MinX, -1);
     const auto Points = Cache.Candidates(0, 1, {}, Box, S, nullptr);
     const double a = 5 + 0.1;  // border gap and the part's margin
@@ -188,7 +188,7 @@ TEST(NestContacts, NoCandidatesWhenThePartCannotFitOrNothingIsCollected) {
     const std::vector<TNestPart> Parts = {RectPart(100, 50), RectPart(995, 10), TNestPart{}};
     const TNestSettings S = Sheet(90);
     TNestContactCache Cache(Parts, S, 0.1);
-    const std::vector<TNestPlacement> Placed = {Place(Parts, 0, 0, PointD(300, 300))};
+    const std::vector<TNestPlacement> Placed = {Place(Parts, 0, 0, MakePointD(300, 300))};
     const TBoundsD Big = RegionBounds(Parts[1].Geometry);
     // 995 mm plus twice the border distance exceeds the 1000 mm sheet.
     EXPECT_TRUE(Cache.Candidates(1, 0, {}, Big, S, nullptr).empty());
@@ -218,31 +218,31 @@ TEST(NestContacts, TemplatesAreReusedForEqualRelativeAnglesAndReversedPairs) {
         const std::string Name = "tolerance " + std::to_string(Tol);
         TNestContactCache Cache(Parts, S, Tol);
         // L at 90 degrees around the rectangle at 0 degrees: relative index 1.
-        auto R = CheckedCandidates(Cache, Parts, 1, 1, {Place(Parts, 0, 0, PointD(300, 300))}, S, Name);
+        auto R = CheckedCandidates(Cache, Parts, 1, 1, {Place(Parts, 0, 0, MakePointD(300, 300))}, S, Name);
         EXPECT_GT(R.Count, 4) << Name;
         EXPECT_LT(R.ClosestContact, 2 * Tol + 0.001) << Name;  // some candidates touch at the spacing
         EXPECT_EQ(Cache.PairCount(), 1) << Name;
 
         // Rectangle at 0 degrees around the L at 90 degrees: the reversed pair.
-        R = CheckedCandidates(Cache, Parts, 0, 0, {Place(Parts, 1, 90, PointD(300, 300))}, S, Name);
+        R = CheckedCandidates(Cache, Parts, 0, 0, {Place(Parts, 1, 90, MakePointD(300, 300))}, S, Name);
         EXPECT_GT(R.Count, 4) << Name;
         EXPECT_LT(R.ClosestContact, 2 * Tol + 0.001) << Name;
         EXPECT_EQ(Cache.PairCount(), 1) << Name;
 
         // L at 180 degrees around the rectangle at 90 degrees: the same relative index.
-        R = CheckedCandidates(Cache, Parts, 1, 2, {Place(Parts, 0, 90, PointD(500, 500))}, S, Name);
+        R = CheckedCandidates(Cache, Parts, 1, 2, {Place(Parts, 0, 90, MakePointD(500, 500))}, S, Name);
         EXPECT_GT(R.Count, 4) << Name;
         EXPECT_EQ(Cache.PairCount(), 1) << Name;
 
         // The rectangle at 270 around the L at 0: relative index 3 reduces to the reversed key of 1.
-        R = CheckedCandidates(Cache, Parts, 0, 3, {Place(Parts, 1, 0, PointD(500, 500))}, S, Name);
+        R = CheckedCandidates(Cache, Parts, 0, 3, {Place(Parts, 1, 0, MakePointD(500, 500))}, S, Name);
         EXPECT_GT(R.Count, 4) << Name;
         EXPECT_EQ(Cache.PairCount(), 1) << Name;
 
         // Several placed parts at once: every candidate keeps its distance from all of them.
-        const std::vector<TNestPlacement> Several = {Place(Parts, 0, 0, PointD(100, 100)),
-                                                     Place(Parts, 1, 90, PointD(400, 100)),
-                                                     Place(Parts, 0, 270, PointD(300, 700))};
+        const std::vector<TNestPlacement> Several = {Place(Parts, 0, 0, MakePointD(100, 100)),
+                                                     Place(Parts, 1, 90, MakePointD(400, 100)),
+                                                     Place(Parts, 0, 270, MakePointD(300, 700))};
         R = CheckedCandidates(Cache, Parts, 1, 3, Several, S, Name);
         EXPECT_GT(R.Count, 4) << Name;
         EXPECT_LT(R.ClosestContact, 2 * Tol + 0.001) << Name;
@@ -254,21 +254,21 @@ TEST(NestContacts, StepThatDoesNotDivideTheTurnKeepsRelativeIndicesUnreduced) {
     const TNestSettings S = Sheet(7);  // 52 angles, the last one 357 degrees
     TNestContactCache Cache(Parts, S, 0.1);
     // Rectangle at 350 degrees, L at 21: relative index -47 (-329 degrees, that is +31).
-    auto R = CheckedCandidates(Cache, Parts, 1, 3, {Place(Parts, 0, 50 * 7.0, PointD(400, 400))}, S, "-47");
+    auto R = CheckedCandidates(Cache, Parts, 1, 3, {Place(Parts, 0, 50 * 7.0, MakePointD(400, 400))}, S, "-47");
     EXPECT_GT(R.Count, 4);
     EXPECT_LT(R.ClosestContact, 0.21);
     EXPECT_EQ(Cache.PairCount(), 1);
     // The reversed pair (+47) reuses it.
-    R = CheckedCandidates(Cache, Parts, 0, 50, {Place(Parts, 1, 3 * 7.0, PointD(400, 400))}, S, "+47 reversed");
+    R = CheckedCandidates(Cache, Parts, 0, 50, {Place(Parts, 1, 3 * 7.0, MakePointD(400, 400))}, S, "+47 reversed");
     EXPECT_GT(R.Count, 4);
     EXPECT_LT(R.ClosestContact, 0.21);
     EXPECT_EQ(Cache.PairCount(), 1);
     // Relative index 5 (35 degrees) is congruent to -47 modulo 52 but is a different angle here.
-    R = CheckedCandidates(Cache, Parts, 1, 5, {Place(Parts, 0, 0, PointD(400, 400))}, S, "+5");
+    R = CheckedCandidates(Cache, Parts, 1, 5, {Place(Parts, 0, 0, MakePointD(400, 400))}, S, "+5");
     EXPECT_GT(R.Count, 4);
     EXPECT_EQ(Cache.PairCount(), 2);
     // The same relative index -47 from another pair of angles reuses the first template.
-    R = CheckedCandidates(Cache, Parts, 1, 4, {Place(Parts, 0, 51 * 7.0, PointD(400, 400))}, S, "-47 again");
+    R = CheckedCandidates(Cache, Parts, 1, 4, {Place(Parts, 0, 51 * 7.0, MakePointD(400, 400))}, S, "-47 again");
     EXPECT_GT(R.Count, 4);
     EXPECT_EQ(Cache.PairCount(), 2);
 }
@@ -280,11 +280,11 @@ TEST(NestContacts, IdenticalPartsShareTemplatesAndCurvedPartsKeepTheirMargin) {
     const TNestSettings S = Sheet(90);
     TNestContactCache Cache(Parts, S, 0.1);
     EXPECT_EQ(Cache.TemplateCount(), 2);
-    auto R = CheckedCandidates(Cache, Parts, 1, 2, {Place(Parts, 0, 90, PointD(300, 300))}, S, "twin");
+    auto R = CheckedCandidates(Cache, Parts, 1, 2, {Place(Parts, 0, 90, MakePointD(300, 300))}, S, "twin");
     EXPECT_GT(R.Count, 4);
-    R = CheckedCandidates(Cache, Parts, 0, 2, {Place(Parts, 1, 90, PointD(600, 300))}, S, "twin swapped");
+    R = CheckedCandidates(Cache, Parts, 0, 2, {Place(Parts, 1, 90, MakePointD(600, 300))}, S, "twin swapped");
     EXPECT_EQ(Cache.PairCount(), 1);
-    R = CheckedCandidates(Cache, Parts, 2, 0, {Place(Parts, 0, 0, PointD(300, 300)), Place(Parts, 1, 180, PointD(600, 600))},
+    R = CheckedCandidates(Cache, Parts, 2, 0, {Place(Parts, 0, 0, MakePointD(300, 300)), Place(Parts, 1, 180, MakePointD(600, 600))},
                           S, "curved");
     EXPECT_GT(R.Count, 4);
     EXPECT_LT(R.ClosestContact, 0.21);
@@ -298,7 +298,7 @@ TEST(NestContacts, ConcaveNotchOffersAPositionInside) {
         RectPart(20, 20)};
     const TNestSettings S = Sheet(90);
     TNestContactCache Cache(Parts, S, 0.1);
-    const std::vector<TNestPlacement> Placed = {Place(Parts, 0, 0, PointD(100, 100))};
+    const std::vector<TNestPlacement> Placed = {Place(Parts, 0, 0, MakePointD(100, 100))};
     const auto Points = Cache.Candidates(1, 0, Placed, RegionBounds(Parts[1].Geometry), S, nullptr);
     const bool InNotch = std::any_of(Points.begin(), Points.end(), [](const TPointD& P) {
         return P.X > 130 && P.X + 20 < 170 && P.Y > 115 && P.Y < 160;
@@ -329,17 +329,17 @@ TEST(NestContacts, TightNotchScenarioWithCoarseTolerance) {
     TNestContactCache Cache(Parts, S, 0.5);
 
     // Square around the L at 0 degrees.
-    auto R = CheckedCandidates(Cache, Parts, 1, 0, {Place(Parts, 0, 0, PointD(0.01, 0.01))}, S, "square in notch");
+    auto R = CheckedCandidates(Cache, Parts, 1, 0, {Place(Parts, 0, 0, MakePointD(0.01, 0.01))}, S, "square in notch");
     EXPECT_GT(R.Count, 0);
     // Both turned by 90 degrees: the same relative angle.
-    R = CheckedCandidates(Cache, Parts, 1, 1, {Place(Parts, 0, 90, PointD(10.01, 0.01))}, S, "both turned");
+    R = CheckedCandidates(Cache, Parts, 1, 1, {Place(Parts, 0, 90, MakePointD(10.01, 0.01))}, S, "both turned");
     EXPECT_GT(R.Count, 0);
     // The L around the placed square: the reversed pair.
-    R = CheckedCandidates(Cache, Parts, 0, 0, {Place(Parts, 1, 0, PointD(6.01, 6.01))}, S, "L around square");
+    R = CheckedCandidates(Cache, Parts, 0, 0, {Place(Parts, 1, 0, MakePointD(6.01, 6.01))}, S, "L around square");
     EXPECT_GT(R.Count, 0);
     EXPECT_EQ(Cache.PairCount(), 1);
     // An expired deadline leaves nothing.
-    const auto None = Cache.Candidates(1, 0, {Place(Parts, 0, 0, PointD(0.01, 0.01))}, RegionBounds(Parts[1].Geometry), S,
+    const auto None = Cache.Candidates(1, 0, {Place(Parts, 0, 0, MakePointD(0.01, 0.01))}, RegionBounds(Parts[1].Geometry), S,
                                        [] { return true; });
     EXPECT_TRUE(None.empty());
 }
@@ -350,7 +350,7 @@ TEST(NestContacts, PartIndicesOutsideTheArrayAreRefused) {
     TNestContactCache Cache(Parts, S, 0.1);
     const TBoundsD Box = RegionBounds(Parts[0].Geometry);
     EXPECT_THROW(Cache.Candidates(1, 0, {}, Box, S, nullptr), Exception);
-    TNestPlacement Stray = Place(Parts, 0, 0, PointD(100, 100));
+    TNestPlacement Stray = Place(Parts, 0, 0, MakePointD(100, 100));
     Stray.PartIndex = -1;
     EXPECT_THROW(Cache.Candidates(0, 0, {Stray}, Box, S, nullptr), Exception);
     EXPECT_THROW(Cache.PartKey(3), Exception);

@@ -20,7 +20,7 @@ using namespace tess;
 namespace {
 
 TPolygonD RectPolygon(double X, double Y, double W, double H) {
-    return MakePolygon({PointD(X, Y), PointD(X + W, Y), PointD(X + W, Y + H), PointD(X, Y + H)}, true);
+    return MakePolygon({MakePointD(X, Y), MakePointD(X + W, Y), MakePointD(X + W, Y + H), MakePointD(X, Y + H)}, true);
 }
 
 TNestPart PartOfPolygons(const TPolygonArray& Polygons, bool Linear = false) {
@@ -43,7 +43,7 @@ TNestPlacement Place(const std::vector<TNestPart>& Parts, int Part, int Sheet, d
     P.PartIndex = Part;
     P.SheetIndex = Sheet;
     P.Angle = Angle;
-    P.Translation = PointD(X, Y);
+    P.Translation = MakePointD(X, Y);
     P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
     P.CollisionGeometry = AllowInsideHoles ? P.Geometry : SolidRegion(P.Geometry);
     return P;
@@ -131,12 +131,12 @@ TEST_F(AuditTest, EachFaultRaisesItsMessage) {
         {"Sonuç parça indeksi geçersiz.", [](TNestResult& R) { R.Placements[1].PartIndex = -1; }},
         {"Parça iki kez yerleştirilmiş.", [](TNestResult& R) { R.Placements[1].PartIndex = 0; }},
         {"Parça levha sınırını aşıyor.",
-         [](TNestResult& R) { R.Placements[1].Geometry = TransformRegion(R.Placements[1].Geometry, 0, PointD(25, 0)); }},
+         [](TNestResult& R) { R.Placements[1].Geometry = TransformRegion(R.Placements[1].Geometry, 0, MakePointD(25, 0)); }},
         {"Parça levha sınırını aşıyor.",
-         [](TNestResult& R) { R.Placements[0].Geometry = TransformRegion(R.Placements[0].Geometry, 0, PointD(0, -1e-3)); }},
+         [](TNestResult& R) { R.Placements[0].Geometry = TransformRegion(R.Placements[0].Geometry, 0, MakePointD(0, -1e-3)); }},
         {"Parça levha sınırını aşıyor.", [](TNestResult& R) { R.Placements[0].Geometry = TPolygonRegion(); }},
         {"Sonuçta çakışma veya yetersiz parça aralığı var.",
-         [](TNestResult& R) { R.Placements[1].Geometry = TransformRegion(R.Placements[1].Geometry, 0, PointD(-1e-4, 0)); }},
+         [](TNestResult& R) { R.Placements[1].Geometry = TransformRegion(R.Placements[1].Geometry, 0, MakePointD(-1e-4, 0)); }},
         {"Sonuçta boş levha var.", [](TNestResult& R) { R.SheetCount = 2; }},
         {"Yerleşmeyen parça indeksi geçersiz.", [](TNestResult& R) { R.Unplaced = {3}; }},
         {"Yerleşmeyen parça indeksi geçersiz.", [](TNestResult& R) { R.Unplaced = {-1}; }},
@@ -579,7 +579,7 @@ TEST(NestDriver, EveryResultOfEveryEntryPassesTheAudit) {
     }
     {
         TPolygonD L = MakePolygon(
-            {PointD(0, 0), PointD(10, 0), PointD(10, 4), PointD(4, 4), PointD(4, 10), PointD(0, 10)}, true);
+            {MakePointD(0, 0), MakePointD(10, 0), MakePointD(10, 4), MakePointD(4, 4), MakePointD(4, 10), MakePointD(0, 10)}, true);
         TJob J{"L shapes, zero gap, contacts only", {}, SmallSettings(30, 30, 0, 0)};
         J.Settings.SearchStep = 0;
         for (int I = 0; I < 8; ++I) J.Parts.push_back(PartOfPolygons({L}, true));

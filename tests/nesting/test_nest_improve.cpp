@@ -33,12 +33,12 @@ TNestPart PartOf(const std::vector<TPointD>& Points) {
     return P;
 }
 
-TNestPart Rect(double W, double H) { return PartOf({PointD(0, 0), PointD(W, 0), PointD(W, H), PointD(0, H)}); }
+TNestPart Rect(double W, double H) { return PartOf({MakePointD(0, 0), MakePointD(W, 0), MakePointD(W, H), MakePointD(0, H)}); }
 
-TNestPart Triangle(double W, double H) { return PartOf({PointD(0, 0), PointD(W, 0), PointD(0, H)}); }
+TNestPart Triangle(double W, double H) { return PartOf({MakePointD(0, 0), MakePointD(W, 0), MakePointD(0, H)}); }
 
 TNestPart LShape(double W, double H, double T) {
-    return PartOf({PointD(0, 0), PointD(W, 0), PointD(W, T), PointD(T, T), PointD(T, H), PointD(0, H)});
+    return PartOf({MakePointD(0, 0), MakePointD(W, 0), MakePointD(W, T), MakePointD(T, T), MakePointD(T, H), MakePointD(0, H)});
 }
 
 double LengthOf(const TNestResult& R, int Axis) {
@@ -177,7 +177,7 @@ TEST(NestImprove, PartsThatFitAreShortenedBesideAPartThatNeverFits) {
     for (int K = 0; K < 4; ++K) {
         TNestPlacement P;
         P.PartIndex = K;
-        P.Translation = PointD(90.0 * K, 10.0 * K);
+        P.Translation = MakePointD(90.0 * K, 10.0 * K);
         P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(K)].Geometry, 0.0, P.Translation);
         P.CollisionGeometry = P.Geometry;
         Sheet.Placements.push_back(P);
@@ -331,8 +331,8 @@ TEST(NestImprove, OffByDefaultAndForSingleParts) {
 // at several spacings, touching and crossing cases included.
 TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
     TNestPart Frame;
-    Frame.Geometry = BuildRegion({MakePolygon({PointD(0, 0), PointD(20, 0), PointD(20, 20), PointD(0, 20)}, true),
-                                  MakePolygon({PointD(5, 5), PointD(15, 5), PointD(15, 15), PointD(5, 15)}, true)});
+    Frame.Geometry = BuildRegion({MakePolygon({MakePointD(0, 0), MakePointD(20, 0), MakePointD(20, 20), MakePointD(0, 20)}, true),
+                                  MakePolygon({MakePointD(5, 5), MakePointD(15, 5), MakePointD(15, 15), MakePointD(5, 15)}, true)});
     Frame.LinearContours = true;
     const std::vector<TNestPart> Parts = {Frame, LShape(12, 9, 3), Rect(4, 4)};
     TNestRandom Random(11);
@@ -347,9 +347,9 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
             const int PA = Random.Below(3), PB = Random.Below(3);
             const int AA = Random.Below(4), AB = Random.Below(4);
             // Positions on a coarse grid so that exact contacts occur often.
-            const TLayoutItem A = Layout.MakeItem(PA, AA, PointD(20, 40));
+            const TLayoutItem A = Layout.MakeItem(PA, AA, MakePointD(20, 40));
             const TLayoutItem B = Layout.MakeItem(
-                PB, AB, PointD(20 + 0.5 * Random.Below(60) - 15, 40 + 0.5 * Random.Below(60) - 15));
+                PB, AB, MakePointD(20 + 0.5 * Random.Below(60) - 15, 40 + 0.5 * Random.Below(60) - 15));
             const TNestResult R = [&]() {
                 TNestLayout Two(Parts, S, Shapes, 1);
                 Two.Add(A);
@@ -401,9 +401,9 @@ TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
         TPointD Along;  // B moves out of A along this direction
     };
     const std::vector<TCase> Cases = {
-        {"square corners", Rect(10, 10), Rect(10, 10), 0, PointD(1, 1)},
-        {"triangle tip into a square's side", Rect(10, 10), Triangle(8, 8), 0, PointD(-1, 0)},
-        {"thin arm over a square", LShape(12, 12, 1.5), Rect(6, 6), 0, PointD(0, 1)},
+        {"square corners", Rect(10, 10), Rect(10, 10), 0, MakePointD(1, 1)},
+        {"triangle tip into a square's side", Rect(10, 10), Triangle(8, 8), 0, MakePointD(-1, 0)},
+        {"thin arm over a square", LShape(12, 12, 1.5), Rect(6, 6), 0, MakePointD(0, 1)},
     };
     for (const TCase& C : Cases) {
         const std::vector<TNestPart> Parts = {C.A, C.B};
@@ -411,15 +411,15 @@ TEST(NestLayout, OverlapCostFallsAsTheOverlapGetsShallower) {
         const TNestShapeCache Shapes(Parts, {0, 1}, S);
         TNestLayout Layout(Parts, S, Shapes, 1);
         TPolygonRegion Scratch;
-        const TLayoutItem A = Layout.MakeItem(0, 0, PointD(20, 40));
+        const TLayoutItem A = Layout.MakeItem(0, 0, MakePointD(20, 40));
         // Start with B's box inside A's box corner by 2 and move it out in steps.
-        const TLayoutItem Start = Layout.MakeItem(1, C.AngleB, PointD(0, 0));
+        const TLayoutItem Start = Layout.MakeItem(1, C.AngleB, MakePointD(0, 0));
         const double BW = Start.Box.MaxX - Start.Box.MinX, BH = Start.Box.MaxY - Start.Box.MinY;
-        const TPointD Base = PointD(C.Along.X > 0 ? A.Box.MaxX - 2 : C.Along.X < 0 ? A.Box.MinX - BW + 2 : A.Box.MinX + 1,
+        const TPointD Base = MakePointD(C.Along.X > 0 ? A.Box.MaxX - 2 : C.Along.X < 0 ? A.Box.MinX - BW + 2 : A.Box.MinX + 1,
                                     C.Along.Y > 0 ? A.Box.MaxY - 2 : C.Along.Y < 0 ? A.Box.MinY - BH + 2 : A.Box.MinY + 1);
         double Previous = std::numeric_limits<double>::max();
         for (double Out : {0.0, 0.5, 1.0, 1.5, 1.8, 1.95}) {
-            const TLayoutItem B = Layout.MakeItem(1, C.AngleB, PointD(Base.X + Out * C.Along.X, Base.Y + Out * C.Along.Y));
+            const TLayoutItem B = Layout.MakeItem(1, C.AngleB, MakePointD(Base.X + Out * C.Along.X, Base.Y + Out * C.Along.Y));
             const double Cost = Layout.Overlap(A, B, Scratch);
             EXPECT_GT(Cost, 0.0) << C.Name << ", moved out by " << Out;
             EXPECT_LT(Cost, Previous) << C.Name << ", moved out by " << Out;
@@ -437,8 +437,8 @@ TEST(NestSeparator, PairWeightsCarryOverToTheNextSeparation) {
     const TNestShapeCache Shapes(Parts, {0, 1}, S);
     TNestLayout Layout(Parts, S, Shapes, 1);
     Layout.SetLimit(15);
-    Layout.Add(Layout.MakeItem(0, 0, PointD(0, 0)));
-    Layout.Add(Layout.MakeItem(1, 0, PointD(0, 5)));
+    Layout.Add(Layout.MakeItem(0, 0, MakePointD(0, 0)));
+    Layout.Add(Layout.MakeItem(1, 0, MakePointD(0, 5)));
     TNestRandom Random(3);
     const TSearchStop Never = [] { return false; };
     TNestSeparator Separator(Layout, Random, Never);
@@ -468,9 +468,9 @@ TEST(NestCompaction, SlidesItemsIntoContactAndKeepsTheLayoutClear) {
         const TNestShapeCache Shapes(Parts, {0, 1, 2, 3, 4, 5}, S);
         TNestLayout Layout(Parts, S, Shapes, 1);
         Layout.SetLimit(S.SheetHeight);
-        const std::vector<std::pair<int, TPointD>> Spots = {{0, PointD(0, 0)},    {2, PointD(0, 60)},
-                                                            {0, PointD(40, 100)}, {1, PointD(5, 140)},
-                                                            {0, PointD(30, 180)}, {3, PointD(20, 220)}};
+        const std::vector<std::pair<int, TPointD>> Spots = {{0, MakePointD(0, 0)},    {2, MakePointD(0, 60)},
+                                                            {0, MakePointD(40, 100)}, {1, MakePointD(5, 140)},
+                                                            {0, MakePointD(30, 180)}, {3, MakePointD(20, 220)}};
         for (std::size_t I = 0; I < Parts.size(); ++I)
             Layout.Add(Layout.MakeItem(static_cast<int>(I), Spots[I].first, Spots[I].second));
         TPolygonRegion Scratch;

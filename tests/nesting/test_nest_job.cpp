@@ -18,7 +18,7 @@ namespace {
 
 TNestPart Rect(double W, double H) {
     TNestPart P;
-    P.Geometry = BuildRegion({MakePolygon({PointD(0, 0), PointD(W, 0), PointD(W, H), PointD(0, H)}, true)});
+    P.Geometry = BuildRegion({MakePolygon({MakePointD(0, 0), MakePointD(W, 0), MakePointD(W, H), MakePointD(0, H)}, true)});
     P.LinearContours = true;
     return P;
 }
@@ -39,7 +39,7 @@ TNestPlacement Put(const std::vector<TNestPart>& Parts, int Part, int SheetIndex
     TNestPlacement P;
     P.PartIndex = Part;
     P.SheetIndex = SheetIndex;
-    P.Translation = PointD(X, Y);
+    P.Translation = MakePointD(X, Y);
     P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(Part)].Geometry, 0.0, P.Translation);
     P.CollisionGeometry = P.Geometry;
     return P;

@@ -25,7 +25,7 @@ namespace {
 TPolygonD Poly(const std::vector<TPointD>& P) { return MakePolygon(P, true); }
 
 TPolygonD RectPolygon(double X, double Y, double W, double H) {
-    return Poly({PointD(X, Y), PointD(X + W, Y), PointD(X + W, Y + H), PointD(X, Y + H)});
+    return Poly({MakePointD(X, Y), MakePointD(X + W, Y), MakePointD(X + W, Y + H), MakePointD(X, Y + H)});
 }
 
 TNestPart Part(const TPolygonArray& Polygons, bool Linear) {
@@ -60,15 +60,15 @@ std::vector<TNestPart> SmallParts(int Count, unsigned Seed, int Frame = 0) {
                 std::vector<TPointD> C;
                 for (int K = 0; K < 32; ++K) {
                     const double A = 2 * std::numbers::pi * K / 32;
-                    C.push_back(PointD(Radius + Radius * std::cos(A), Radius + Radius * std::sin(A)));
+                    C.push_back(MakePointD(Radius + Radius * std::cos(A), Radius + Radius * std::sin(A)));
                 }
                 Parts.push_back(Part({Poly(C)}, false));
                 break;
             }
             default: {
                 const double W = 14 + 14 * U(R), H = 330 / W, A = 0.35 * W, B = 0.4 * H, L = (W - A) / 2;
-                Parts.push_back(Part({Poly({PointD(0, 0), PointD(L, 0), PointD(L, B), PointD(L + A, B),
-                                            PointD(L + A, 0), PointD(W, 0), PointD(W, H), PointD(0, H)})},
+                Parts.push_back(Part({Poly({MakePointD(0, 0), MakePointD(L, 0), MakePointD(L, B), MakePointD(L + A, B),
+                                            MakePointD(L + A, 0), MakePointD(W, 0), MakePointD(W, H), MakePointD(0, H)})},
                                      true));
                 break;
             }
@@ -187,7 +187,7 @@ TEST(NestScale, FastFillKeepsWhatItIsGivenAndFillsAroundIt) {
         if (Y + B.MaxY - B.MinY > 490) break;
         TNestPlacement P;
         P.PartIndex = I;
-        P.Translation = PointD(8 - B.MinX, Y - B.MinY);
+        P.Translation = MakePointD(8 - B.MinX, Y - B.MinY);
         P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(I)].Geometry, 0, P.Translation);
         P.CollisionGeometry = P.Geometry;
         Keep.Placements.push_back(P);
@@ -241,7 +241,7 @@ TEST(NestScale, TheAuditFindsAnOverlapBetweenPlacementsFarApartInTheList) {
     TNestPlacement& Last = Moved.Placements.back();
     const TBoundsD To = RegionBounds(Moved.Placements.front().Geometry);
     const TBoundsD From = RegionBounds(Last.Geometry);
-    const TPointD Shift = PointD(To.MinX - From.MinX, To.MinY - From.MinY);
+    const TPointD Shift = MakePointD(To.MinX - From.MinX, To.MinY - From.MinY);
     Last.Translation = Last.Translation + Shift;
     Last.Geometry = TransformRegion(Parts[static_cast<std::size_t>(Last.PartIndex)].Geometry, Last.Angle, Last.Translation);
     Last.CollisionGeometry = Last.Geometry;

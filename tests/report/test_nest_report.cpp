@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNest.h"
-#include "corel/uInkscapeEffect.h"
+#include "headless/uHeadlessNest.h"
+#include "headless/uInkscapeEffect.h"
 #include "geometry/uInscribedCircles.h"
 #include "geometry/uPolygon.h"
 #include "report/uNestReport.h"
@@ -236,8 +236,8 @@ TEST_F(NestReportTest, SampleDrawingReadBackPagesFiguresKeysAndColours) {
             const TCircle& C = Circles.front();
             if (C.R * Frame.Scale < 1.0) continue;  // too thin to sample at this resolution
             int Hits = 0;
-            for (const TPointD& D : {PointD(0.7, 0.0), PointD(-0.7, 0.0), PointD(0.0, 0.7), PointD(0.0, -0.7)})
-                if (Near(Image.AtMM(SheetPointOnPage(Frame, Written.Settings, PointD(C.C.X + D.X * C.R, C.C.Y + D.Y * C.R))),
+            for (const TPointD& D : {MakePointD(0.7, 0.0), MakePointD(-0.7, 0.0), MakePointD(0.0, 0.7), MakePointD(0.0, -0.7)})
+                if (Near(Image.AtMM(SheetPointOnPage(Frame, Written.Settings, MakePointD(C.C.X + D.X * C.R, C.C.Y + D.Y * C.R))),
                          Colour))
                     ++Hits;
             EXPECT_GE(Hits, 3) << Written.Parts[static_cast<std::size_t>(P.Part)].Name;
@@ -263,7 +263,7 @@ TEST_F(NestReportTest, SampleDrawingReadBackPagesFiguresKeysAndColours) {
         const double Far = FarEdge(Written, Sheet);
         if (Far + 15.0 < Written.Settings.SheetWidth) {
             const std::uint32_t Beyond =
-                Image.AtMM(SheetPointOnPage(Frame, Written.Settings, PointD(Far + 10.0, Written.Settings.SheetHeight / 2)));
+                Image.AtMM(SheetPointOnPage(Frame, Written.Settings, MakePointD(Far + 10.0, Written.Settings.SheetHeight / 2)));
             EXPECT_TRUE(Near(Beyond, 0xFAFAFA)) << std::hex << Beyond;
         }
     }
@@ -289,7 +289,7 @@ TEST_F(NestReportTest, TablesGoOnOnTheNextPageAndNumbersTakeTheSeparator) {
         TPolygonRegion R;
         TPolygonD P;
         P.Closed = true;
-        P.Points = {PointD(X, Y), PointD(X + S, Y), PointD(X + S, Y + S), PointD(X, Y + S)};
+        P.Points = {MakePointD(X, Y), MakePointD(X + S, Y), MakePointD(X + S, Y + S), MakePointD(X, Y + S)};
         R.Contours.push_back({P, -1, 0, false});
         return R;
     };

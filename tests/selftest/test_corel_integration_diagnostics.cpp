@@ -12,7 +12,7 @@
 
 #include "corel/uCorelConnection.h"
 #include "selftest/uCorelIntegrationDiagnostics.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "selftest/uNestJobDiagnostics.h"
 #include "nesting/uNestJobFile.h"
 #include "selftest/uTextOutput.h"

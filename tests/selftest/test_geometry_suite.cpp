@@ -11,7 +11,7 @@
 #include "selftest/uCheckHarness.h"
 #include "selftest/uTextOutput.h"
 #include "selftest/uGeometryDiagnostics.h"
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 namespace tess {
 namespace {

@@ -29,7 +29,7 @@
 #include <QWheelEvent>
 
 #include "corel/uCorelWorker.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "corel/uPartQuantities.h"
 #include "entry/uWindowProgram.h"
 #include "support/uText.h"

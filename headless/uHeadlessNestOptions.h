@@ -1,6 +1,6 @@
 // The headless nest's command line: its settings by short name, their parsing and validation, the
 // usage text, the exit codes and the texts the headless nest and the DXF nest share. The run itself is
-// in corel/uHeadlessNest.h.
+// in headless/uHeadlessNest.h.
 #pragma once
 
 #include <string>
@@ -69,9 +69,6 @@ THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>
 
 // True for a path ending in ".dxf" (any letter case): the DXF nest reads or writes it.
 bool IsDxfPath(const std::string& Path);
-
-// True when the two paths name the same file (also through links or different spellings).
-bool SameFilePath(const std::string& A, const std::string& B);
 
 // True when the parameters ask for the usage (--help, -help, -h, /h, /?).
 bool IsHelpRequest(const std::vector<std::string>& Params);

@@ -1,4 +1,4 @@
-#include "support/uCommandLine.h"
+#include "support/uProgramSwitches.h"
 
 #include <string_view>
 

@@ -1,21 +1,18 @@
-#include "corel/uHeadlessNestOptions.h"
+#include "headless/uHeadlessNestOptions.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "corel/uCorelTexts.h"
-#include "support/uCommandLine.h"
+#include "support/uFileWrite.h"
+#include "support/uProgramSwitches.h"
 #include "support/uText.h"
 
 namespace tess {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Only "-" marks another switch here: a parameter starting with "/" is an absolute path.
 bool IsSwitch(const std::string& Param) { return Param.size() > 1 && Param[0] == '-'; }
@@ -171,19 +168,6 @@ THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>
 
 bool IsDxfPath(const std::string& Path) {
     return Path.size() >= 4 && LowerAscii(Path.substr(Path.size() - 4)) == ".dxf";
-}
-
-bool SameFilePath(const std::string& A, const std::string& B) {
-    std::error_code Ec;
-    if (fs::exists(A, Ec) && fs::exists(B, Ec)) {
-        const bool Same = fs::equivalent(A, B, Ec);
-        if (!Ec) return Same;
-    }
-    std::error_code Ec1, Ec2;
-    const fs::path PA = fs::weakly_canonical(fs::absolute(A, Ec1), Ec1);
-    const fs::path PB = fs::weakly_canonical(fs::absolute(B, Ec2), Ec2);
-    if (Ec1 || Ec2) return A == B;
-    return PA == PB;
 }
 
 bool IsHelpRequest(const std::vector<std::string>& Params) {

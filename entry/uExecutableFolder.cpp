@@ -1,4 +1,4 @@
-#include "entry/uCommandLine.h"
+#include "entry/uExecutableFolder.h"
 
 #include <filesystem>
 #include <system_error>

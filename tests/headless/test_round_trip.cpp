@@ -15,7 +15,7 @@
 #include <pugixml.hpp>
 #include <unistd.h>
 
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "platform/svgdocument.h"
 
 using namespace tess;
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string FixtureDir = std::string(TESSARANT_SOURCE_DIR) + "/tests/corel/roundtrip/";
+const std::string FixtureDir = std::string(TESSARANT_SOURCE_DIR) + "/tests/headless/roundtrip/";
 
 std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);

@@ -1,4 +1,4 @@
-#include "corel/uDxfNest.h"
+#include "headless/uDxfNest.h"
 
 #include <algorithm>
 #include <chrono>

@@ -116,7 +116,7 @@ using TPolygonArray = std::vector<TPolygonD>;
 inline constexpr double MaxCoordinateMM = 1000000.0;
 inline constexpr double DegToRad = 0.017453292519943295;
 
-TPointD PointD(double X, double Y);
+TPointD MakePointD(double X, double Y);
 TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed);
 
 // Raises EGeometryError "<Name>: sonlu bir sayı gerekiyor." for NaN or infinities.

@@ -1,4 +1,4 @@
-#include "corel/uInkscapeEffect.h"
+#include "headless/uInkscapeEffect.h"
 
 #include <chrono>
 #include <cstdio>

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNestOptions.h"
+#include "headless/uHeadlessNestOptions.h"
 #include "nesting/uNestModels.h"
 #include "platform/automation.h"
 

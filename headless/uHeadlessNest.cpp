@@ -1,4 +1,4 @@
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 
 #include <unistd.h>
 
@@ -18,7 +18,7 @@
 #include "corel/uCorelSelection.h"
 #include "corel/uCorelTexts.h"
 #include "corel/uCorelWorker.h"
-#include "corel/uDxfNest.h"
+#include "headless/uDxfNest.h"
 #include "corel/uNestReportJob.h"
 #include "nesting/uNestEngine.h"
 #include "platform/drawhost.h"

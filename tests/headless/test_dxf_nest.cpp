@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "corel/uDxfNest.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uDxfNest.h"
+#include "headless/uHeadlessNest.h"
 #include "nesting/uNestEngine.h"
 #include "geometry/uPolygon.h"
 #include "platform/dxfdocument.h"

@@ -18,7 +18,7 @@
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "geometry/uPolygon.h"
 #include "platform/drawhost.h"
 #include "platform/registry.h"

@@ -1,10 +1,10 @@
-#include "geometry/uNestTypes.h"
+#include "geometry/uGeometryTypes.h"
 
 #include <cmath>
 
 namespace tess {
 
-TPointD PointD(double X, double Y) { return TPointD{X, Y}; }
+TPointD MakePointD(double X, double Y) { return TPointD{X, Y}; }
 
 TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed) {
     TPolygonD Result;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "corel/uCorelTexts.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 
 namespace tess {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "corel/uHeadlessNestOptions.h"
+#include "headless/uHeadlessNestOptions.h"
 #include "nesting/uNestModels.h"
 #include "platform/dxfdocument.h"
 #include "platform/dxfgeometry.h"

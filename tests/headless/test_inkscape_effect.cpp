@@ -25,7 +25,7 @@
 
 #include "corel/uCorelConnection.h"
 #include "corel/uCorelSelection.h"
-#include "corel/uInkscapeEffect.h"
+#include "headless/uInkscapeEffect.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "nesting/uNestModels.h"
@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Executable = std::string(TESSARANT_BINARY_DIR) + "/tessarant";
-const std::string Drawing = std::string(TESSARANT_SOURCE_DIR) + "/tests/corel/inkscape/drawing.svg";
+const std::string Drawing = std::string(TESSARANT_SOURCE_DIR) + "/tests/headless/inkscape/drawing.svg";
 
 std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "corel/uCorelGeometry.h"
-#include "corel/uHeadlessNest.h"
+#include "headless/uHeadlessNest.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "nesting/uNestModels.h"
