@@ -33,10 +33,6 @@ constexpr double FillReserveMaxSeconds = 5.0;
 // at least MinImproveSeconds to be worth starting.
 constexpr double ConstructiveShare = 0.2;
 constexpr double MinImproveSeconds = 0.2;
-// With the improvement on, once a job needs a second sheet, the searches of the second and later
-// sheets take this share of the time limit; the job-level step gets what the job has left of its
-// sheets x limit.
-constexpr double LaterSheetShare = 0.85;
 // When the passes ran out of time with parts left over, the fast fill places what still fits,
 // with what is left of the limit but at least this long.
 constexpr double FastFinishSeconds = 2.0;
@@ -350,18 +346,18 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     for (std::size_t I = 0; I < Parts.size(); ++I) Remaining[I] = static_cast<int>(I);
 
     const bool MoveBetweenSheets = Settings.Improve && Options.MoveBetweenSheets;
+    // Every sheet gets the whole limit. With the job step, a sheet that leaves parts over ends its
+    // search when its fill ends: shortening what it placed pays nothing to the job, and the step
+    // gets what the job has left of its sheets x limit.
+    TNestImproveOptions JobOptions = Options;
+    JobOptions.StopAfterFill = MoveBetweenSheets;
     while (!Remaining.empty()) {
         std::vector<TNestPart> SheetParts;
         SheetParts.reserve(Remaining.size());
         for (int I : Remaining) SheetParts.push_back(Parts[static_cast<std::size_t>(I)]);
-        // The first sheet gets the whole limit, so a job of one sheet is searched as before.
-        TNestSettings SheetSettings = Settings;
-        if (MoveBetweenSheets && Out.SheetCount > 0)
-            SheetSettings.TimeLimitSeconds =
-                std::max(MinTimeLimitSeconds, LaterSheetShare * Settings.TimeLimitSeconds);
         TNestResult Sheet;
         try {
-            SearchNestSheet(Sheet, SheetParts, SheetSettings, Cancel, Progress, Stage, true, Options);
+            SearchNestSheet(Sheet, SheetParts, Settings, Cancel, Progress, Stage, true, JobOptions);
         } catch (const ENestCancelled&) {
             // The sheets searched so far are a job of their own; the parts left stay unplaced.
             if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0) throw;
@@ -397,7 +393,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         // between the sheets.
         const double Left = Out.SheetCount * Settings.TimeLimitSeconds - Clock.Elapsed();
         if (Left > MinImproveSeconds || Options.MoveBudget > 0) {
-            ImproveNestJob(Out, Parts, Settings, Cancel, Stage, Left, Options);
+            ImproveNestJob(Out, Parts, Settings, Cancel, Stage, Left, JobOptions);
             if (Options.SearchLog) {
                 const TNestJobObjective O = MeasureNestJob(Out);
                 Options.SearchLog("Job: sheets " + std::to_string(O.SheetCount) + "; last sheet length " +

@@ -103,6 +103,7 @@ struct TImproveControl {
     double Budget = 0.0;
     double LowerBound = 0.0;  // of every part of the sheet, placed or not
     std::int64_t MoveBudget = 0;
+    bool StopAfterFill = false;
 };
 
 class TImproveSearch {
@@ -119,6 +120,7 @@ public:
         const double FillUntil = FillShare * FControl.Budget;
         while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil)
             if (!FillStep()) break;
+        if (FControl.StopAfterFill && !FUnplaced.empty()) return;
         if (!FStop()) CompactBest();
         FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - StripBound()) / FLength / 3));
         while (!FStop())
@@ -393,6 +395,7 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
     TImproveControl Control;
     Control.Budget = Seconds;
     Control.MoveBudget = Options.MoveBudget;
+    Control.StopAfterFill = Options.StopAfterFill;
     const int Axis = SheetLengthAxis(Settings);
     std::vector<int> Which;
     for (const auto& P : Sheet.Placements) Which.push_back(P.PartIndex);

@@ -58,6 +58,9 @@ struct TNestImproveOptions {
     // sheets searched so far with the other parts unplaced, or, in the job step, the best job the
     // step has found.
     TNestCancelOutcome OnCancel = TNestCancelOutcome::Raise;
+    // A sheet that leaves parts over ends its search when its fill mode ends, without shortening
+    // what it placed (the job step, whose later sheets take those parts, uses the time better).
+    bool StopAfterFill = false;
 };
 
 // What improvement runs did, summed over their threads.
