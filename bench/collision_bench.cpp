@@ -80,7 +80,7 @@ TPolygonRegion Placed(const TPolygonRegion& Region, double AngleDeg, double DX, 
 struct TProbe {
     TPolygonRegion Region;
     double Clearance;
-    bool AllowContact;
+    TContact Contact;
 };
 
 // 2,000 probes from a fixed linear congruential sequence: a small gear with a hole (16 teeth),
@@ -102,7 +102,8 @@ std::vector<TProbe> FixedProbes(int Mode) {
         const double Angle = 15.0 * static_cast<int>(Next(0, 24));
         const double X = Next(-5, 255), Y = Next(-5, 155);
         const double Clearance = Mode == 0 ? 0.0 : Mode == 1 ? 1.0 : 0.0;
-        Probes.push_back(TProbe{Placed(Shape, Angle, X, Y), Clearance, Mode == 2});
+        const TContact Contact = Mode == 2 ? TContact::Allowed : TContact::Forbidden;
+        Probes.push_back(TProbe{Placed(Shape, Angle, X, Y), Clearance, Contact});
     }
     return Probes;
 }
@@ -148,18 +149,18 @@ int main(int argc, char** argv) {
     for (int Mode = 0; Mode < 3; ++Mode) {
         const std::vector<TProbe> Probes = FixedProbes(Mode);
         for (const auto& P : Probes)
-            if (Index.Collides(P.Region, P.Clearance, P.AllowContact) !=
-                RegionsCollideExhaustive(Sheet, P.Region, P.Clearance, P.AllowContact))
+            if (Index.Collides(P.Region, P.Clearance, P.Contact) !=
+                RegionsCollideExhaustive(Sheet, P.Region, P.Clearance, P.Contact))
                 ++Mismatches;
         std::printf("%s:\n", Modes[Mode]);
         double IndexRate = 0, ExhaustiveRate = 0;
         int IndexHits = 0, ExhaustiveHits = 0;
         Measure("index", Probes, Seconds,
-                [&](const TProbe& P) { return Index.Collides(P.Region, P.Clearance, P.AllowContact); }, IndexRate,
+                [&](const TProbe& P) { return Index.Collides(P.Region, P.Clearance, P.Contact); }, IndexRate,
                 IndexHits);
         Measure("exhaustive", Probes, Seconds,
                 [&](const TProbe& P) {
-                    return RegionsCollideExhaustive(Sheet, P.Region, P.Clearance, P.AllowContact);
+                    return RegionsCollideExhaustive(Sheet, P.Region, P.Clearance, P.Contact);
                 },
                 ExhaustiveRate, ExhaustiveHits);
         std::printf("  speed-up    %12.1f x\n", IndexRate / ExhaustiveRate);

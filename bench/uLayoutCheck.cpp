@@ -50,7 +50,8 @@ TLayoutCheck CheckStripLayout(const std::vector<TPolygonD>& Outlines, double Str
     }
     for (std::size_t I = 0; I < Cores.size(); ++I)
         for (std::size_t J = I + 1; J < Cores.size(); ++J)
-            if (BoxesMeet(CoreBoxes[I], CoreBoxes[J]) && RegionsCollideExhaustive(Cores[I], Cores[J], 0, true))
+            if (BoxesMeet(CoreBoxes[I], CoreBoxes[J]) &&
+                RegionsCollideExhaustive(Cores[I], Cores[J], 0, TContact::Allowed))
                 return Fail("outlines " + std::to_string(I) + " and " + std::to_string(J) + " overlap");
     return Result;
 }

@@ -15,9 +15,9 @@
 namespace tess {
 
 // Every refusal on the drawing host's side. Failed automation calls arrive as EComError instead.
-class ECorelError : public Exception {
+class ECorelError : public EHostError {
 public:
-    using Exception::Exception;
+    using EHostError::EHostError;
     std::string ClassName() const override { return "ECorelError"; }
 };
 

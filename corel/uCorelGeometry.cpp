@@ -161,7 +161,7 @@ TPolygonRegion ReadShapeRegion(const TVariant& Shape, const TVariant& Applicatio
         if (!IsOutlineType(Type)) throw EGeometryError(UnsupportedTypeMessage);
 
         const std::vector<TReadSubPath> SubPaths = ReadSubPaths(Shape, ScaleToMM, Report.LinearContours, Cancel, Label);
-        Label = "Kontur topolojisi";
+        Label = ContourTopologyStep;
         TPolygonArray Polygons;
         Polygons.reserve(SubPaths.size());
         bool Crossing = false;

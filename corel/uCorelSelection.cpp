@@ -76,8 +76,7 @@ void TCorelSelection::Clear() {
 void TCorelSelection::SetCopies(std::vector<std::int32_t> Copies) {
     if (!Copies.empty()) {
         if (Copies.size() != FInfo.Shapes.size())
-            throw EQuantityError("Adet listesi seçimle eşleşmiyor (" + std::to_string(Copies.size()) + " adet, " +
-                                 std::to_string(FInfo.Shapes.size()) + " nesne). Seçimi yeniden okuyun.");
+            throw EQuantityError(FormatText(CopiesMismatchFormat, Copies.size(), FInfo.Shapes.size()));
         CheckJobCopies(Copies);
     }
     FCopies = std::move(Copies);
@@ -138,10 +137,10 @@ TCorelSelectionInfo TCorelSelection::ReadSelection() {
                     throw ECorelError(OtherPageSelectionMessage);
             });
             Shapes[static_cast<std::size_t>(I - 1)] =
-                Step(FormatText("Nesne %d özellikleri", I), [&] { return ReadShapeInfo(Shape, FDocument); });
-            const auto Data = Step(FormatText("Nesne %d / Shape.ObjectData", I), [&] { return ReadObjectData(Shape); });
+                Step(FormatText(ShapePropertiesStepFormat, I), [&] { return ReadShapeInfo(Shape, FDocument); });
+            const auto Data = Step(FormatText(ShapeObjectDataStepFormat, I), [&] { return ReadObjectData(Shape); });
             ApplyShapeObjectData(Shapes[static_cast<std::size_t>(I - 1)], Data, I);
-            Step(FormatText("ShapeRange.Add (nesne %d)", I), [&] { FRange.Call("Add", {Shape}); });
+            Step(FormatText(RangeAddStepFormat, I), [&] { FRange.Call("Add", {Shape}); });
         }
         FInfo.Shapes = std::move(Shapes);
     } catch (...) {

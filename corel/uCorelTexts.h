@@ -1,7 +1,6 @@
 // The texts the user sees from the drawing-host layer: messages, captions, status lines and format
 // strings of the connection, the selection, the worker, the headless nest and the Inkscape effect,
-// in Turkish. The setting names of the command line are the settings' own short names, and the
-// thread start failure's prefix is English: it is a diagnostic line.
+// in Turkish. The setting names of the command line are the settings' own short names.
 //
 // The import and selection texts reach the headless nest and the Inkscape effect as well as the
 // window, so they name no drawing program ("çizimde", "çizim programında"). The connection's texts
@@ -24,10 +23,23 @@ inline constexpr const char* CorelNoActiveDocumentMessage = "Aktif CorelDRAW bel
 // -------------------- Shape models (corel/uCorelModels.h).
 // A shape without a name in reports, by its place in the selection.
 inline constexpr const char* UnnamedShapeFormat = "adsız nesne %d";
+inline constexpr const char* ShapeLayerFormat = " (katman %s)";  // after a shape's name in reports
+
+// Display names of the shape types; any other type code n shows as "Diğer (n)".
+inline constexpr const char* RectangleTypeName = "Dikdörtgen";
+inline constexpr const char* EllipseTypeName = "Elips";
+inline constexpr const char* CurveTypeName = "Eğri";
+inline constexpr const char* PolygonTypeName = "Çokgen";
+inline constexpr const char* BitmapTypeName = "Bitmap";
+inline constexpr const char* TextTypeName = "Metin";
+inline constexpr const char* GroupTypeName = "Grup";
+inline constexpr const char* OtherTypeNameFormat = "Diğer (%d)";
 
 // -------------------- Geometry import (corel/uCorelGeometry.h).
 inline constexpr const char* ImportCancelledMessage = "Geometri okuma iptal edildi.";
 inline constexpr const char* GroupDepthMessage = "Grup derinliği sınırı aşıldı.";
+// The step named when building the shape's region fails (the others name automation members).
+inline constexpr const char* ContourTopologyStep = "Kontur topolojisi";
 // The flattened outlines of a drawing's filled shapes together have more points than one import takes.
 inline constexpr const char* ShapePointsFormat =
     "Şekillerin düzleştirilmiş konturları birlikte %zu noktalık sınırı aşıyor; çizim okunamaz. Daha büyük bir "
@@ -115,16 +127,46 @@ inline constexpr const char* ComErrorCodeFormat = " (COM 0x%s)";
 // Message of a failure that carries no text of its own.
 inline constexpr const char* UnknownFailureMessage = "Bilinmeyen hata.";
 // Prefix of the failure raised when the thread cannot be started.
-inline constexpr const char* ThreadCreationErrorText = "Thread creation error: ";
+inline constexpr const char* ThreadCreationErrorText = "İş parçacığı başlatılamadı: ";
 
 // Status of the improvement with the best layout so far: its length along the sheet's longer side
 // while every part is placed, otherwise the parts placed; both with the sheet's usage ("0.0").
 inline constexpr const char* ImproveLengthFormat = "%s | En iyi boy: %s mm, doluluk: %%%s";
 inline constexpr const char* ImproveFillFormat = "%s | Yerleşen: %d / %d, doluluk: %%%s";
 
+// Status texts of the nesting stages (TNestStage), the window's and the headless nest's.
+inline constexpr const char* InitialSearchStageText = "İlk yerleşim aranıyor";
+inline constexpr const char* ContourSearchStageText = "Kontur yerleşimi hesaplanıyor";
+inline constexpr const char* GapFillStageText = "Kalan boşluklar taranıyor";
+inline constexpr const char* ImproveStageText = "Yerleşim iyileştiriliyor";
+inline constexpr const char* VerifyStageText = "Sonuç doğrulanıyor";
+
 // -------------------- Part quantities (corel/uPartQuantities.h).
 // The rule every quantity is held to, said after the offending text.
 inline constexpr const char* QuantityRuleText = "Adet 1 ile 10000 arasında bir tam sayı olmalıdır.";
+
+// A quantity that does not read: what it is for and the text, then QuantityRuleText.
+inline constexpr const char* QuantityInvalidFormat = "%s: \"%s\" geçersiz. ";
+inline constexpr const char* QuantityWhat = "Adet";
+// copies= and its entries; each begins with the setting's name.
+inline constexpr const char* CopiesEmptyFormat = "%s için bir adet (copies=5) ya da KİMLİK:ADET listesi (copies=plaka:5,flanş:2) gerekiyor.";
+inline constexpr const char* CopiesEmptyEntryFormat = "%s: boş bir giriş var; girişler KİMLİK:ADET biçiminde, virgülle ayrılmış olmalıdır.";
+inline constexpr const char* CopiesEntryFormFormat =
+    "%s: \"%s\" KİMLİK:ADET biçiminde değil; bir adet bütün parçalar için tek başına verilir (copies=5).";
+inline constexpr const char* CopiesNoKeyFormat = "%s: \"%s\" içinde kimlik yok.";
+inline constexpr const char* CopiesKeyWhatFormat = "%s (%s)";  // the setting's name, the key
+inline constexpr const char* CopiesKeyTwiceFormat = "%s: \"%s\" iki kez verildi.";
+// Two keys, the part they both name.
+inline constexpr const char* CopiesKeysDisagreeFormat = "%s: \"%s\" ve \"%s\" aynı parçayı (\"%s\") farklı adetlerle adlandırıyor.";
+inline constexpr const char* CopiesKeyUnknownFormat = "%s: \"%s\" hiçbir parçanın adı ya da kimliği değil.";
+inline constexpr const char* JobCopiesFormat = "Toplam adet %lld; bir işte en fazla %lld parça yerleştirilebilir.";
+// The copies and the shapes of a quantity list that belongs to another selection.
+inline constexpr const char* CopiesMismatchFormat = "Adet listesi seçimle eşleşmiyor (%zu adet, %zu nesne). Seçimi yeniden okuyun.";
+// A data-copies value of a shape that does not read: the shape by its place, then its name or ID.
+inline constexpr const char* QuantityShapeFormat = "Nesne %d (";
+inline constexpr const char* QuantityShapeIdFormat = "ID %d";
+inline constexpr const char* QuantityShapeLayerFormat = ", katman %s";
+inline constexpr const char* QuantityDataInvalidFormat = "): %s=\"%s\" geçersiz. ";  // the field, the value
 
 // `NAME: P / W adet yerleşti, L adet yerleşmedi.` for every source shape with a copy left over, one
 // per line with two blanks in front, no line end after the last; empty when every copy was placed.
@@ -169,6 +211,79 @@ inline constexpr const char* ReportPathNeededMessage = "report için bir dosya a
 inline constexpr const char* ImproveLabel = "Kalan süreyle iyileştirme";
 inline constexpr const char* ReadingValueMessage = "read: auto, shapes veya lines girin.";
 inline constexpr const char* RepairValueMessage = "repair: yes veya no girin.";
+// A name=value argument without "=": the argument and the valid names.
+inline constexpr const char* SettingFormMessageFormat = "Ayar ad=değer biçiminde verilmelidir: %s. Geçerli adlar: %s.";
+// A name no setting has: the name and the valid names.
+inline constexpr const char* UnknownSettingNamesFormat = "Bilinmeyen ayar: %s. Geçerli adlar: %s.";
+inline constexpr const char* UnknownSwitchFormat = "Bilinmeyen seçenek: %s. %s";  // the switch, the usage line
+inline constexpr const char* RepeatedSettingFormat = "Ayar iki kez verildi: %s.";
+inline constexpr const char* SheetFormMessage =
+    "Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000).";
+inline constexpr const char* LayerNameNeededMessage = "layer için bir katman adı gerekiyor.";
+// After a setting's label or name.
+inline constexpr const char* YesNoSuffix = ": yes veya no girin.";
+inline constexpr const char* YesNoAutoSuffix = ": yes, no veya auto girin.";
+inline constexpr const char* JoinRangeSuffix = " 0..1 mm olmalıdır.";
+
+// -------------------- The usage (--help), in pieces around the settings' defaults and ranges.
+inline constexpr const char* UsageModesText =
+    "Tessarant: gerçek biçimli levha yerleştirme.\n\n"
+    "Kullanım:\n"
+    "  tessarant [ÇİZİM.svg ...]              pencere (ekran gerekir); çizimler yerleşik çizim programında açılır\n"
+    "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]   (ya da GİRİŞ.dxf ÇIKIŞ.dxf)\n"
+    "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n"
+    "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n"
+    "  tessarant -job-test LOG İŞ [-improve]  kayıtlı bir işi yeniden yerleştirir (-improve: süre\n"
+    "                                         sınırının kalanıyla iyileştirerek)\n"
+    "  tessarant -corel-test [LOG] [...]      çizim programıyla tümleşik sınama\n"
+    "  tessarant --inkscape-effect=true --id=KİMLİK ... [--ad=değer ...] ÇİZİM\n"
+    "                                         Inkscape eklentisi: seçili nesneleri yerleştirir, yeni\n"
+    "                                         çizimi standart çıktıya yazar (Inkscape çağırır)\n"
+    "  tessarant --help | -h                  bu metin\n\n"
+    "-nest ayarları (birim; varsayılan; geçerli aralık):\n";
+inline constexpr const char* UsageSheetFormat =
+    "  sheet=ENxBOY    levha ölçüsü (mm); %gx%g; her kenar 0 < x <= %g\n";
+inline constexpr const char* UsageGapFormat =
+    "  gap=            parçalar arası toplam aralık (mm); %g; 0..%g\n";
+inline constexpr const char* UsageBorderFormat =
+    "  border=         kenar boşluğu (mm); %g; 0 <= 2 x kenar boşluğu < kısa levha kenarı\n";
+inline constexpr const char* UsageRotationFormat =
+    "  rotation=       dönüş adımı (°); %g; %g..%g\n";
+inline constexpr const char* UsageSearchFormat =
+    "  search=         arama adımı (mm); %g; 0 ya da %g..%g\n";
+inline constexpr const char* UsageTimeFormat =
+    "  time=           levha başına arama süresi (sn); %g; %g..%g\n";
+inline constexpr const char* UsageToleranceFormat =
+    "  tolerance=      eğri toleransı (mm); %g; 0 (otomatik) ya da %g..%g\n";
+inline constexpr const char* UsageHolesFormat =
+    "  holes=yes|no|auto parçaları deliklerin içine yerleştir (auto: bir parçanın üzerine çizilen\n"
+    "                  nesneler onun deliğidir); %s\n";
+inline constexpr const char* UsageImproveFormat =
+    "  improve=yes|no  levha süresinin kalanını daha sıkı bir yerleşime harca; %s\n";
+inline constexpr const char* UsageLayerCopiesText =
+    "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n"
+    "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n"
+    "  copies=ADET     her parçadan ADET tane; verilmezse çizimdeki data-copies=\"ADET\", o da yoksa 1;\n";
+inline constexpr const char* UsageCopiesRangeFormat =
+    "                  1..%d, bir işte toplam en fazla %lld parça\n";
+// Copies by id, the remaining settings, the decimal separator and the exit codes.
+inline constexpr const char* UsageCopiesByIdText =
+    "  copies=KİMLİK:ADET,KİMLİK:ADET\n"
+    "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n"
+    "                  ötekiler kendi data-copies değerini ya da 1 alır\n"
+    "  join=           uçları bu kadar yakın çizgi ve yaylar birleşir, bu kadar yakın düğümler tek düğüm\n"
+    "                  olur (mm); DXF 0.01, SVG 0.05; 0..1\n"
+    "  read=auto|shapes|lines SVG: auto dolgusuz konturları kesim çizgisi, dolgulu şekilleri birer\n"
+    "                  parça okur; shapes ve lines her şekli öyle okur; auto\n"
+    "  repair=yes|no   SVG: kendini tolerans ötesinde kesen konturu reddetmek yerine dolgu kuralının\n"
+    "                  çizdiği bölgeyi al; no\n"
+    "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n"
+    "  report=RAPOR.pdf yerleşim raporu (A4 PDF: iş özeti, her levha için resmi ve parça listesi,\n"
+    "                  parçalar tablosu); verilmezse yazılmaz\n"
+    "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n"
+    "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n"
+    "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n"
+    "1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
 
 // -------------------- Headless nest: what the import found (headless/uHeadlessNest.cpp).
 inline constexpr const char* ReadAsShapesFormat = "%d şekil dolgulu parça olarak okundu.";
@@ -193,6 +308,44 @@ inline constexpr const char* DxfWrittenFormat = "%d parça (%d nesne) %d levhayl
 inline constexpr const char* LegacyInkscapeUnitsFormat =
     "Çizim Inkscape %s ile yazılmış ve birimi yok; 90 piksel/inç okundu.";
 
+// -------------------- DXF nest (headless/uDxfNest.cpp).
+// Targets refused before any work (also the SVG chain's, headless/uHeadlessNest.cpp).
+inline constexpr const char* OutputIsFolderFormat = "Çıktı yolu bir klasör; bir dosya adı verin: %s";
+inline constexpr const char* OutputFolderMissingFormat = "Çıktı klasörü bulunamadı: %s";
+inline constexpr const char* DxfOutputKindMessage =
+    "DXF çizimin sonucu DXF ya da SVG olarak yazılır; çıkış dosyasının adı .dxf ya da .svg ile bitmelidir.";
+// A drawing with nothing to cut.
+inline constexpr const char* DxfNothingReadableMessage = "Çizimde okunabilir nesne yok.";
+inline constexpr const char* DxfNothingCuttableFormat = "Çizimde kesilebilecek nesne yok; okunmayan nesneler: %s.";
+inline constexpr const char* DxfNotFlatAdvice =
+    " Düz levhadan yalnız XY düzleminde çizilmiş çizgi, yay ve eğriler kesilir; eğik düzlemde ya da "
+    "uzayda (3B) çizilmiş nesneleri CAD programında XY düzlemine çevirip 2B olarak kaydedin.";
+// The layer asked for, then the drawing's layers.
+inline constexpr const char* DxfLayerEmptyFormat = "Katmanda okunabilir nesne yok: %s. Çizimin katmanları: %s.";
+inline constexpr const char* DxfNoClosedContourMessage =
+    "Çizimde kapalı kontur yok; uçları birleşen çizgi ve yaylar ya da kapalı nesneler "
+    "çizin (birleştirme toleransı join= ile ayarlanır).";
+inline constexpr const char* DxfNoUnitNote = "Çizimin birimi verilmemiş ($INSUNITS); milimetre kabul edildi.";
+// The summary of what was read.
+inline constexpr const char* DxfPartsReadFormat = "%zu parça okundu (%td nesne, birim %s).";
+inline constexpr const char* DxfDuplicatesFormat = "%zu üst üste çizilmiş tekrar nesne çıkarıldı:";  // then the entities
+inline constexpr const char* DxfOpenLinesLeftFormat = "%d açık çizgi hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman %s).";
+inline constexpr const char* DxfTextsLeftFormat = "%d yazı hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman %s).";
+inline constexpr const char* DxfNotReadFormat = "%d %s nesnesi okunmadı.";
+// A part without a block, by its number; the place of a part.
+inline constexpr const char* DxfPartNumberFormat = "parça %d";
+inline constexpr const char* DxfPartPlaceFormat = " (katman %s, %s, %s)";
+
+// -------------------- Headless nest: the drawing's page and layers (headless/uHeadlessNest.cpp).
+inline constexpr const char* LayerNotFoundFormat = "Katman bulunamadı: %s. Çizimin katmanları: %s.";
+inline constexpr const char* FirstPageEmptyMessage = "Çizimin ilk sayfasında nesne yok.";
+inline constexpr const char* LayerEmptyFormat = "Katmanda nesne yok: %s.";
+// Before the reason of a refused or failed run on standard error.
+inline constexpr const char* HeadlessErrorPrefix = "Hata: ";
+// The progress line: the stage, the minutes and seconds gone, then the tries when known.
+inline constexpr const char* ProgressElapsedFormat = "%s | Geçen: %.2ld:%.2ld";
+inline constexpr const char* ProgressTriedFormat = " | Denenen: %d / %d";
+
 // -------------------- Inkscape effect (headless/uInkscapeEffect.h).
 inline constexpr const char* EffectMessagePrefix = "Tessarant: ";
 inline constexpr const char* EffectNoSelectionMessage =
@@ -207,5 +360,18 @@ inline constexpr const char* EffectNothingFitsMessage =
     "Hiçbir parça levhaya sığmadı. Levhayı büyütün ya da aralığı ve kenar boşluğunu küçültün.";
 inline constexpr const char* EffectUnplacedNote = "Sonuç çizime eklendi; bazı parçalar levhalara yerleşmedi.";
 inline constexpr const char* EffectOutputFailedMessage = "Yeni belge Inkscape’e yazılamadı.";
+
+// The effect's own parameters: the parameter or the name.
+inline constexpr const char* EffectSettingFormFormat = "Ayar --ad=değer biçiminde verilmelidir: %s.";
+inline constexpr const char* EffectUnknownSettingFormat = "Bilinmeyen ayar: %s.";
+inline constexpr const char* EffectUnexpectedParameterFormat = "Beklenmeyen parametre: %s.";
+inline constexpr const char* TrueFalseSuffix = ": true veya false girin.";  // after the switch's name
+// More names than are shown: the count of the rest.
+inline constexpr const char* MoreNamesFormat = " … (+%zu)";
+
+// -------------------- Selection snapshot, the steps that name a failed automation call (corel/uCorelSelection.cpp).
+inline constexpr const char* ShapePropertiesStepFormat = "Nesne %d özellikleri";
+inline constexpr const char* ShapeObjectDataStepFormat = "Nesne %d / Shape.ObjectData";
+inline constexpr const char* RangeAddStepFormat = "ShapeRange.Add (nesne %d)";
 
 }  // namespace tess

@@ -94,18 +94,18 @@ void RunRequest(const TCorelRequest& Request, TCorelReply& Reply, TRequestContex
             return;
         }
     }
-    throw Exception(FormatText("Unknown worker command %d.", static_cast<int>(Request.Command)));
+    throw EInternalError(FormatText("Unknown worker command %d.", static_cast<int>(Request.Command)));
 }
 
 }  // namespace
 
 std::string NestStageText(TNestStage Stage) {
     switch (Stage) {
-        case nsInitialSearch: return "İlk yerleşim aranıyor";
-        case nsContourSearch: return "Kontur yerleşimi hesaplanıyor";
-        case nsGapFill: return "Kalan boşluklar taranıyor";
-        case nsImprove: return "Yerleşim iyileştiriliyor";
-        case nsVerify: return "Sonuç doğrulanıyor";
+        case nsInitialSearch: return InitialSearchStageText;
+        case nsContourSearch: return ContourSearchStageText;
+        case nsGapFill: return GapFillStageText;
+        case nsImprove: return ImproveStageText;
+        case nsVerify: return VerifyStageText;
     }
     return std::string();
 }

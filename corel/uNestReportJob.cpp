@@ -98,7 +98,7 @@ void CheckReportTarget(const std::string& Path, const std::vector<std::string>& 
     try {
         ResolveWriteTarget(Path);
     } catch (const EFileWriteError& E) {
-        throw EReportError(FormatText(ReportWriteFailedFormat, E.what()));
+        throw EReportError(FormatText(ReportWriteFailedFormat, E.what()), E.Stage(), E.OsError());
     }
 }
 

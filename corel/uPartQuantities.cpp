@@ -6,6 +6,7 @@
 #include <set>
 
 #include "corel/uCorelConnection.h"
+#include "corel/uCorelTexts.h"
 #include "support/uText.h"
 
 namespace tess {
@@ -15,7 +16,7 @@ namespace {
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
 
 std::string Invalid(const std::string& What, const std::string& Text) {
-    return What + ": " + Quoted(Text) + " geçersiz. " + QuantityRuleText;
+    return FormatText(QuantityInvalidFormat, What.c_str(), Text.c_str()) + QuantityRuleText;
 }
 
 constexpr const char* CopiesName = "copies";
@@ -46,8 +47,7 @@ std::int32_t ParseQuantity(const std::string& Text, const std::string& What) {
 TQuantityRequest ParseQuantityRequest(const std::string& Value) {
     TQuantityRequest R;
     if (Trim(Value).empty())
-        throw EQuantityError(std::string(CopiesName) + " için bir adet (copies=5) ya da KİMLİK:ADET listesi "
-                                                        "(copies=plaka:5,flanş:2) gerekiyor.");
+        throw EQuantityError(FormatText(CopiesEmptyFormat, CopiesName));
     if (Value.find(':') == std::string::npos) {
         R.ForEveryPart = true;
         R.Copies = ParseQuantity(Value, CopiesName);
@@ -60,19 +60,16 @@ TQuantityRequest ParseQuantityRequest(const std::string& Value) {
         const std::string Raw = Value.substr(Start, Comma == std::string::npos ? std::string::npos : Comma - Start);
         const std::string Entry = Trim(Raw);
         if (Entry.empty())
-            throw EQuantityError(std::string(CopiesName) + ": boş bir giriş var; girişler KİMLİK:ADET biçiminde, "
-                                                            "virgülle ayrılmış olmalıdır.");
+            throw EQuantityError(FormatText(CopiesEmptyEntryFormat, CopiesName));
         const std::size_t Colon = Entry.rfind(':');
         if (Colon == std::string::npos)
-            throw EQuantityError(std::string(CopiesName) + ": " + Quoted(Entry) +
-                                 " KİMLİK:ADET biçiminde değil; bir adet bütün parçalar için tek başına verilir "
-                                 "(copies=5).");
+            throw EQuantityError(FormatText(CopiesEntryFormFormat, CopiesName, Entry.c_str()));
         TQuantityEntry E;
         E.Key = Trim(Entry.substr(0, Colon));
-        if (E.Key.empty()) throw EQuantityError(std::string(CopiesName) + ": " + Quoted(Entry) + " içinde kimlik yok.");
-        E.Copies = ParseQuantity(Entry.substr(Colon + 1), std::string(CopiesName) + " (" + E.Key + ")");
+        if (E.Key.empty()) throw EQuantityError(FormatText(CopiesNoKeyFormat, CopiesName, Entry.c_str()));
+        E.Copies = ParseQuantity(Entry.substr(Colon + 1), FormatText(CopiesKeyWhatFormat, CopiesName, E.Key.c_str()));
         if (!Keys.insert(E.Key).second)
-            throw EQuantityError(std::string(CopiesName) + ": " + Quoted(E.Key) + " iki kez verildi.");
+            throw EQuantityError(FormatText(CopiesKeyTwiceFormat, CopiesName, E.Key.c_str()));
         R.Entries.push_back(E);
         if (Comma == std::string::npos) break;
         Start = Comma + 1;
@@ -83,12 +80,11 @@ TQuantityRequest ParseQuantityRequest(const std::string& Value) {
 void CheckJobCopies(const std::vector<std::int32_t>& Copies) {
     std::int64_t Total = 0;
     for (const std::int32_t C : Copies) {
-        if (C < 1 || C > MaxPartCopies) throw EQuantityError(Invalid("Adet", std::to_string(C)));
+        if (C < 1 || C > MaxPartCopies) throw EQuantityError(Invalid(QuantityWhat, std::to_string(C)));
         Total += C;
     }
     if (Total > MaxJobCopies)
-        throw EQuantityError("Toplam adet " + std::to_string(Total) + "; bir işte en fazla " +
-                             std::to_string(MaxJobCopies) + " parça yerleştirilebilir.");
+        throw EQuantityError(FormatText(JobCopiesFormat, static_cast<long long>(Total), static_cast<long long>(MaxJobCopies)));
 }
 
 std::vector<std::int32_t> ResolveQuantities(const TQuantityRequest& Request, const std::vector<TQuantitySubject>& Parts) {
@@ -104,15 +100,14 @@ std::vector<std::int32_t> ResolveQuantities(const TQuantityRequest& Request, con
             Named = true;
             if (SetBy[I] && SetBy[I]->Copies != E.Copies) {
                 const std::string Name = Names.empty() ? std::string() : Names.front();
-                throw EQuantityError(std::string(CopiesName) + ": " + Quoted(SetBy[I]->Key) + " ve " + Quoted(E.Key) +
-                                     " aynı parçayı (" + Quoted(Name) + ") farklı adetlerle adlandırıyor.");
+                throw EQuantityError(
+                    FormatText(CopiesKeysDisagreeFormat, CopiesName, SetBy[I]->Key.c_str(), E.Key.c_str(), Name.c_str()));
             }
             SetBy[I] = &E;
             Copies[I] = E.Copies;
         }
         if (!Named)
-            throw EQuantityError(std::string(CopiesName) + ": " + Quoted(E.Key) +
-                                 " hiçbir parçanın adı ya da kimliği değil.");
+            throw EQuantityError(FormatText(CopiesKeyUnknownFormat, CopiesName, E.Key.c_str()));
     }
     CheckJobCopies(Copies);
     return Copies;
@@ -139,10 +134,11 @@ void ApplyShapeObjectData(TCorelShapeInfo& Info, const std::vector<std::pair<std
         } else if (Field == QuantityDataField) {
             std::int32_t Copies = 0;
             if (!TryParseQuantity(Value, Copies)) {
-                std::string Shape = "Nesne " + std::to_string(Position) + " (" +
-                                    (Info.Name.empty() ? "ID " + std::to_string(Info.StaticID) : Quoted(Info.Name));
-                if (!Info.LayerName.empty()) Shape += ", katman " + Info.LayerName;
-                throw ECorelError(Shape + "): " + QuantityDataField + "=" + Quoted(Value) + " geçersiz. " +
+                std::string Shape = FormatText(QuantityShapeFormat, Position) +
+                                    (Info.Name.empty() ? FormatText(QuantityShapeIdFormat, static_cast<int>(Info.StaticID))
+                                                       : Quoted(Info.Name));
+                if (!Info.LayerName.empty()) Shape += FormatText(QuantityShapeLayerFormat, Info.LayerName.c_str());
+                throw ECorelError(Shape + FormatText(QuantityDataInvalidFormat, QuantityDataField, Value.c_str()) +
                                   QuantityRuleText);
             }
             Info.Copies = Copies;
@@ -165,8 +161,7 @@ std::vector<TQuantitySubject> QuantitySubjects(const TCorelSelectionInfo& Info) 
 
 std::vector<TNestPart> ExpandCopies(const std::vector<TNestPart>& Parts, const std::vector<std::int32_t>& Copies) {
     if (Copies.size() != Parts.size())
-        throw EQuantityError("Adet listesi seçimle eşleşmiyor (" + std::to_string(Copies.size()) + " adet, " +
-                             std::to_string(Parts.size()) + " nesne). Seçimi yeniden okuyun.");
+        throw EQuantityError(FormatText(CopiesMismatchFormat, Copies.size(), Parts.size()));
     CheckJobCopies(Copies);
     std::vector<TNestPart> Out;
     std::size_t Total = 0;

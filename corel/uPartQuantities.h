@@ -43,9 +43,9 @@ inline constexpr const char* IdDataField = "id";
 
 // A quantity that is not a whole number from 1 to MaxPartCopies, a copies= value that does not read, a
 // key that names no part, a key given twice, or a job beyond MaxJobCopies parts.
-class EQuantityError : public Exception {
+class EQuantityError : public ESettingsError {
 public:
-    using Exception::Exception;
+    using ESettingsError::ESettingsError;
     std::string ClassName() const override { return "EQuantityError"; }
 };
 

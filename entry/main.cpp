@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "entry/uExecutableFolder.h"
+#include "entry/uProgramTexts.h"
+#include "geometry/uGeometryTypes.h"
 #include "headless/uHeadlessNest.h"
 #include "headless/uInkscapeEffect.h"
-#include "entry/uExecutableFolder.h"
-#include "geometry/uGeometryTypes.h"
 #include "selftest/uNestJobDiagnostics.h"
 #include "selftest/uSelfTest.h"
 #include "support/uProgramSwitches.h"
@@ -48,13 +49,14 @@ int main(int argc, char** argv) {
 #ifdef TESSARANT_HAS_UI
         return tess::RunMainWindow(argc, argv);
 #else
-        std::puts("Tessarant: the window is not part of this build; use -self-test.");
+        std::puts(tess::NoWindowBuildText);
         return 0;
 #endif
     } catch (const tess::Exception& E) {
-        std::fprintf(stderr, "Unhandled exception %s: %s\n", E.ClassName().c_str(), E.Message().c_str());
+        std::fprintf(stderr, tess::UnhandledExceptionFormat, E.ClassName().c_str(), E.Message().c_str());
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "Unhandled exception: %s\n", E.what());
+        std::fprintf(stderr, tess::UnhandledFailureFormat, E.what());
     }
-    return 2;
+    // A failure: 2 is the headless nest's "written, with parts left over".
+    return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
@@ -17,7 +18,7 @@ struct TFlattener {
 
     void Add(const TPointD& P) {
         if (Points.size() >= static_cast<size_t>(MaxFlattenPoints))
-            throw EGeometryError("Poligonlaştırma köşe sınırı aşıldı; toleransı artırın.");
+            throw EGeometryError(FlattenVertexLimitMessage);
         Points.push_back(P);
     }
 
@@ -32,7 +33,7 @@ struct TFlattener {
             return;
         }
         if (Depth >= MaxFlattenDepth)
-            throw EGeometryError("İstenen Bézier toleransı derinlik sınırında sağlanamadı.");
+            throw EGeometryError(FlattenDepthLimitMessage);
         const TPointD AB = Mid(A, B);
         const TPointD BC = Mid(B, C);
         const TPointD CD = Mid(C, D);
@@ -47,9 +48,9 @@ struct TFlattener {
 }  // namespace
 
 TPolygonD FlattenPath(const std::vector<TCurveSegment>& Segments, double Tolerance, bool Closed) {
-    EnsureFinite(Tolerance, "Poligonlaştırma toleransı");
-    if (Tolerance <= 0) throw EGeometryError("Poligonlaştırma toleransı pozitif olmalıdır.");
-    if (Segments.empty()) throw EGeometryError("Eğri boş.");
+    EnsureFinite(Tolerance, BezierToleranceCaption);
+    if (Tolerance <= 0) throw EGeometryError(BezierToleranceMessage);
+    if (Segments.empty()) throw EGeometryError(EmptyCurveMessage);
 
     TFlattener F;
     F.Tolerance = Tolerance;
@@ -59,7 +60,7 @@ TPolygonD FlattenPath(const std::vector<TCurveSegment>& Segments, double Toleran
         EnsureCoordinate(S.P0);
         EnsureCoordinate(S.P3);
         if ((Closed || I + 1 < N) && PointDistance(S.P3, Segments[(I + 1) % N].P0) > GeometryEpsilon)
-            throw EGeometryError("Eğri açık veya segmentler birbirine bağlı değil.");
+            throw EGeometryError(CurveNotJoinedMessage);
         if (I == 0) F.Add(S.P0);
         if (S.Kind == skLine) {
             F.Add(S.P3);

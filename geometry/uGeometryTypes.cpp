@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/uGeometryTexts.h"
+
 namespace tess {
 
 TPointD MakePointD(double X, double Y) { return TPointD{X, Y}; }
@@ -14,14 +16,14 @@ TPolygonD MakePolygon(const std::vector<TPointD>& Points, bool Closed) {
 }
 
 void EnsureFinite(double Value, const std::string& Name) {
-    if (!std::isfinite(Value)) throw EGeometryError(Name + ": sonlu bir sayı gerekiyor.");
+    if (!std::isfinite(Value)) throw EGeometryError(Name + NotFiniteSuffix);
 }
 
 void EnsureCoordinate(const TPointD& P) {
     EnsureFinite(P.X, "X");
     EnsureFinite(P.Y, "Y");
     if (std::fabs(P.X) > MaxCoordinateMM || std::fabs(P.Y) > MaxCoordinateMM)
-        throw EGeometryError("Koordinat desteklenen ±1.000.000 mm aralığı dışında.");
+        throw EGeometryError(CoordinateRangeMessage);
 }
 
 }  // namespace tess

@@ -1,4 +1,5 @@
-// Geometry records, the exception classes and the numeric guards every geometry input passes.
+// Geometry records and the numeric guards every geometry input passes; the exception classes come
+// from support/uErrors.h.
 #pragma once
 
 #include <algorithm>
@@ -6,27 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/uErrors.h"
+
 namespace tess {
-
-// The general exception class: a message and a class name the logs print as "ClassName: message".
-class Exception : public std::exception {
-public:
-    explicit Exception(std::string message) : FMessage(std::move(message)) {}
-    ~Exception() override = default;
-    const char* what() const noexcept override { return FMessage.c_str(); }
-    const std::string& Message() const noexcept { return FMessage; }
-    virtual std::string ClassName() const { return "Exception"; }
-
-private:
-    std::string FMessage;
-};
-
-// Every geometry, settings and audit failure.
-class EGeometryError : public Exception {
-public:
-    using Exception::Exception;
-    std::string ClassName() const override { return "EGeometryError"; }
-};
 
 struct TPointD {
     double X = 0.0;

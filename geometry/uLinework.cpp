@@ -12,6 +12,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
@@ -29,7 +30,7 @@ void SilentHandler(const char*, void*) {}
 struct TGeos {
     GEOSContextHandle_t H = GEOS_init_r();
     TGeos() {
-        if (!H) throw EGeometryError("GEOS başlatılamadı.");
+        if (!H) throw EGeometryError(GeosStartFailedMessage);
         GEOSContext_setNoticeMessageHandler_r(H, SilentHandler, nullptr);
         GEOSContext_setErrorMessageHandler_r(H, SilentHandler, nullptr);
     }
@@ -47,7 +48,7 @@ struct TGeomDeleter {
 using TGeom = std::unique_ptr<GEOSGeometry, TGeomDeleter>;
 
 TGeom Own(const TGeos& G, GEOSGeometry* P) {
-    if (!P) throw EGeometryError("Çizgiler bölgelere ayrılamadı (GEOS).");
+    if (!P) throw EGeometryError(PolygonizeFailedMessage);
     return TGeom(P, TGeomDeleter{G.H});
 }
 
@@ -349,9 +350,9 @@ bool IsMarkLayer(const std::string& LayerName) {
 TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLineworkOptions& Options) {
     const double Tol = Options.JoinTolerance;
     if (!std::isfinite(Tol) || Tol < MinJoinToleranceMM || Tol > MaxJoinToleranceMM)
-        throw EGeometryError("Birleştirme toleransı 0 ile 1 mm arasında olmalıdır.");
+        throw EGeometryError(LineworkJoinToleranceMessage);
     if (!std::isfinite(Options.DefectSize) || Options.DefectSize < 0)
-        throw EGeometryError("Kusur boyu sıfır ya da pozitif olmalıdır.");
+        throw EGeometryError(DefectSizeMessage);
     TLineworkResult R;
     const std::size_t N = Pieces.size();
     std::vector<TPolygonD> P(N);
@@ -402,7 +403,7 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
         GEOSGeometry* L = Seq ? GEOSGeom_createLineString_r(G.H, Seq) : nullptr;
         if (!L) {
             FreeLines();
-            throw EGeometryError("Çizgiler bölgelere ayrılamadı (GEOS).");
+            throw EGeometryError(PolygonizeFailedMessage);
         }
         Lines.push_back(L);
     }
@@ -454,7 +455,7 @@ TLineworkResult BuildLinework(const std::vector<TLinePiece>& Pieces, const TLine
             void operator()(GEOSSTRtree* T) const { GEOSSTRtree_destroy_r(H, T); }
         };
         std::unique_ptr<GEOSSTRtree, TTreeDeleter> Tree(GEOSSTRtree_create_r(G.H, 10), TTreeDeleter{G.H});
-        if (!Tree) throw EGeometryError("Çizgiler bölgelere ayrılamadı (GEOS).");
+        if (!Tree) throw EGeometryError(PolygonizeFailedMessage);
         std::vector<TGeom> Boxes;
         Boxes.reserve(ByMinX.size());
         for (std::size_t& I : ByMinX) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/uAffine.h"
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uTolerances.h"
 
 namespace tess {
@@ -120,7 +121,7 @@ TPolygonD TranslatePolygon(const TPolygonD& Polygon, double DX, double DY) {
 }
 
 TPolygonD RotatePolygon(const TPolygonD& Polygon, double AngleDeg, const TPointD& Center) {
-    EnsureFinite(AngleDeg, "Açı");
+    EnsureFinite(AngleDeg, AngleCaption);
     EnsureCoordinate(Center);
     const TSinCos T = SinCosDegrees(AngleDeg);
     const double S = T.Sin;

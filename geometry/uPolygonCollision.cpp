@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
@@ -245,7 +246,7 @@ bool TRegionCollisionIndex::PointInsideMaterial(const TPointD& P) const {
         }
         return false;
     });
-    if (Walk == TWalk::TooDeep) throw EGeometryError("Çarpışma ağacı beklenenden derin.");
+    if (Walk == TWalk::TooDeep) throw EGeometryError(CollisionTreeDepthMessage);
     return !OnEdge && Inside;
 }
 
@@ -279,9 +280,9 @@ bool TRegionCollisionIndex::HasVertexDeepInside(const TPolygonRegion& Region, co
     return false;
 }
 
-bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const {
+bool TRegionCollisionIndex::Collides(const TPolygonRegion& Region, double ClearanceMM, TContact Contact) const {
     if (FEdges.empty() || Region.Contours.empty()) return false;
-    if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(FRegion, Region);
+    if (Contact == TContact::Allowed && ClearanceMM == 0.0) return RegionsOverlap(FRegion, Region);
 
     const double Margin = ProbeMargin(ClearanceMM);
     for (const auto& C : Region.Contours) {
@@ -324,9 +325,9 @@ bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B) {
 }
 
 bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,
-                              bool AllowContact) {
+                              TContact Contact) {
     if (A.Contours.empty() || B.Contours.empty()) return false;
-    if (AllowContact && ClearanceMM == 0.0) return RegionsOverlap(A, B);
+    if (Contact == TContact::Allowed && ClearanceMM == 0.0) return RegionsOverlap(A, B);
 
     const double Margin = ProbeMargin(ClearanceMM);
     // The margin goes onto B's boxes, as the index puts it onto the probe's, so that both give the
@@ -351,12 +352,12 @@ bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, 
 }
 
 bool RegionsCollide(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM) {
-    EnsureFinite(ClearanceMM, "Parça aralığı");
+    EnsureFinite(ClearanceMM, CollisionClearanceCaption);
     if (ClearanceMM < 0.0 || ClearanceMM > MaxCollisionClearanceMM)
-        throw EGeometryError("Parça aralığı 0..1.000.000 mm aralığında olmalıdır.");
+        throw EGeometryError(CollisionClearanceRangeMessage);
     const TPolygonRegion RA = Rebuilt(A);
     const TPolygonRegion RB = Rebuilt(B);
-    return RegionsCollideExhaustive(RA, RB, ClearanceMM, false);
+    return RegionsCollideExhaustive(RA, RB, ClearanceMM, TContact::Forbidden);
 }
 
 double RegionDistance(const TPolygonRegion& A, const TPolygonRegion& B) {

@@ -5,14 +5,22 @@
 // slack), or when the first vertex of an outer contour or island of either region lies strictly
 // inside the material of the other. A region lying in a true hole of another does not collide as
 // long as its edges keep the clearance. With contact allowed and clearance exactly 0, only an
-// overlap of positive area counts (RegionsOverlap).
+// overlap of positive area counts (RegionsOverlap). Placed parts are judged by PartsCollide
+// (nesting/uNestRules.h), which asks these tests.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/uGeometryTypes.h"
 
 namespace tess {
+
+// Whether two regions may touch at clearance exactly 0.
+enum class TContact : std::uint8_t {
+    Forbidden,  // touching (edges within GeometryEpsilon) collides at every clearance
+    Allowed,    // at clearance 0 only an overlap of positive area collides; above 0 as Forbidden
+};
 
 // An edge tree over one validated region (typically the material already placed on a sheet),
 // answering Collides for probe regions. Built once; Collides only reads it, so one index may
@@ -44,7 +52,7 @@ public:
 
     // True when the probe region collides with the indexed region. ClearanceMM is not validated
     // here; callers pass a value that already passed the settings or RegionsCollide checks.
-    bool Collides(const TPolygonRegion& Region, double ClearanceMM, bool AllowContact) const;
+    bool Collides(const TPolygonRegion& Region, double ClearanceMM, TContact Contact) const;
 
     // True when some vertex of Region, moved by Shift, lies inside the indexed material and
     // farther than Depth (> 0) from every edge of it. Then the materials overlap with positive
@@ -84,7 +92,7 @@ bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B);
 // The same answer as an index built over A asked about B, without a tree. Both regions must
 // already be valid.
 bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,
-                              bool AllowContact);
+                              TContact Contact);
 
 // Checks ClearanceMM (finite, 0..MaxCoordinateMM), rebuilds both regions and tests them without
 // allowing contact. Raises EGeometryError for a bad clearance or an invalid region.

@@ -8,8 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "geometry/uGeometryTexts.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uTolerances.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -164,7 +166,7 @@ namespace {
 // The checks before the edge pairs, shared by both forms: closed, finite, the repeated closing vertex
 // dropped, three vertices at least.
 TPolygonD PrepareContour(const TPolygonD& Polygon) {
-    if (!Polygon.Closed) throw EGeometryError("Açık eğri kapalı bir parça olarak kullanılamaz.");
+    if (!Polygon.Closed) throw EGeometryError(OpenContourMessage);
     TPolygonD Result;
     Result.Points = Polygon.Points;
     Result.Closed = true;
@@ -173,7 +175,7 @@ TPolygonD PrepareContour(const TPolygonD& Polygon) {
     // A closing vertex that repeats the first one is dropped once; a second repetition stays and
     // is reported by the edge tests below.
     if (V.size() > 1 && PointDistance(V.front(), V.back()) <= GeometryEpsilon) V.pop_back();
-    if (V.size() < 3) throw EGeometryError("Kontur en az üç köşe içermelidir.");
+    if (V.size() < 3) throw EGeometryError(TooFewVerticesMessage);
     return Result;
 }
 
@@ -197,18 +199,17 @@ TVertexFault VertexFault(const std::vector<TPointD>& V, int I) {
 }
 
 [[noreturn]] void ThrowVertexFault(TVertexFault F, int I) {
-    if (F == vfZeroLength) throw EGeometryError("Sıfır uzunluklu kenar: " + std::to_string(I) + ".");
-    throw EGeometryError("Konturda geriye katlanan kenar var.");
+    if (F == vfZeroLength) throw EGeometryError(FormatText(ZeroLengthEdgeFormat, I));
+    throw EGeometryError(FoldedEdgeMessage);
 }
 
 [[noreturn]] void ThrowSelfContact(int I, int J) {
-    throw EGeometryError("Kontur kendiyle kesişiyor veya temas ediyor: kenar " + std::to_string(I) + " / " +
-                         std::to_string(J) + ".");
+    throw EGeometryError(FormatText(SelfContactFormat, I, J));
 }
 
 void CheckArea(const TPolygonD& P) {
     if (std::fabs(PolygonSignedArea(P)) <= GeometryAreaToleranceMM2)
-        throw EGeometryError("Konturun alanı sıfır veya sayısal toleransın altında.");
+        throw EGeometryError(ZeroAreaMessage);
 }
 
 // For every contour K, the other contours whose inside holds K's first vertex, in increasing order: a
@@ -352,8 +353,7 @@ TPolygonRegion BuildRegion(const TPolygonArray& Polygons) {
             }
         });
     if (BestJ < Count)
-        throw EGeometryError("Konturlar kesişiyor veya temas ediyor: " + std::to_string(BestJ) + " / " +
-                             std::to_string(BestK) + ".");
+        throw EGeometryError(FormatText(ContoursContactFormat, BestJ, BestK));
 
     // The parent of a contour is the smallest larger contour that holds it. Contours no longer touch,
     // so the first vertex alone decides on which side of another contour a contour lies.
@@ -372,7 +372,7 @@ TPolygonRegion BuildRegion(const TPolygonArray& Polygons) {
         int Depth = 0;
         for (int P = C.ParentIndex; P >= 0; P = Region.Contours[P].ParentIndex) {
             ++Depth;
-            if (Depth > Count) throw EGeometryError("Döngüsel kontur topolojisi.");
+            if (Depth > Count) throw EGeometryError(CyclicTopologyMessage);
         }
         C.Depth = Depth;
         C.IsHole = (Depth % 2) != 0;

@@ -97,7 +97,7 @@ std::vector<TPointD> SimplifyClosedContour(const std::vector<TPointD>& Points, d
 
 TPolygonRegion SimplifyRegionOutward(const TPolygonRegion& Region, double Tolerance) {
     EnsureFinite(Tolerance, SimplifyToleranceCaption);
-    if (Tolerance <= 0.0) throw EGeometryError(std::string(SimplifyToleranceCaption) + " pozitif olmalıdır.");
+    if (Tolerance <= 0.0) throw EGeometryError(SimplifyToleranceMessage);
     if (Region.Contours.empty()) return Region;
 
     // Outer contours run counter-clockwise and holes clockwise, so the non-zero union of the simplified

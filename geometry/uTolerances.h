@@ -24,8 +24,9 @@ inline constexpr double RoundingRelativeEpsilon = 1e-12;
 // Slack of every position, border and score comparison of the placement pass, the sheet search and
 // the audit (mm; the score ties on usage and area use the same number).
 inline constexpr double PositionToleranceMM = GeometryEpsilon;
-// Extra spacing the placement pass adds between parts when Clearance > FineClearanceMM; it keeps
-// committed positions strictly clear of floating-point contact. The audit does not add it (mm).
+// Extra spacing the searches add between parts (the slack policies of RequiredPartSpacing in
+// nesting/uNestRules.h); it keeps committed positions strictly clear of floating-point contact.
+// The audit does not add it (mm).
 inline constexpr double PlacementGapSlackMM = 0.00001;
 // Relative shrink of every inscribed circle's radius, so that the circles stay strictly inside.
 inline constexpr double InscribedRadiusShrinkRelative = RelativeEpsilon;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "corel/uCorelSelection.h"
+#include "corel/uCorelTexts.h"
 #include "corel/uCorelWorker.h"
 #include "corel/uNestReportJob.h"
 #include "corel/uPartQuantities.h"
@@ -42,7 +43,8 @@ std::string NameEntities(const TDxfDrawing& D, const std::vector<int>& Entities)
     std::string T;
     for (std::size_t I = 0; I < Entities.size() && I < MaxNamedEntities; ++I)
         T += "\n  " + DxfEntityDescription(D.Entities[static_cast<std::size_t>(Entities[I])]);
-    if (Entities.size() > MaxNamedEntities) T += "\n  … ve " + std::to_string(Entities.size() - MaxNamedEntities) + " nesne daha.";
+    if (Entities.size() > MaxNamedEntities)
+        T += "\n" + FormatText(MoreShapesFormat, static_cast<int>(Entities.size() - MaxNamedEntities));
     return T;
 }
 
@@ -67,16 +69,16 @@ TDxfEntity FrameEntity(const std::string& Layer, double X0, double Y0, double W,
 
 std::string PartLabel(const TDxfParts& P, int Index) {
     const TDxfPartSource& S = P.Sources[static_cast<std::size_t>(Index)];
-    std::string T = S.Block.empty() ? "parça " + std::to_string(Index + 1) : "\"" + S.Block + "\"";
-    T += " (katman " + S.Layer + ", " + Num(S.Position.X) + ", " + Num(S.Position.Y) + ")";
+    std::string T = S.Block.empty() ? FormatText(DxfPartNumberFormat, Index + 1) : "\"" + S.Block + "\"";
+    T += FormatText(DxfPartPlaceFormat, S.Layer.c_str(), Num(S.Position.X).c_str(), Num(S.Position.Y).c_str());
     return T;
 }
 
 void CheckTarget(const std::string& Path) {
     std::error_code Ec;
-    if (fs::is_directory(Path, Ec)) throw EHeadlessNestError("Çıktı yolu bir klasör; bir dosya adı verin: " + Path);
+    if (fs::is_directory(Path, Ec)) throw EHeadlessNestError(FormatText(OutputIsFolderFormat, Path.c_str()));
     const fs::path Parent = fs::absolute(Path, Ec).parent_path();
-    if (!Ec && !fs::is_directory(Parent, Ec)) throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
+    if (!Ec && !fs::is_directory(Parent, Ec)) throw EHeadlessNestError(FormatText(OutputFolderMissingFormat, Parent.string().c_str()));
     try {
         ResolveWriteTarget(Path);
     } catch (const EFileWriteError& E) {
@@ -135,17 +137,15 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
             Held += (Held.empty() ? "" : ", ") + std::to_string(Count) + " " + Type;
             NotFlat = NotFlat || DxfSkippedNotFlat(Type);
         }
-        if (Held.empty()) throw EHeadlessNestError("Çizimde okunabilir nesne yok.");
-        std::string Text = "Çizimde kesilebilecek nesne yok; okunmayan nesneler: " + Held + ".";
-        if (NotFlat)
-            Text += " Düz levhadan yalnız XY düzleminde çizilmiş çizgi, yay ve eğriler kesilir; eğik düzlemde ya da "
-                    "uzayda (3B) çizilmiş nesneleri CAD programında XY düzlemine çevirip 2B olarak kaydedin.";
+        if (Held.empty()) throw EHeadlessNestError(DxfNothingReadableMessage);
+        std::string Text = FormatText(DxfNothingCuttableFormat, Held.c_str());
+        if (NotFlat) Text += DxfNotFlatAdvice;
         throw EHeadlessNestError(Text);
     }
     if (!LayerName.empty() && Pieces.empty() && Texts.empty()) {
         std::string Names;
         for (const std::string& N : LayerNames) Names += (Names.empty() ? "" : ", ") + N;
-        throw EHeadlessNestError("Katmanda okunabilir nesne yok: " + LayerName + ". Çizimin katmanları: " + Names + ".");
+        throw EHeadlessNestError(FormatText(DxfLayerEmptyFormat, LayerName.c_str(), Names.c_str()));
     }
 
     TLineworkOptions Options;
@@ -160,8 +160,7 @@ TDxfParts BuildDxfParts(const TDxfDrawing& Drawing, double FlattenToleranceMM, d
     for (const int P : L.Duplicates) R.Duplicates.push_back(EntityOf(P));
     R.Repaired = static_cast<int>(L.RepairedParts.size());
     if (L.Parts.empty())
-        throw EHeadlessNestError("Çizimde kapalı kontur yok; uçları birleşen çizgi ve yaylar ya da kapalı nesneler "
-                                 "çizin (birleştirme toleransı join= ile ayarlanır).");
+        throw EHeadlessNestError(DxfNoClosedContourMessage);
 
     // Texts go with the part they stand on.
     std::vector<int> TextOwner(Texts.size(), -1);
@@ -325,14 +324,13 @@ std::vector<TDxfDrawing> BuildOutlineDxfResult(const TNestResult& Result, const 
 int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::ostream& Out, std::ostream& Err) {
     const bool Svg = LowerAscii(fs::path(O.OutputPath).extension().string()) == ".svg";
     if (!IsDxfPath(O.OutputPath) && !Svg)
-        throw EHeadlessNestError("DXF çizimin sonucu DXF ya da SVG olarak yazılır; çıkış dosyasının adı .dxf ya da "
-                                 ".svg ile bitmelidir.");
+        throw EHeadlessNestError(DxfOutputKindMessage);
     CheckTarget(O.OutputPath);
     const auto Started = std::chrono::steady_clock::now();
-    Err << "Geometri okunuyor\n";
+    Err << ReadStageText << "\n";
     const TDxfDrawing Drawing = ReadDxfFile(O.InputPath);
     if (!Drawing.InsUnitsGiven || Drawing.InsUnits == 0)
-        Err << "Çizimin birimi verilmemiş ($INSUNITS); milimetre kabul edildi.\n";
+        Err << DxfNoUnitNote << "\n";
     TDxfParts Parts = BuildDxfParts(Drawing, O.Settings.EffectiveFlattenTolerance(),
                                     O.JoinGiven ? O.JoinTolerance : DefaultJoinToleranceMM, O.LayerName);
     // Quantities: copies= for every part, or by block name (a part drawn as one block) or layer name.
@@ -348,18 +346,19 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
     const auto Read = O.LayerName.empty() ? static_cast<std::ptrdiff_t>(Drawing.Entities.size())
                                           : std::count_if(Drawing.Entities.begin(), Drawing.Entities.end(),
                                                           [&](const TDxfEntity& E) { return E.Layer == O.LayerName; });
-    Out << Parts.Parts.size() << " parça okundu (" << Read << " nesne, birim " << DxfUnitName(Drawing.InsUnits)
-        << ").\n";
+    Out << FormatText(DxfPartsReadFormat, Parts.Parts.size(), static_cast<std::ptrdiff_t>(Read),
+                      DxfUnitName(Drawing.InsUnits).c_str())
+        << "\n";
     if (!Parts.Duplicates.empty())
-        Out << Parts.Duplicates.size() << " üst üste çizilmiş tekrar nesne çıkarıldı:" << NameEntities(Parts.Drawing, Parts.Duplicates)
+        Out << FormatText(DxfDuplicatesFormat, Parts.Duplicates.size()) << NameEntities(Parts.Drawing, Parts.Duplicates)
             << '\n';
     if (Parts.Repaired > 0) Out << FormatText(DefectsRepairedFormat, Parts.Repaired) << '\n';
     for (const auto& [Layer, Count] : Parts.LeftOutByLayer)
-        Out << Count << " açık çizgi hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
+        Out << FormatText(DxfOpenLinesLeftFormat, Count, Layer.c_str()) << "\n";
     for (const auto& [Layer, Count] : Parts.TextsLeftOutByLayer)
-        Out << Count << " yazı hiçbir parçanın üzerinde değil, dışarıda bırakıldı (katman " << Layer << ").\n";
+        Out << FormatText(DxfTextsLeftFormat, Count, Layer.c_str()) << "\n";
     for (const auto& [Type, Count] : Drawing.Skipped)
-        Out << Count << " " << Type << " nesnesi okunmadı.\n";
+        Out << FormatText(DxfNotReadFormat, Count, Type.c_str()) << "\n";
     for (const auto& [Type, Count] : Drawing.OwnPlane)
         Out << FormatText(OwnPlaneFormat, Count, Type.c_str()) << '\n';
     Out.flush();
@@ -412,7 +411,8 @@ int RunDxfNest(const THeadlessNestOptions& O, const TNestCancel& Cancel, std::os
         TCorelSelectionInfo Info;
         for (std::size_t I = 0; I < Parts.Sources.size(); ++I) {
             TCorelShapeInfo Shape;
-            Shape.Name = Parts.Sources[I].Block.empty() ? "parça " + std::to_string(I + 1) : Parts.Sources[I].Block;
+            Shape.Name = Parts.Sources[I].Block.empty() ? FormatText(DxfPartNumberFormat, static_cast<int>(I + 1))
+                                                     : Parts.Sources[I].Block;
             Shape.LayerName = Parts.Sources[I].Layer;
             Info.Shapes.push_back(Shape);
         }

@@ -89,8 +89,8 @@ private:
         FEmitted = true;
         FLast = Now;
         const long S = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Now - FStart).count());
-        std::string Text = FormatText("%s | Geçen: %.2ld:%.2ld", FStage.c_str(), S / 60, S % 60);
-        if (FTotal > 0) Text += FormatText(" | Denenen: %d / %d", FDone, FTotal);
+        std::string Text = FormatText(ProgressElapsedFormat, FStage.c_str(), S / 60, S % 60);
+        if (FTotal > 0) Text += FormatText(ProgressTriedFormat, FDone, FTotal);
         Line(Text);
     }
 
@@ -125,10 +125,10 @@ extern "C" void HandleInterrupt(int) { GInterrupted.store(true); }
 void CheckOutputTarget(const THeadlessNestOptions& O) {
     std::error_code Ec;
     if (fs::is_directory(O.OutputPath, Ec))
-        throw EHeadlessNestError("Çıktı yolu bir klasör; bir dosya adı verin: " + O.OutputPath);
+        throw EHeadlessNestError(FormatText(OutputIsFolderFormat, O.OutputPath.c_str()));
     fs::path Parent = fs::absolute(O.OutputPath, Ec).parent_path();
     if (!Ec && !fs::is_directory(Parent, Ec))
-        throw EHeadlessNestError("Çıktı klasörü bulunamadı: " + Parent.string());
+        throw EHeadlessNestError(FormatText(OutputFolderMissingFormat, Parent.string().c_str()));
     // A device, FIFO or socket as OUT (or as the target of a link OUT names) is refused before any work.
     try {
         ResolveWriteTarget(O.OutputPath);
@@ -316,11 +316,11 @@ int SelectPageShapes(const TVariant& Application, const TVariant& Document, cons
         for (int I = 1; I <= Count; ++I) Range.Call("Add", {Shapes.Get("Item", {I})});
     }
     if (!LayerFound)
-        throw EHeadlessNestError("Katman bulunamadı: " + LayerName + ". Çizimin katmanları: " + Names + ".");
+        throw EHeadlessNestError(FormatText(LayerNotFoundFormat, LayerName.c_str(), Names.c_str()));
     const int Selected = Range.Get("Count").AsInteger();
     if (Selected == 0)
-        throw EHeadlessNestError(LayerName.empty() ? std::string("Çizimin ilk sayfasında nesne yok.")
-                                                   : "Katmanda nesne yok: " + LayerName + ".");
+        throw EHeadlessNestError(LayerName.empty() ? std::string(FirstPageEmptyMessage)
+                                                   : FormatText(LayerEmptyFormat, LayerName.c_str()));
     Range.Call("CreateSelection");
     return Selected;
 }
@@ -343,7 +343,7 @@ int RunHeadlessNest(const std::vector<std::string>& Params, std::ostream& Out, s
         return RunChain(O, [] { return GInterrupted.load(); }, Out, Err);
     } catch (...) {
         // The worker's text of a failure (a failed automation call keeps its code), as the window logs it.
-        Err << "Hata: " << CurrentFailureMessage() << '\n';
+        Err << HeadlessErrorPrefix << CurrentFailureMessage() << '\n';
     }
     Err.flush();
     return NestExitRefused;

@@ -70,22 +70,21 @@ double ParseSettingNumber(const std::string& Text, const std::string& Label) {
     } else {
         Ok = false;
     }
-    if (!Ok) throw EGeometryError(Label + InvalidNumberText);
+    if (!Ok) throw ESettingsError(Label + InvalidNumberText);
     return Value;
 }
 
 void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Options) {
     const std::size_t Eq = Argument.find('=');
     if (Eq == std::string::npos)
-        throw EHeadlessNestError("Ayar ad=değer biçiminde verilmelidir: " + Argument + ". Geçerli adlar: " +
-                                 SettingNames + ".");
+        throw EHeadlessNestError(FormatText(SettingFormMessageFormat, Argument.c_str(), SettingNames));
     const std::string Name = LowerAscii(Trim(Argument.substr(0, Eq)));
     const std::string Value = Argument.substr(Eq + 1);
     TNestSettings& S = Options.Settings;
     if (Name == "sheet") {
         const std::size_t X = Value.find_first_of("xX");
         if (X == std::string::npos || Value.find_first_of("xX", X + 1) != std::string::npos)
-            throw EHeadlessNestError("Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000).");
+            throw EHeadlessNestError(SheetFormMessage);
         S.SheetWidth = ParseSettingNumber(Value.substr(0, X), SheetWidthFieldLabel);
         S.SheetHeight = ParseSettingNumber(Value.substr(X + 1), SheetHeightFieldLabel);
     } else if (Name == "gap") {
@@ -106,13 +105,13 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
         if (Options.HolesFromShapes)
             S.AllowInsideHoles = true;
         else if (!ParseYesNo(Value, S.AllowInsideHoles))
-            throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + ": yes, no veya auto girin.");
+            throw EHeadlessNestError(std::string(AllowInsideHolesLabel) + YesNoAutoSuffix);
     } else if (Name == "improve") {
-        if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + ": yes veya no girin.");
+        if (!ParseYesNo(Value, S.Improve)) throw EHeadlessNestError(std::string(ImproveLabel) + YesNoSuffix);
     } else if (Name == "join") {
         Options.JoinTolerance = ParseSettingNumber(Value, JoinToleranceLabel);
         if (!(Options.JoinTolerance >= 0.0 && Options.JoinTolerance <= 1.0))
-            throw EGeometryError(std::string(JoinToleranceLabel) + " 0..1 mm olmalıdır.");
+            throw ESettingsError(std::string(JoinToleranceLabel) + JoinRangeSuffix);
         Options.JoinGiven = true;
     } else if (Name == "read") {
         const std::string V = LowerAscii(Trim(Value));
@@ -123,9 +122,9 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "repair") {
         if (!ParseYesNo(Value, Options.TakeFillRuleRegion)) throw EHeadlessNestError(RepairValueMessage);
     } else if (Name == "per-sheet") {
-        if (!ParseYesNo(Value, Options.PerSheet)) throw EHeadlessNestError("per-sheet: yes veya no girin.");
+        if (!ParseYesNo(Value, Options.PerSheet)) throw EHeadlessNestError(std::string("per-sheet") + YesNoSuffix);
     } else if (Name == "layer") {
-        if (Value.empty()) throw EHeadlessNestError("layer için bir katman adı gerekiyor.");
+        if (Value.empty()) throw EHeadlessNestError(LayerNameNeededMessage);
         Options.LayerName = Value;
     } else if (Name == "report") {
         if (Trim(Value).empty()) throw EHeadlessNestError(ReportPathNeededMessage);
@@ -133,8 +132,7 @@ void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Option
     } else if (Name == "copies") {
         Options.Copies = ParseQuantityRequest(Value);
     } else {
-        throw EHeadlessNestError("Bilinmeyen ayar: " + Argument.substr(0, Eq) + ". Geçerli adlar: " + SettingNames +
-                                 ".");
+        throw EHeadlessNestError(FormatText(UnknownSettingNamesFormat, Argument.substr(0, Eq).c_str(), SettingNames));
     }
 }
 
@@ -143,7 +141,7 @@ THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>
     std::vector<std::string> Plain;
     for (const std::string& P : Params) {
         if (IsNestSwitch(P)) continue;
-        if (IsSwitch(P)) throw EHeadlessNestError("Bilinmeyen seçenek: " + P + ". " + HeadlessUsageMessage);
+        if (IsSwitch(P)) throw EHeadlessNestError(FormatText(UnknownSwitchFormat, P.c_str(), HeadlessUsageMessage));
         Plain.push_back(P);
     }
     if (Plain.size() < 2 || Plain[0].find('=') != std::string::npos || Plain[1].find('=') != std::string::npos)
@@ -155,7 +153,7 @@ THeadlessNestOptions ParseHeadlessNestCommandLine(const std::vector<std::string>
         const std::size_t Eq = Plain[I].find('=');
         const std::string Name = LowerAscii(Trim(Plain[I].substr(0, Eq)));
         if (Eq != std::string::npos && !Given.insert(Name).second)
-            throw EHeadlessNestError("Ayar iki kez verildi: " + Name + ".");
+            throw EHeadlessNestError(FormatText(RepeatedSettingFormat, Name.c_str()));
         ApplyNestArgument(Plain[I], O);
     }
     O.Settings.Validate();
@@ -181,59 +179,19 @@ bool IsHelpRequest(const std::vector<std::string>& Params) {
 
 std::string UsageText() {
     const TNestSettings D = DefaultNestSettings();
-    std::string T;
-    T += "Tessarant: gerçek biçimli levha yerleştirme.\n\n";
-    T += "Kullanım:\n";
-    T += "  tessarant [ÇİZİM.svg ...]              pencere (ekran gerekir); çizimler yerleşik çizim programında açılır\n";
-    T += "  tessarant -nest GİRİŞ.svg ÇIKIŞ.svg [ad=değer ...]   (ya da GİRİŞ.dxf ÇIKIŞ.dxf)\n";
-    T += "                                         pencere olmadan yerleştirme; GİRİŞ hiç yazılmaz\n";
-    T += "  tessarant -self-test [LOG]             geometri ve yerleştirme öz sınamaları\n";
-    T += "  tessarant -job-test LOG İŞ [-improve]  kayıtlı bir işi yeniden yerleştirir (-improve: süre\n"
-         "                                         sınırının kalanıyla iyileştirerek)\n";
-    T += "  tessarant -corel-test [LOG] [...]      çizim programıyla tümleşik sınama\n";
-    T += "  tessarant --inkscape-effect=true --id=KİMLİK ... [--ad=değer ...] ÇİZİM\n";
-    T += "                                         Inkscape eklentisi: seçili nesneleri yerleştirir, yeni\n";
-    T += "                                         çizimi standart çıktıya yazar (Inkscape çağırır)\n";
-    T += "  tessarant --help | -h                  bu metin\n\n";
-    T += "-nest ayarları (birim; varsayılan; geçerli aralık):\n";
-    T += FormatText("  sheet=ENxBOY    levha ölçüsü (mm); %gx%g; her kenar 0 < x <= %g\n", D.SheetWidth, D.SheetHeight,
-                    MaxSheetSideMM);
-    T += FormatText("  gap=            parçalar arası toplam aralık (mm); %g; 0..%g\n", D.Clearance, MaxClearanceMM);
-    T += FormatText("  border=         kenar boşluğu (mm); %g; 0 <= 2 x kenar boşluğu < kısa levha kenarı\n",
-                    D.BorderGap);
-    T += FormatText("  rotation=       dönüş adımı (°); %g; %g..%g\n", D.RotationStep, MinRotationStepDeg,
-                    MaxRotationStepDeg);
-    T += FormatText("  search=         arama adımı (mm); %g; 0 ya da %g..%g\n", D.SearchStep, MinSearchStepMM,
-                    MaxSearchStepMM);
-    T += FormatText("  time=           levha başına arama süresi (sn); %g; %g..%g\n", D.TimeLimitSeconds,
-                    MinTimeLimitSeconds, MaxTimeLimitSeconds);
-    T += FormatText("  tolerance=      eğri toleransı (mm); %g; 0 (otomatik) ya da %g..%g\n", D.FlattenTolerance,
-                    MinFlattenToleranceMM, MaxFlattenToleranceMM);
-    T += FormatText("  holes=yes|no|auto parçaları deliklerin içine yerleştir (auto: bir parçanın üzerine çizilen\n"
-                    "                  nesneler onun deliğidir); %s\n", D.AllowInsideHoles ? "yes" : "no");
-    T += FormatText("  improve=yes|no  levha süresinin kalanını daha sıkı bir yerleşime harca; %s\n",
-                    THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
-    T += "  layer=KATMAN    yalnız bu katmanın nesneleri; verilmezse ilk sayfanın bütün katmanları\n";
-    T += "                  (önceki sonuç katmanları YERLESTIRME_… ve seçim kopyaları katmanı hariç)\n";
-    T += "  copies=ADET     her parçadan ADET tane; verilmezse çizimdeki data-copies=\"ADET\", o da yoksa 1;\n";
-    T += FormatText("                  1..%d, bir işte toplam en fazla %lld parça\n", MaxPartCopies,
-                    static_cast<long long>(MaxJobCopies));
-    T += "  copies=KİMLİK:ADET,KİMLİK:ADET\n";
-    T += "                  yalnız etiketi (inkscape:label) ya da kimliği (id) verilen parçalar için;\n";
-    T += "                  ötekiler kendi data-copies değerini ya da 1 alır\n";
-    T += "  join=           uçları bu kadar yakın çizgi ve yaylar birleşir, bu kadar yakın düğümler tek düğüm\n";
-    T += "                  olur (mm); DXF 0.01, SVG 0.05; 0..1\n";
-    T += "  read=auto|shapes|lines SVG: auto dolgusuz konturları kesim çizgisi, dolgulu şekilleri birer\n";
-    T += "                  parça okur; shapes ve lines her şekli öyle okur; auto\n";
-    T += "  repair=yes|no   SVG: kendini tolerans ötesinde kesen konturu reddetmek yerine dolgu kuralının\n";
-    T += "                  çizdiği bölgeyi al; no\n";
-    T += "  per-sheet=yes|no DXF: her levha ayrı dosyaya (ÇIKIŞ-1.dxf, ÇIKIŞ-2.dxf, …); no\n";
-    T += "  report=RAPOR.pdf yerleşim raporu (A4 PDF: iş özeti, her levha için resmi ve parça listesi,\n";
-    T += "                  parçalar tablosu); verilmezse yazılmaz\n";
-    T += "Sayılarda ondalık ayırıcı nokta ya da virgül olabilir.\n\n";
-    T += "Çıkış kodları: 0 bütün parçalar yerleşti; 2 bazı parçalar yerleşmedi (ÇIKIŞ yazılır, özet her\n";
-    T += "parçanın yerleşen ve yerleşmeyen adedini verir, yerleşmeyenler standart hataya adlarıyla yazılır);\n";
-    T += "1 reddedildi ya da başarısız oldu (hiçbir şey yazılmaz).\n";
+    std::string T = UsageModesText;
+    T += FormatText(UsageSheetFormat, D.SheetWidth, D.SheetHeight, MaxSheetSideMM);
+    T += FormatText(UsageGapFormat, D.Clearance, MaxClearanceMM);
+    T += FormatText(UsageBorderFormat, D.BorderGap);
+    T += FormatText(UsageRotationFormat, D.RotationStep, MinRotationStepDeg, MaxRotationStepDeg);
+    T += FormatText(UsageSearchFormat, D.SearchStep, MinSearchStepMM, MaxSearchStepMM);
+    T += FormatText(UsageTimeFormat, D.TimeLimitSeconds, MinTimeLimitSeconds, MaxTimeLimitSeconds);
+    T += FormatText(UsageToleranceFormat, D.FlattenTolerance, MinFlattenToleranceMM, MaxFlattenToleranceMM);
+    T += FormatText(UsageHolesFormat, D.AllowInsideHoles ? "yes" : "no");
+    T += FormatText(UsageImproveFormat, THeadlessNestOptions::ProductSettings().Improve ? "yes" : "no");
+    T += UsageLayerCopiesText;
+    T += FormatText(UsageCopiesRangeFormat, MaxPartCopies, static_cast<long long>(MaxJobCopies));
+    T += UsageCopiesByIdText;
     return T;
 }
 

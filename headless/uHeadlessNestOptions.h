@@ -16,12 +16,13 @@
 namespace tess {
 
 // A command line the headless nest cannot use: missing paths, an unknown or repeated setting name,
-// OUT naming the same file as IN. Setting values that do not read as numbers, and settings out of
-// range, raise EGeometryError instead, with the window's messages; a copies= value that does not read
-// raises EQuantityError.
-class EHeadlessNestError : public Exception {
+// OUT naming the same file as IN; also the run's own refusals (an output folder that does not exist,
+// a drawing with nothing to nest). Setting values that do not read as numbers raise ESettingsError and
+// settings out of range EGeometryError (the settings validation), with the window's messages; a
+// copies= value that does not read raises EQuantityError.
+class EHeadlessNestError : public ESettingsError {
 public:
-    using Exception::Exception;
+    using ESettingsError::ESettingsError;
     std::string ClassName() const override { return "EHeadlessNestError"; }
 };
 
@@ -54,12 +55,12 @@ struct THeadlessNestOptions {
     }
 };
 
-// Reads one number as the window reads a settings field. Raises EGeometryError Label + InvalidNumberText
+// Reads one number as the window reads a settings field. Raises ESettingsError Label + InvalidNumberText
 // for anything else (also for an empty text, a thousands separator, or a value beyond double range).
 double ParseSettingNumber(const std::string& Text, const std::string& Label);
 
 // Applies one "name=value" argument to Options (settings or layer). Raises EHeadlessNestError for an
-// unknown name or a text without "=", EGeometryError for a value that does not read.
+// unknown name or a text without "=", ESettingsError for a value that does not read.
 void ApplyNestArgument(const std::string& Argument, THeadlessNestOptions& Options);
 
 // The options of a command line (the parameters after the executable; the "-nest" switch may stand

@@ -35,7 +35,7 @@ std::string JoinNames(const std::vector<std::string>& Names) {
     std::string Text;
     const std::size_t Shown = std::min<std::size_t>(Names.size(), static_cast<std::size_t>(MaxReportedShapes));
     for (std::size_t I = 0; I < Shown; ++I) Text += (I ? ", " : "") + Names[I];
-    if (Names.size() > Shown) Text += " … (+" + std::to_string(Names.size() - Shown) + ")";
+    if (Names.size() > Shown) Text += FormatText(MoreNamesFormat, Names.size() - Shown);
     return Text;
 }
 
@@ -133,10 +133,10 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
         if (P.size() > 2 && P[0] == '-' && P[1] == '-') {
             const std::size_t Eq = P.find('=');
             if (Eq == std::string::npos)
-                throw EHeadlessNestError("Ayar --ad=değer biçiminde verilmelidir: " + P + ".");
+                throw EHeadlessNestError(FormatText(EffectSettingFormFormat, P.c_str()));
             const std::string Name = P.substr(2, Eq - 2);
             const std::string Value = P.substr(Eq + 1);
-            if (!Given.insert(Name).second) throw EHeadlessNestError("Ayar iki kez verildi: " + Name + ".");
+            if (!Given.insert(Name).second) throw EHeadlessNestError(FormatText(RepeatedSettingFormat, Name.c_str()));
             if (Name == "sheet_width") {
                 Width = Value;
                 HaveWidth = true;
@@ -147,22 +147,22 @@ TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::str
                 // The dialog's own switch for holes=auto's reading of shapes drawn over a part; it
                 // leaves the placing inside holes to the holes switch.
                 if (Value != "true" && Value != "false")
-                    throw EHeadlessNestError("drawn_holes: true veya false girin.");
+                    throw EHeadlessNestError(std::string("drawn_holes") + TrueFalseSuffix);
                 DrawnHoles = Value == "true";
             } else if (Name == "report") {
                 // The dialog's report switch: the report goes beside the drawing (DOCUMENT_PATH).
-                if (Value != "true" && Value != "false") throw EHeadlessNestError("report: true veya false girin.");
+                if (Value != "true" && Value != "false") throw EHeadlessNestError(std::string("report") + TrueFalseSuffix);
                 O.Report = Value == "true";
             } else if (Name == "layer" || Name == "sheet") {
                 // The effect works on the selection, and the sheet comes as two fields.
-                throw EHeadlessNestError("Bilinmeyen ayar: " + Name + ".");
+                throw EHeadlessNestError(FormatText(EffectUnknownSettingFormat, Name.c_str()));
             } else {
                 ApplyNestArgument(Name + "=" + Value, Nest);
             }
             continue;
         }
         // The document: a plain parameter, and the last one.
-        if (I + 1 != Params.size() || P.empty()) throw EHeadlessNestError("Beklenmeyen parametre: " + P + ".");
+        if (I + 1 != Params.size() || P.empty()) throw EHeadlessNestError(FormatText(EffectUnexpectedParameterFormat, P.c_str()));
         O.DocumentPath = P;
     }
     if (HaveWidth) Nest.Settings.SheetWidth = ParseSettingNumber(Width, SheetWidthFieldLabel);

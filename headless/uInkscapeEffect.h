@@ -49,7 +49,8 @@ struct TInkscapeEffectOptions {
 };
 
 // Reads and validates the parameters (without the executable). Raises EHeadlessNestError for a
-// malformed call or an unknown or repeated setting, EGeometryError for a value out of range.
+// malformed call or an unknown or repeated setting, ESettingsError for a value that does not read,
+// EGeometryError for a value out of range.
 TInkscapeEffectOptions ParseInkscapeEffectCommandLine(const std::vector<std::string>& Params);
 
 // The whole effect on the given parameters; the new document goes to Out, messages to Err.

@@ -4,15 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/uPolygonCollision.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestCommon.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
-
-bool BoundsApart(const TBoundsD& A, const TBoundsD& B, double D) {
-    return B.MinX > A.MaxX + D || A.MinX > B.MaxX + D || B.MinY > A.MaxY + D || A.MinY > B.MaxY + D;
-}
 
 namespace {
 
@@ -93,8 +89,10 @@ void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& 
 
     // The farthest any pair's spacing reaches: every pair whose boxes are not Apart lies within it.
     double MaxReserve = 0.0;
-    for (const TNestPart& P : Parts) MaxReserve = std::max(MaxReserve, S.PartTolerance(P, S.Clearance));
-    const double Reach = S.Clearance + 2.0 * MaxReserve + PositionToleranceMM;
+    for (const TNestPart& P : Parts) MaxReserve = std::max(MaxReserve, PartSpacingMargin(S, P));
+    const double Reach =
+        RequiredPartSpacing(TPartSpacingInput{S.Clearance, MaxReserve, MaxReserve}, TSpacingPolicy::Exact) +
+        PositionToleranceMM;
     for (const TNestPlacement& P : Result.Placements)
         if (P.SheetIndex >= 0 && P.SheetIndex < SheetCount) ++OnSheet[static_cast<std::size_t>(P.SheetIndex)];
 
@@ -110,20 +108,22 @@ void ValidateNestResult(const std::vector<TNestPart>& Parts, const TNestResult& 
         Regions[UJ] = RebuildRegion(P.Geometry);
         if (!S.AllowInsideHoles) Regions[UJ] = SolidRegion(Regions[UJ]);
         const TBoundsD Box = RegionBounds(Regions[UJ]);
-        const double D = S.BorderGap + S.PartTolerance(Parts[Part], S.BorderGap);
+        const double D = RequiredBorderDistance(S, Parts[Part]);
         if (!Box.Valid || Box.MinX < D - PositionToleranceMM || Box.MinY < D - PositionToleranceMM ||
             Box.MaxX > S.SheetWidth - D + PositionToleranceMM || Box.MaxY > S.SheetHeight - D + PositionToleranceMM)
             throw EGeometryError(BorderMessage);
 
-        const double Reserve = S.PartTolerance(Parts[Part], S.Clearance);
+        const double Reserve = PartSpacingMargin(S, Parts[Part]);
         TSheetBuckets& Sheet = Buckets[static_cast<std::size_t>(P.SheetIndex)];
         if (!Sheet.Ready()) Sheet.Setup(S, OnSheet[static_cast<std::size_t>(P.SheetIndex)], Reach);
         // Every earlier placement of the sheet whose box is not Apart from this one is tested.
         const bool Overlap = Sheet.AnyNear(Box, Seen, ++Stamp, [&](int K) {
             const std::size_t UK = static_cast<std::size_t>(K);
             const std::size_t OtherPart = static_cast<std::size_t>(Result.Placements[UK].PartIndex);
-            const double G = S.Clearance + Reserve + S.PartTolerance(Parts[OtherPart], S.Clearance);
-            return !BoundsApart(Box, Boxes[UK], G) && RegionsCollideExhaustive(Regions[UJ], Regions[UK], G, true);
+            const double G = RequiredPartSpacing(
+                TPartSpacingInput{S.Clearance, Reserve, PartSpacingMargin(S, Parts[OtherPart])}, TSpacingPolicy::Exact);
+            return !BoundsApart(Box, Boxes[UK], G) &&
+                   PartsCollide(TCollisionPair{Regions[UJ], nullptr, Regions[UK], G}, TCollisionJudge::Exhaustive);
         });
         if (Overlap) throw EGeometryError(OverlapMessage);
         Boxes[UJ] = Box;

@@ -3,11 +3,13 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "geometry/uAffine.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -19,9 +21,6 @@ constexpr int ContactPrecision = 6;
 constexpr double SimplifyScale = 1000000.0;
 // The content key quantises coordinates on a grid no coarser than this (mm).
 constexpr double MaxKeyGridMM = 0.1;
-// Extra inflation beyond the clearance and twice the candidate tolerance, so that translations on
-// a template's boundary are strictly clear.
-constexpr double TemplateSlackMM = 0.0001;
 // A rotation step divides the full turn when steps * step is this close to 360.
 constexpr double FullTurnToleranceDeg = 1e-8;
 // Below this the output rotation of a template is skipped.
@@ -34,7 +33,7 @@ std::string Sha256Hex(const std::string& Text) {
     unsigned char Digest[EVP_MAX_MD_SIZE];
     unsigned int Length = 0;
     if (EVP_Digest(Text.data(), Text.size(), Digest, &Length, EVP_sha256(), nullptr) != 1)
-        throw Exception("SHA-256 digest failed.");
+        throw EInternalError("SHA-256 digest failed.");
     static const char Hex[] = "0123456789abcdef";
     std::string Result;
     Result.reserve(2 * Length);
@@ -108,7 +107,9 @@ TNestContactCache::TNestContactCache(const std::vector<TNestPart>& Parts, const 
     EnsureFinite(CandidateToleranceMM, CandidateToleranceCaption);
     if (!(CandidateToleranceMM > 0.0)) throw EGeometryError(CandidateToleranceMessage);
     FStep = Settings.RotationStep;
-    FGap = Settings.Clearance + 2.0 * CandidateToleranceMM + TemplateSlackMM;
+    FClearance = Settings.Clearance;
+    FBorderGap = Settings.BorderGap;
+    FCandidateTolerance = CandidateToleranceMM;
     const double t = std::min(CandidateToleranceMM, MaxKeyGridMM);
     const double q = 1.0 / t;
 
@@ -116,12 +117,12 @@ TNestContactCache::TNestContactCache(const std::vector<TNestPart>& Parts, const 
     FPaths.resize(n);
     FKeys.resize(n);
     FReserves.resize(n);
-    FBorderReserves.resize(n);
+    FBorderDistances.resize(n);
     std::map<std::string, std::size_t> FirstWithKey;
     for (std::size_t i = 0; i < n; ++i) {
         const TNestPart& Part = Parts[i];
-        FReserves[i] = Settings.PartTolerance(Part, Settings.Clearance);
-        FBorderReserves[i] = Settings.PartTolerance(Part, Settings.BorderGap);
+        FReserves[i] = PartSpacingMargin(Settings, Part);
+        FBorderDistances[i] = RequiredBorderDistance(Settings, Part);
 
         // The key covers the reserve and the outer outlines on a grid of the candidate tolerance,
         // so parts that would produce the same templates share them.
@@ -211,7 +212,7 @@ std::optional<Clipper2::PathsD> UniteSums(const Clipper2::PathsD& Sums, const TN
 void TNestContactCache::CheckPartIndex(int PartIndex) const {
     // Indices come from the engine's own placements; a wrong one is a defect, never user input.
     if (PartIndex < 0 || static_cast<std::size_t>(PartIndex) >= FKeys.size())
-        throw Exception("Contact cache: part index " + std::to_string(PartIndex) + " out of range.");
+        throw EInternalError("Contact cache: part index " + std::to_string(PartIndex) + " out of range.");
 }
 
 std::optional<Clipper2::PathsD> TNestContactCache::PairTemplate(int FixedPart, int FixedAngleIndex, int MovingPart,
@@ -265,7 +266,10 @@ std::optional<Clipper2::PathsD> TNestContactCache::PairTemplate(int FixedPart, i
             std::optional<Clipper2::PathsD> United = UniteSums(Sums, Expired);
             if (!United) return std::nullopt;
             U = std::move(*United);
-            U = Clipper2::InflatePaths(U, FGap + FReserves[FixedPart] + FReserves[MovingPart],
+            const double Spacing = RequiredPartSpacing(
+                TPartSpacingInput{FClearance, FReserves[FixedPart], FReserves[MovingPart], FCandidateTolerance},
+                TSpacingPolicy::TemplateSlack);
+            U = Clipper2::InflatePaths(U, Spacing,
                                        Clipper2::JoinType::Round, Clipper2::EndType::Polygon, TemplateMiterLimit,
                                        ContactPrecision, TemplateArcToleranceMM);
         }
@@ -281,7 +285,9 @@ std::vector<TPointD> TNestContactCache::Candidates(int PartIndex, int AngleIndex
                                                    const TNestCancel& Expired) {
     CheckPartIndex(PartIndex);
     for (const auto& Pl : Placed) CheckPartIndex(Pl.PartIndex);
-    const double a = Settings.BorderGap + FBorderReserves[PartIndex];
+    // The border distance was taken from the settings the cache was built with.
+    assert(Settings.BorderGap == FBorderGap);
+    const double a = FBorderDistances[PartIndex];
     const double MinX = a - Bounds.MinX, MinY = a - Bounds.MinY;
     const double MaxX = Settings.SheetWidth - a - Bounds.MaxX;
     const double MaxY = Settings.SheetHeight - a - Bounds.MaxY;

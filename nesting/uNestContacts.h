@@ -58,11 +58,13 @@ private:
 
     std::vector<std::shared_ptr<const Clipper2::PathsD>> FPaths;  // convex pieces per part, local frame, angle 0
     std::vector<std::string> FKeys;
-    std::vector<double> FReserves;        // PartTolerance(part, Clearance)
-    std::vector<double> FBorderReserves;  // PartTolerance(part, BorderGap)
+    std::vector<double> FReserves;        // PartSpacingMargin(part)
+    std::vector<double> FBorderDistances; // RequiredBorderDistance(part)
     std::map<std::string, Clipper2::PathsD> FCache;
     double FStep = 0.0;
-    double FGap = 0.0;
+    double FClearance = 0.0;
+    double FBorderGap = 0.0;
+    double FCandidateTolerance = 0.0;  // the outlines' simplification tolerance
 };
 
 }  // namespace tess

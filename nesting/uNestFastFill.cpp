@@ -15,6 +15,7 @@
 #include "nesting/uNestAudit.h"
 #include "nesting/uNestCommon.h"
 #include "nesting/uNestImprove.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -535,8 +536,9 @@ private:
     }
 
     double Gap(int Moving, int Fixed) const {
-        return FSettings.Clearance + FMargins[static_cast<std::size_t>(Moving)] + FMargins[static_cast<std::size_t>(Fixed)] +
-               (FSettings.Clearance > FineClearanceMM ? PlacementGapSlackMM : 0.0);
+        return RequiredPartSpacing(TPartSpacingInput{FSettings.Clearance, FMargins[static_cast<std::size_t>(Moving)],
+                                                     FMargins[static_cast<std::size_t>(Fixed)]},
+                                   TSpacingPolicy::FillSlack);
     }
     bool Clear(int Part, const TAngleShape& S, const TPointD& Corner);
     void Commit(TNestPlacement P);
@@ -554,7 +556,8 @@ bool TFastFill::Clear(int Part, const TAngleShape& S, const TPointD& Corner) {
         const double G = Gap(Part, FPlaced[static_cast<std::size_t>(I)].PartIndex);
         if (BoundsApart(B, FBoxes[static_cast<std::size_t>(I)], G)) continue;
         if (!Moved) Moved = std::make_unique<TPolygonRegion>(TranslateRegion(S.Solid, T));
-        if (FIndexes[static_cast<std::size_t>(I)]->Collides(*Moved, G, true)) return false;
+        const TRegionCollisionIndex& Index = *FIndexes[static_cast<std::size_t>(I)];
+        if (PartsCollide(TCollisionPair{Index.Region(), &Index, *Moved, G}, TCollisionJudge::Indexed)) return false;
     }
     return true;
 }
@@ -573,9 +576,9 @@ bool TFastFill::Place(int Part, const TPolygonRegion& Prepared, const TPolygonRe
     const std::size_t U = static_cast<std::size_t>(Part);
     const int Angles = static_cast<int>(std::ceil(360.0 / FSettings.RotationStep));
     const int Tried = std::min(Angles, MaxAngles);
-    const double Border = FSettings.BorderGap + FSettings.PartTolerance(FParts[U], FSettings.BorderGap);
-    const double Grow = FSettings.Clearance + FMargins[U] + FMaxMargin +
-                        (FSettings.Clearance > FineClearanceMM ? PlacementGapSlackMM : 0.0) + 2.0 * GeometryEpsilon;
+    const double Border = RequiredBorderDistance(FSettings, FParts[U]);
+    const TPartSpacingInput Widest{FSettings.Clearance, FMargins[U], FMaxMargin};
+    const double Grow = RequiredPartSpacing(Widest, TSpacingPolicy::FillSlack) + 2.0 * GeometryEpsilon;
     const double SheetU = FAxis == 1 ? FSettings.SheetWidth : FSettings.SheetHeight;
     const double SheetV = FAxis == 1 ? FSettings.SheetHeight : FSettings.SheetWidth;
 
@@ -685,7 +688,7 @@ void TFastFill::Run(TNestResult& Result, const TNestResult* Keep) {
     Result.TotalCount = N;
     FMargins.resize(FParts.size());
     for (std::size_t I = 0; I < FParts.size(); ++I) {
-        FMargins[I] = FSettings.PartTolerance(FParts[I], FSettings.Clearance);
+        FMargins[I] = PartSpacingMargin(FSettings, FParts[I]);
         FMaxMargin = std::max(FMaxMargin, FMargins[I]);
     }
 

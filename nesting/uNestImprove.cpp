@@ -120,8 +120,8 @@ public:
         const double FillUntil = FillShare * FControl.Budget;
         while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil)
             if (!FillStep()) break;
-        if (FControl.StopAfterFill && !FUnplaced.empty()) return;
         if (!FStop()) CompactBest();
+        if (FControl.StopAfterFill && !FUnplaced.empty()) return;
         FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - StripBound()) / FLength / 3));
         while (!FStop())
             if (!StripStep()) break;

@@ -11,6 +11,7 @@
 
 #include "geometry/uPolygonValidation.h"
 #include "support/uFileWrite.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -316,8 +317,9 @@ private:
             return std::make_unique<TFileWriter>(FileName);
         } catch (const EFileWriteError& E) {
             // An operating-system failure keeps its usual text; a refused target says why in words.
-            throw EFCreateError("Cannot create file \"" + FileName + "\". " +
-                                (E.OsError() != 0 ? OsErrorText(E.OsError()) : std::string(E.what())));
+            throw EFCreateError(FormatText(CannotCreateFileFormat, FileName.c_str()) +
+                                (E.OsError() != 0 ? OsErrorText(E.OsError()) : std::string(E.what())),
+                                E.OsError());
         }
     }
 
@@ -370,7 +372,7 @@ class TJobReader {
 public:
     explicit TJobReader(const std::string& FileName) {
         FFile = std::fopen(FileName.c_str(), "rb");
-        if (!FFile) throw EFOpenError("Cannot open file \"" + FileName + "\". " + OsErrorText(errno));
+        if (!FFile) throw EFOpenError(FormatText(CannotOpenFileFormat, FileName.c_str()) + OsErrorText(errno));
         std::setvbuf(FFile, nullptr, _IONBF, 0);
         // The size bounds every length read later. Only regular files have one; anything else
         // (a pipe, a device) counts as empty, so reading it fails at once instead of waiting.
@@ -378,11 +380,11 @@ public:
         if (fstat(fileno(FFile), &Info) != 0) {
             const int Error = errno;
             std::fclose(FFile);
-            throw EFOpenError("Cannot open file \"" + FileName + "\". " + OsErrorText(Error));
+            throw EFOpenError(FormatText(CannotOpenFileFormat, FileName.c_str()) + OsErrorText(Error));
         }
         if (S_ISDIR(Info.st_mode)) {
             std::fclose(FFile);
-            throw EFOpenError("Cannot open file \"" + FileName + "\". " + OsErrorText(EISDIR));
+            throw EFOpenError(FormatText(CannotOpenFileFormat, FileName.c_str()) + OsErrorText(EISDIR));
         }
         if (S_ISREG(Info.st_mode) && Info.st_size > 0) FRemaining = static_cast<std::uint64_t>(Info.st_size);
         FBuffer.resize(DiagnosticJobBufferSize);

@@ -52,30 +52,31 @@ enum TJobValueTag : std::uint8_t {
 };
 
 // A malformed or truncated job file.
-class EReadError : public Exception {
+class EReadError : public EInputError {
 public:
-    using Exception::Exception;
+    using EInputError::EInputError;
     std::string ClassName() const override { return "EReadError"; }
 };
 
-// A file that cannot be opened for reading, or created for writing; the message names the file
-// and the operating system's reason.
-class EFOpenError : public Exception {
+// A file that cannot be opened for reading (EFOpenError), or created for writing (EFCreateError); the
+// message names the file and the operating system's reason.
+class EFOpenError : public EInputError {
 public:
-    using Exception::Exception;
+    using EInputError::EInputError;
     std::string ClassName() const override { return "EFOpenError"; }
 };
 
-class EFCreateError : public Exception {
+class EFCreateError : public EFileWriteError {
 public:
-    using Exception::Exception;
+    explicit EFCreateError(std::string Message, int OsError = 0)
+        : EFileWriteError(std::move(Message), fwCreate, OsError) {}
     std::string ClassName() const override { return "EFCreateError"; }
 };
 
 // A job file that could not be written completely (disk full, I/O error).
-class EWriteError : public Exception {
+class EWriteError : public EFileWriteError {
 public:
-    using Exception::Exception;
+    explicit EWriteError(std::string Message) : EFileWriteError(std::move(Message), fwWrite, 0) {}
     std::string ClassName() const override { return "EWriteError"; }
 };
 

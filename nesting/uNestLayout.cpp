@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "geometry/uPolygon.h"
-#include "geometry/uPolygonCollision.h"
 #include "geometry/uTolerances.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -94,14 +94,14 @@ TNestLayout::TNestLayout(const std::vector<TNestPart>& Parts, const TNestSetting
     FMargin.resize(Parts.size());
     FBorder.resize(Parts.size());
     for (std::size_t I = 0; I < Parts.size(); ++I) {
-        FMargin[I] = Settings.PartTolerance(Parts[I], Settings.Clearance);
+        FMargin[I] = PartSpacingMargin(Settings, Parts[I]);
         FBorder[I] = RequiredBorderDistance(Settings, Parts[I]);
     }
     FLimit = Axis == 0 ? Settings.SheetWidth : Settings.SheetHeight;
     double MaxMargin = 0.0;
     for (double M : FMargin) MaxMargin = std::max(MaxMargin, M);
-    const double S = Settings.Clearance + MaxMargin + MaxMargin;
-    FMaxSpacing = S > 0 ? S + PlacementGapSlackMM : 0.0;
+    FMaxSpacing =
+        RequiredPartSpacing(TPartSpacingInput{Settings.Clearance, MaxMargin, MaxMargin}, TSpacingPolicy::LayoutSlack);
     FGrid.Setup(Settings.SheetWidth, Settings.SheetHeight, Shapes.TypicalSide());
 }
 
@@ -150,15 +150,13 @@ bool TNestLayout::Inside(const TLayoutItem& Item) const {
 }
 
 double TNestLayout::Spacing(int PartA, int PartB) const {
-    const double S =
-        FSettings.Clearance + FMargin[static_cast<std::size_t>(PartA)] + FMargin[static_cast<std::size_t>(PartB)];
-    return S > 0 ? S + PlacementGapSlackMM : 0.0;
+    return RequiredPartSpacing(TPartSpacingInput{FSettings.Clearance, FMargin[static_cast<std::size_t>(PartA)],
+                                                 FMargin[static_cast<std::size_t>(PartB)]},
+                               TSpacingPolicy::LayoutSlack);
 }
 
 bool TNestLayout::Apart(const TLayoutItem& A, const TLayoutItem& B) const {
-    const double D = Spacing(A.Part, B.Part);
-    return B.Box.MinX > A.Box.MaxX + D || A.Box.MinX > B.Box.MaxX + D || B.Box.MinY > A.Box.MaxY + D ||
-           A.Box.MinY > B.Box.MaxY + D;
+    return BoundsApart(A.Box, B.Box, Spacing(A.Part, B.Part));
 }
 
 bool TNestLayout::Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const {
@@ -185,33 +183,46 @@ double TNestLayout::Measure(const TLayoutItem& A, const TLayoutItem& B, TPolygon
                                  (PI.Position.Y - Probe.Box.MinY) - (FI.Position.Y - Fixed.Box.MinY));
     ShiftInto(Probe.Collision, Shift, Scratch);
     const double Space = Spacing(A.Part, B.Part);
-    if (!Fixed.Index->Collides(Scratch, Space, false)) return 0.0;
-    // Without the proxy any positive answer will do.
-    constexpr double Colliding = 1.0;
-    if (Space > 0) return WithProxy ? CircleProxy(A, B, nullptr, Limit) : Colliding;
+    // The proxy, once the overlap test below has measured it on its way.
+    double Proxy = 0.0;
+    bool Measured = false;
     // At spacing 0 parts may touch; only an overlap of positive area collides. Circles that
     // overlap prove one; the proxy's pass over the circle pairs looks for such a pair as well.
-    bool Proof = false;
-    const double Proxy = WithProxy ? CircleProxy(A, B, &Proof, Limit) : Colliding;
-    if (!WithProxy) Proof = CirclesOverlap(A, B);
-    if (Proof) return Proxy;
-    // A vertex of either outline well inside the other's material proves an overlap as the
-    // circles do, without the area test.
-    if (Fixed.Index->HasVertexDeepInside(Probe.Collision, Shift, VertexProofDepthMM) ||
-        Probe.Index->HasVertexDeepInside(Fixed.Collision, MakePointD(-Shift.X, -Shift.Y), VertexProofDepthMM))
-        return Proxy;
-    // Otherwise the area test decides, remembered per relative position because the same
-    // touching pairs come back in every layout derived from an audited one. Keyed on the offset
-    // rounded to ContactKeyStepMM: layouts moved as a whole differ from their audited origin only
-    // in the last bits. A verdict taken over from such a neighbour only steers; the audit still
-    // judges every layout the search keeps.
-    const TContactVerdicts::TKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex,
-                                     std::round(Shift.X / ContactKeyStepMM), std::round(Shift.Y / ContactKeyStepMM)};
-    const int Known = FContacts.Find(Key);
-    if (Known >= 0) return Known > 0 ? Proxy : 0.0;
-    const bool Overlaps = RegionsOverlap(Fixed.Collision, Scratch);
-    FContacts.Store(Key, Overlaps);
-    return Overlaps ? Proxy : 0.0;
+    auto ZeroSpacingOverlap = [&]() {
+        bool Proof = false;
+        if (WithProxy) {
+            Proxy = CircleProxy(A, B, &Proof, Limit);
+            Measured = true;
+        } else {
+            Proof = CirclesOverlap(A, B);
+        }
+        if (Proof) return true;
+        // A vertex of either outline well inside the other's material proves an overlap as the
+        // circles do, without the area test.
+        if (Fixed.Index->HasVertexDeepInside(Probe.Collision, Shift, VertexProofDepthMM) ||
+            Probe.Index->HasVertexDeepInside(Fixed.Collision, MakePointD(-Shift.X, -Shift.Y), VertexProofDepthMM))
+            return true;
+        // Otherwise the area test decides, remembered per relative position because the same
+        // touching pairs come back in every layout derived from an audited one. Keyed on the offset
+        // rounded to ContactKeyStepMM: layouts moved as a whole differ from their audited origin only
+        // in the last bits. A verdict taken over from such a neighbour only steers; the audit still
+        // judges every layout the search keeps.
+        const TContactVerdicts::TKey Key{FI.Part, FI.AngleIndex, PI.Part, PI.AngleIndex,
+                                         std::round(Shift.X / ContactKeyStepMM),
+                                         std::round(Shift.Y / ContactKeyStepMM)};
+        const int Known = FContacts.Find(Key);
+        if (Known >= 0) return Known > 0;
+        const bool Overlaps = RegionsOverlap(Fixed.Collision, Scratch);
+        FContacts.Store(Key, Overlaps);
+        return Overlaps;
+    };
+    if (!PartsCollide(TCollisionPair{Fixed.Collision, Fixed.Index.get(), Scratch, Space}, TCollisionJudge::Screened,
+                      ZeroSpacingOverlap))
+        return 0.0;
+    // Without the proxy any positive answer will do.
+    constexpr double Colliding = 1.0;
+    if (!WithProxy) return Colliding;
+    return Measured ? Proxy : CircleProxy(A, B, nullptr, Limit);
 }
 
 bool TNestLayout::CirclesOverlap(const TLayoutItem& A, const TLayoutItem& B) const {

@@ -54,8 +54,8 @@ public:
     TBoundsD PositionRange(int Part, int AngleIndex) const;
     bool Inside(const TLayoutItem& Item) const;
 
-    // Exact test with the spacing the audit requires: above 0, with the pass's slack added and
-    // touching counted as colliding; at 0, only an overlap of positive area collides.
+    // PartsCollide (uNestRules.h) with the layout's spacing, judged Screened: above 0, touching
+    // counts as colliding; at 0, only an overlap of positive area collides.
     bool Collide(const TLayoutItem& A, const TLayoutItem& B, TPolygonRegion& Scratch) const;
     // 0 when A and B do not Collide, otherwise their OverlapProxy: both answers in one go. A
     // caller that only needs to know whether the proxy reaches Limit may pass it: once the proxy
@@ -64,6 +64,7 @@ public:
                    double Limit = std::numeric_limits<double>::infinity()) const;
     // True when the boxes are too far apart to collide.
     bool Apart(const TLayoutItem& A, const TLayoutItem& B) const;
+    // RequiredPartSpacing of the two parts with the layout's slack (TSpacingPolicy::LayoutSlack).
     double Spacing(int PartA, int PartB) const;
     // Inscribed-circle estimate of how deeply two colliding items overlap; always above 0.
     double OverlapProxy(const TLayoutItem& A, const TLayoutItem& B) const;

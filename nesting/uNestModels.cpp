@@ -50,13 +50,4 @@ double TNestSettings::PartTolerance(const TNestPart& Part, double Distance) cons
     return EffectiveFlattenTolerance();
 }
 
-double RequiredPartSpacing(const TNestSettings& Settings, const TNestPart& A, const TNestPart& B) {
-    return Settings.Clearance + Settings.PartTolerance(A, Settings.Clearance) +
-           Settings.PartTolerance(B, Settings.Clearance);
-}
-
-double RequiredBorderDistance(const TNestSettings& Settings, const TNestPart& A) {
-    return Settings.BorderGap + Settings.PartTolerance(A, Settings.BorderGap);
-}
-
 }  // namespace tess

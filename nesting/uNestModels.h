@@ -78,7 +78,8 @@ struct TNestSettings {
     // Tolerance with which curves are flattened when shapes are imported for nesting.
     double EffectiveFlattenTolerance() const;
     // Extra margin on the part's side of a required distance (the clearance or the border gap),
-    // because the part's polygon may deviate from its true outline.
+    // because the part's polygon may deviate from its true outline. The distances themselves are
+    // RequiredPartSpacing and RequiredBorderDistance (uNestRules.h).
     double PartTolerance(const TNestPart& Part, double Distance) const;
 };
 
@@ -120,11 +121,6 @@ struct TNestResult {
     bool Cancelled = false;
 };
 
-// Spacing required between parts A and B, and between part A and the sheet edge, including the
-// margins of their approximated outlines (the pass's PlacementGapSlackMM is not included).
-double RequiredPartSpacing(const TNestSettings& Settings, const TNestPart& A, const TNestPart& B);
-double RequiredBorderDistance(const TNestSettings& Settings, const TNestPart& A);
-
 // ---------------------------------------------------------------------------------------------
 // Callbacks; an empty std::function means "absent". All are called synchronously on the thread
 // that runs the engine.
@@ -146,9 +142,9 @@ using TNestStageNotify = std::function<void(TNestStage Stage)>;
 
 // Raised whenever a TNestCancel asks to stop (the engine uses NestCancelledMessage; shape import
 // raises the same class with its own text).
-class ENestCancelled : public Exception {
+class ENestCancelled : public ECancelled {
 public:
-    explicit ENestCancelled(std::string message = NestCancelledMessage) : Exception(std::move(message)) {}
+    explicit ENestCancelled(std::string message = NestCancelledMessage) : ECancelled(std::move(message)) {}
     std::string ClassName() const override { return "ENestCancelled"; }
 };
 

@@ -13,6 +13,7 @@
 #include "geometry/uTolerances.h"
 #include "nesting/uNestAudit.h"
 #include "nesting/uNestCommon.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -102,7 +103,6 @@ private:
 
     // The part being placed.
     int FPart = -1;
-    double FGapBase = 0.0;
     double FBorder = 0.0;
     std::vector<TRotation> FRotations;
     std::vector<bool> FRotationBuilt;
@@ -136,7 +136,12 @@ private:
     void PrepareRotation(int K);
     const TRotation& Current() const { return FRotations[static_cast<std::size_t>(FCurrent)]; }
 
-    double RequiredGap(int Q) const { return FGapBase + FMargins[static_cast<std::size_t>(Q)]; }
+    // The spacing between the part being placed and placed part Q.
+    double RequiredGap(int Q) const {
+        return RequiredPartSpacing(TPartSpacingInput{FSettings.Clearance, FMargins[static_cast<std::size_t>(FPart)],
+                                                     FMargins[static_cast<std::size_t>(Q)]},
+                                   TSpacingPolicy::PassSlack);
+    }
     TBoundsD CandidateBounds(double X, double Y) const;
     double PlacementScore(const TBoundsD& B) const;
     bool OutsideCornerRange(double X, double Y) const;
@@ -322,7 +327,8 @@ bool TNestPass::TryPosition(const TPointD& P) {
         const double G = RequiredGap(FPlaced[I].PartIndex);
         if (BoundsApart(B, FPlacedBoxes[I], G)) continue;
         if (!Moved) Moved = std::make_unique<TPolygonRegion>(TranslateRegion(Rot.Solid, T));
-        if (FIndexes[I]->Collides(*Moved, G, true)) return false;
+        if (PartsCollide(TCollisionPair{FIndexes[I]->Region(), FIndexes[I].get(), *Moved, G}, TCollisionJudge::Indexed))
+            return false;
     }
     FBest = TNestPlacement();
     FBest.PartIndex = FPart;
@@ -374,7 +380,7 @@ void TNestPass::Run(TNestResult& Result) {
 
     FMargins.resize(FParts.size());
     for (std::size_t I = 0; I < FParts.size(); ++I)
-        FMargins[I] = FSettings.PartTolerance(FParts[I], FSettings.Clearance);
+        FMargins[I] = PartSpacingMargin(FSettings, FParts[I]);
 
     // Previous seeds the sheet by index; a result that does not belong to these parts must not
     // be indexed with.
@@ -454,9 +460,7 @@ void TNestPass::Run(TNestResult& Result) {
             FPart = P;
             FFound = false;
             FBestScore = NoScore;
-            FGapBase = FSettings.Clearance + FMargins[static_cast<std::size_t>(P)] +
-                       (FSettings.Clearance > FineClearanceMM ? PlacementGapSlackMM : 0.0);
-            FBorder = FSettings.BorderGap + FSettings.PartTolerance(FParts[static_cast<std::size_t>(P)], FSettings.BorderGap);
+            FBorder = RequiredBorderDistance(FSettings, FParts[static_cast<std::size_t>(P)]);
             FRotations.assign(static_cast<std::size_t>(Angles), TRotation());
             FRotationBuilt.assign(static_cast<std::size_t>(Angles), false);
             FCurrent = -1;

@@ -7,6 +7,7 @@
 #include "geometry/uAffine.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
+#include "nesting/uNestTexts.h"
 
 namespace tess {
 
@@ -38,7 +39,7 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
     for (int P : Which) {
         const TNestPart& Part = Parts[static_cast<std::size_t>(P)];
         const TPolygonRegion Prepared = BuildRegion(RegionToPolygons(Part.Geometry));
-        if (Prepared.Contours.empty()) throw EGeometryError("Boş parça yerleştirilemez.");
+        if (Prepared.Contours.empty()) throw EGeometryError(EmptyPartMessage);
         const TPolygonRegion Collision = Settings.AllowInsideHoles ? Prepared : SolidRegion(Prepared);
         FArea[static_cast<std::size_t>(P)] = RegionArea(Prepared);
         const TBoundsD B = RegionBounds(Prepared);

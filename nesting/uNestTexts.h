@@ -59,6 +59,9 @@ inline constexpr const char* StreamWriteErrorMessage = "Stream write error";
 inline constexpr const char* InvalidJobHeaderMessage = "Invalid diagnostic job header";
 inline constexpr const char* InvalidJobCountMessage = "Invalid diagnostic job count";
 inline constexpr const char* JobTooLargeMessage = "Diagnostic job too large";
+// A job file that cannot be opened or created: the path, then the operating system's reason.
+inline constexpr const char* CannotOpenFileFormat = "Cannot open file \"%s\". ";
+inline constexpr const char* CannotCreateFileFormat = "Cannot create file \"%s\". ";
 inline constexpr const char* InvalidContourToleranceMessage = "Invalid diagnostic contour tolerance";
 
 }  // namespace tess

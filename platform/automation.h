@@ -49,11 +49,11 @@ std::string FormatHResult(THResult Code);
 
 // A failed automation call: the HRESULT, the host's text as the message, the source that raised it
 // and the help context, all kept when a caller raises it again with its own label in front.
-class EComError : public Exception {
+class EComError : public EHostError {
 public:
     EComError(std::string Message, THResult ErrorCode, std::string Source = std::string(),
               int HelpContext = 0)
-        : Exception(std::move(Message)), FErrorCode(ErrorCode), FSource(std::move(Source)),
+        : EHostError(std::move(Message)), FErrorCode(ErrorCode), FSource(std::move(Source)),
           FHelpContext(HelpContext) {}
     std::string ClassName() const override { return "EComError"; }
     THResult ErrorCode() const noexcept { return FErrorCode; }
@@ -71,9 +71,9 @@ private:
 
 // A variant used in a way its type does not allow (a conversion that cannot be made, a member
 // called on a value that holds no dispatch).
-class EVariantError : public Exception {
+class EVariantError : public EHostError {
 public:
-    using Exception::Exception;
+    using EHostError::EHostError;
     std::string ClassName() const override { return "EVariantError"; }
 };
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "platform/registry.h"
+#include "platform/svgtexts.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -39,8 +41,7 @@ std::string NestedSavePath(const std::string& Path) {
         if (std::filesystem::symlink_status(Candidate, Ec).type() == std::filesystem::file_type::not_found)
             return Candidate.string();
     }
-    throw ESvgError("SVG: \"" + Path + "\" için boş bir kayıt adı bulunamadı (" + Stem + ".nested-" +
-                    std::to_string(MaxNestedSaveNames) + ".svg dahil hepsi var).");
+    throw ESvgError(FormatText(SvgNoSaveNameFormat, Path.c_str(), Stem.c_str(), MaxNestedSaveNames));
 }
 
 // ---------------------------------------------------------------- document
@@ -322,7 +323,7 @@ void NumberShapes(THostShape& S, THostDocument& Doc) {
 
 THostDocumentRef THostApp::OpenSvg(const std::string& Path, const std::string& SavePath) {
     std::string Target = SavePath.empty() ? NestedSavePath(Path) : SavePath;
-    if (SamePath(Target, Path)) throw ESvgError("SVG: çizim, açıldığı dosyanın üzerine yazılmaz.");
+    if (SamePath(Target, Path)) throw ESvgError(SvgOverwriteOriginalMessage);
     TSvgDrawing Drawing = ReadSvgFile(Path, Limits);
     auto Doc = std::make_shared<THostDocument>(this);
     std::error_code Ec;

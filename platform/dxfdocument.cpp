@@ -63,9 +63,9 @@ struct TContainer {
 };
 
 // Keys of TDxfDrawing::Skipped for entities that are not drawn flat.
-constexpr const char* TiltedSuffix = " (eğik düzlemde)";
-constexpr const char* ThreeDSuffix = " (3B";
-constexpr const char* PolyfaceKey = "POLYLINE (çok yüzlü ağ)";
+constexpr const char* TiltedSuffix = DxfTiltedSuffix;
+constexpr const char* ThreeDSuffix = DxfThreeDSuffix;
+constexpr const char* PolyfaceKey = DxfPolyfaceKey;
 std::string TiltedKey(const std::string& Type) { return Type + TiltedSuffix; }
 std::string ThreeDKey(const std::string& Type) { return Type + ThreeDSuffix + ")"; }
 
@@ -167,7 +167,7 @@ public:
         EndPolyline();
         // Meshes are surfaces in space: nothing of them can be cut from a flat sheet.
         if (D.flags & 16) {
-            LeaveOut(std::string("POLYLINE") + ThreeDSuffix + " ağ)");
+            LeaveOut(std::string("POLYLINE") + ThreeDSuffix + DxfMeshSuffix);
             return;
         }
         if (D.flags & 64) {
@@ -312,7 +312,7 @@ private:
     void Fail(const std::string& Type, const std::string& Text, const std::string& Layer = "", TPointD At = {}) {
         if (!Failure.empty()) return;
         Failure = Type;
-        if (!Layer.empty()) Failure += " (katman " + Layer + ", " + Num(At.X) + ", " + Num(At.Y) + ")";
+        if (!Layer.empty()) Failure += FormatText(DxfLayerPlaceFormat, Layer.c_str(), Num(At.X).c_str(), Num(At.Y).c_str());
         Failure += ": " + Text;
     }
 
@@ -372,8 +372,7 @@ private:
         FSplineOpen = false;
         if (FSpline.ControlPoints.empty()) {
             Fail("SPLINE",
-                 FSplineFit > 0 ? "yalnız uydurma noktalarıyla verilmiş eğri okunamaz; kontrol noktalarıyla kaydedin."
-                                : "kontrol noktası yok.",
+                 FSplineFit > 0 ? DxfSplineFitOnlyText : DxfSplineNoControlText,
                  FSpline.Layer, {});
             return;
         }
@@ -402,7 +401,7 @@ void CheckEntity(const TDxfEntity& E) {
     auto Bad = [&](const std::string& Text) { throw EDxfError(DxfEntityDescription(E) + ": " + Text); };
     auto Finite = [&](const TPointD& P) {
         if (!std::isfinite(P.X) || !std::isfinite(P.Y) || std::fabs(P.X) > 1e12 || std::fabs(P.Y) > 1e12)
-            Bad("koordinat sonlu ve makul bir sayı değil.");
+            Bad(DxfCoordinateText);
     };
     switch (E.Kind) {
     case dkLine:
@@ -412,40 +411,40 @@ void CheckEntity(const TDxfEntity& E) {
     case dkArc:
     case dkCircle:
         Finite(E.Center);
-        if (!(E.Radius > 0) || !std::isfinite(E.Radius)) Bad("yarıçap pozitif olmalıdır.");
-        if (!std::isfinite(E.StartAngle) || !std::isfinite(E.EndAngle)) Bad("açı sonlu bir sayı değil.");
+        if (!(E.Radius > 0) || !std::isfinite(E.Radius)) Bad(DxfRadiusText);
+        if (!std::isfinite(E.StartAngle) || !std::isfinite(E.EndAngle)) Bad(DxfAngleText);
         break;
     case dkEllipse:
         Finite(E.Center);
         Finite(E.MajorAxis);
-        if (!(std::hypot(E.MajorAxis.X, E.MajorAxis.Y) > 0)) Bad("elipsin büyük ekseni sıfır.");
-        if (!(E.Ratio > 0) || E.Ratio > 1.0 + 1e-9) Bad("elipsin eksen oranı 0 ile 1 arasında olmalıdır.");
-        if (!std::isfinite(E.StartParam) || !std::isfinite(E.EndParam)) Bad("açı sonlu bir sayı değil.");
+        if (!(std::hypot(E.MajorAxis.X, E.MajorAxis.Y) > 0)) Bad(DxfMajorAxisText);
+        if (!(E.Ratio > 0) || E.Ratio > 1.0 + 1e-9) Bad(DxfAxisRatioText);
+        if (!std::isfinite(E.StartParam) || !std::isfinite(E.EndParam)) Bad(DxfAngleText);
         break;
     case dkPolyline:
-        if (E.Vertices.empty()) Bad("köşesi yok.");
+        if (E.Vertices.empty()) Bad(DxfNoVerticesText);
         for (const TDxfVertex& V : E.Vertices) {
             Finite(V.P);
-            if (!std::isfinite(V.Bulge) || std::fabs(V.Bulge) > 1e6) Bad("yay değeri (bulge) geçersiz.");
+            if (!std::isfinite(V.Bulge) || std::fabs(V.Bulge) > 1e6) Bad(DxfBulgeText);
         }
         break;
     case dkText:
         Finite(E.P1);
         Finite(E.P2);
-        if (!(E.Height > 0) || !std::isfinite(E.Height) || !std::isfinite(E.TextAngle)) Bad("yazı yüksekliği geçersiz.");
+        if (!(E.Height > 0) || !std::isfinite(E.Height) || !std::isfinite(E.TextAngle)) Bad(DxfTextHeightText);
         break;
     case dkSpline: {
         const std::size_t N = E.ControlPoints.size();
-        if (E.Degree < 1 || E.Degree > 25) Bad("derece 1..25 olmalıdır.");
-        if (N < static_cast<std::size_t>(E.Degree) + 1) Bad("kontrol noktası dereceden az.");
+        if (E.Degree < 1 || E.Degree > 25) Bad(DxfDegreeText);
+        if (N < static_cast<std::size_t>(E.Degree) + 1) Bad(DxfFewControlPointsText);
         if (E.Knots.size() != N + static_cast<std::size_t>(E.Degree) + 1)
-            Bad("düğüm sayısı kontrol noktası sayısı + derece + 1 olmalıdır.");
+            Bad(DxfKnotCountText);
         for (std::size_t I = 1; I < E.Knots.size(); ++I)
-            if (!(E.Knots[I] >= E.Knots[I - 1])) Bad("düğümler artan sırada değil.");
-        if (!(E.Knots[N] > E.Knots[static_cast<std::size_t>(E.Degree)])) Bad("düğüm aralığı boş.");
+            if (!(E.Knots[I] >= E.Knots[I - 1])) Bad(DxfKnotOrderText);
+        if (!(E.Knots[N] > E.Knots[static_cast<std::size_t>(E.Degree)])) Bad(DxfKnotSpanText);
         for (const TPointD& P : E.ControlPoints) Finite(P);
         for (double W : E.Weights)
-            if (!(W > 0) || !std::isfinite(W)) Bad("ağırlıklar pozitif olmalıdır.");
+            if (!(W > 0) || !std::isfinite(W)) Bad(DxfWeightsText);
         break;
     }
     }
@@ -561,15 +560,15 @@ public:
         for (const TRawInsert& I : C.Inserts) {
             const int Top = Depth == 0 ? FTopInserts++ : TopInsert;
             ++Index;
-            const std::string Where = "INSERT (katman " + I.Layer + ", blok " + I.Block + ", " + Num(I.Point.X) + ", " +
-                                      Num(I.Point.Y) + ")";
+            const std::string Where = "INSERT" + FormatText(DxfLayerBlockPlaceFormat, I.Layer.c_str(), I.Block.c_str(),
+                                                            Num(I.Point.X).c_str(), Num(I.Point.Y).c_str());
             auto It = FR.Blocks.find(I.Block);
-            if (It == FR.Blocks.end()) throw EDxfError(Where + ": blok bulunamadı: " + I.Block + ".");
+            if (It == FR.Blocks.end()) throw EDxfError(FormatText(DxfBlockMissingFormat, Where.c_str(), I.Block.c_str()));
             if (std::find(Stack.begin(), Stack.end(), I.Block) != Stack.end() || Depth >= MaxBlockDepth)
-                throw EDxfError(Where + ": blok " + I.Block + " kendini içeriyor.");
+                throw EDxfError(FormatText(DxfBlockRecursiveFormat, Where.c_str(), I.Block.c_str()));
             if (!std::isfinite(I.SX) || !std::isfinite(I.SY) || I.SX == 0 || I.SY == 0 || !std::isfinite(I.Angle))
-                throw EDxfError(Where + ": ölçek sıfır ya da sonlu değil.");
-            if (static_cast<double>(I.Cols) * I.Rows > 10000) throw EDxfError(Where + ": dizi çok büyük.");
+                throw EDxfError(FormatText(DxfInsertScaleFormat, Where.c_str()));
+            if (static_cast<double>(I.Cols) * I.Rows > 10000) throw EDxfError(FormatText(DxfInsertArrayFormat, Where.c_str()));
             const std::string Layer2 = (Depth > 0 && I.Layer == "0") ? Layer : I.Layer;
             const int Color2 = (Depth > 0 && I.Color == 0) ? Color : I.Color;
             Stack.push_back(I.Block);
@@ -616,7 +615,7 @@ private:
 // anything else before the library reads it (the library reads almost any text without complaint).
 void CheckDxfShape(const std::string& Text, const std::string& Path) {
     if (Text.rfind("AutoCAD Binary DXF", 0) == 0)
-        throw EDxfError("İkili (binary) DXF okunamaz; çizimi ASCII DXF olarak kaydedin: " + Path);
+        throw EDxfError(FormatText(DxfBinaryFormat, Path.c_str()));
     std::istringstream In(Text);
     std::string Code, Value;
     bool First = true, Entities = false, Eof = false;
@@ -628,13 +627,13 @@ void CheckDxfShape(const std::string& Text, const std::string& Path) {
         char* End = nullptr;
         const long G = std::strtol(C.c_str(), &End, 10);
         if (C.empty() || *End != '\0')
-            throw EDxfError("DXF okunamadı: " + std::to_string(Line) + ". satırda grup kodu bekleniyordu: " + Path);
+            throw EDxfError(FormatText(DxfGroupCodeExpectedFormat, Line, Path.c_str()));
         if (!std::getline(In, Value))
-            throw EDxfError("DXF okunamadı: dosya " + std::to_string(Line) + ". satırda yarım kalmış: " + Path);
+            throw EDxfError(FormatText(DxfCutShortFormat, Line, Path.c_str()));
         ++Line;
         const std::string V = Trim(Value);
         if (First && G != 999) {
-            if (G != 0 || V != "SECTION") throw EDxfError("DXF okunamadı: dosya bir DXF bölümüyle başlamıyor: " + Path);
+            if (G != 0 || V != "SECTION") throw EDxfError(FormatText(DxfNoSectionFormat, Path.c_str()));
             First = false;
         }
         if (G == 2 && V == "ENTITIES") Entities = true;
@@ -643,9 +642,9 @@ void CheckDxfShape(const std::string& Text, const std::string& Path) {
             break;
         }
     }
-    if (First) throw EDxfError("DXF okunamadı: dosya boş: " + Path);
-    if (!Entities) throw EDxfError("DXF okunamadı: ENTITIES bölümü yok: " + Path);
-    if (!Eof) throw EDxfError("DXF okunamadı: dosya yarım (EOF yok): " + Path);
+    if (First) throw EDxfError(FormatText(DxfEmptyFormat, Path.c_str()));
+    if (!Entities) throw EDxfError(FormatText(DxfNoEntitiesFormat, Path.c_str()));
+    if (!Eof) throw EDxfError(FormatText(DxfNoEofFormat, Path.c_str()));
 }
 
 bool SupportedVersion(const std::string& V) {
@@ -671,19 +670,18 @@ double DxfUnitToMM(int InsUnits) {
     case 5: return 10.0;
     case 6: return 1000.0;
     default:
-        throw EDxfError("Çizim birimi desteklenmiyor ($INSUNITS = " + std::to_string(InsUnits) +
-                        "); inç, feet, mm, cm ya da m olarak kaydedin.");
+        throw EDxfError(FormatText(DxfUnitFormat, InsUnits));
     }
 }
 
 std::string DxfUnitName(int InsUnits) {
     switch (InsUnits) {
-    case 1: return "inç";
-    case 2: return "feet";
+    case 1: return DxfInchName;
+    case 2: return DxfFeetName;
     case 4: return "mm";
     case 5: return "cm";
     case 6: return "m";
-    default: return "birimsiz";
+    default: return DxfNoUnitName;
     }
 }
 
@@ -702,10 +700,10 @@ TPointD DxfEntityPosition(const TDxfEntity& E) {
 
 std::string DxfEntityDescription(const TDxfEntity& E) {
     const TPointD P = DxfEntityPosition(E);
-    std::string T = E.TypeName.empty() ? "nesne" : E.TypeName;
-    T += " (katman " + E.Layer;
-    if (!E.Block.empty()) T += ", blok " + E.Block;
-    T += ", " + Num(P.X) + ", " + Num(P.Y) + ")";
+    std::string T = E.TypeName.empty() ? std::string(DxfEntityWord) : E.TypeName;
+    T += E.Block.empty() ? FormatText(DxfLayerPlaceFormat, E.Layer.c_str(), Num(P.X).c_str(), Num(P.Y).c_str())
+                         : FormatText(DxfLayerBlockPlaceFormat, E.Layer.c_str(), E.Block.c_str(), Num(P.X).c_str(),
+                                      Num(P.Y).c_str());
     return T;
 }
 
@@ -720,34 +718,33 @@ std::string DxfCountText(std::size_t N) {
 
 TDxfDrawing ReadDxfFile(const std::string& Path, std::size_t MaxExpansion) {
     std::ifstream In(Path, std::ios::binary);
-    if (!In) throw EDxfError("DXF dosyası açılamadı: " + Path);
+    if (!In) throw EDxfError(FormatText(DxfOpenFailedFormat, Path.c_str()));
     In.seekg(0, std::ios::end);
     const std::streamoff Size = In.tellg();
     if (Size < 0 || static_cast<std::uintmax_t>(Size) > MaxDxfFileBytes)
-        throw EDxfError("DXF dosyası okunamayacak kadar büyük: " + Path);
+        throw EDxfError(FormatText(DxfTooLargeFormat, Path.c_str()));
     In.seekg(0);
     std::string Text(static_cast<std::size_t>(Size), '\0');
     In.read(Text.data(), Size);
-    if (!In) throw EDxfError("DXF dosyası okunamadı: " + Path);
+    if (!In) throw EDxfError(FormatText(DxfReadFailedFormat, Path.c_str()));
     CheckDxfShape(Text, Path);
 
     TReader R;
     DL_Dxf Dxf;
     std::istringstream Stream(Text);
     try {
-        if (!Dxf.in(Stream, &R)) throw EDxfError("DXF okunamadı: " + Path);
+        if (!Dxf.in(Stream, &R)) throw EDxfError(FormatText(DxfUnreadableFormat, Path.c_str()));
     } catch (const EDxfError&) {
         throw;
     } catch (const std::exception& E) {
-        throw EDxfError("DXF okunamadı (" + std::string(E.what()) + "): " + Path);
+        throw EDxfError(FormatText(DxfUnreadableBecauseFormat, E.what(), Path.c_str()));
     } catch (...) {
-        throw EDxfError("DXF okunamadı: " + Path);
+        throw EDxfError(FormatText(DxfUnreadableFormat, Path.c_str()));
     }
     R.Finish();
     TDxfDrawing& D = R.Drawing;
     if (!SupportedVersion(D.Version))
-        throw EDxfError("DXF sürümü desteklenmiyor (" + D.Version + "); R12 ile 2018 arasındaki bir sürümle kaydedin: " +
-                        Path);
+        throw EDxfError(FormatText(DxfVersionFormat, D.Version.c_str(), Path.c_str()));
     if (!R.Failure.empty()) throw EDxfError(R.Failure);
     const double UnitMM = DxfUnitToMM(D.InsUnits);
     std::vector<std::string> Stack;

@@ -12,9 +12,9 @@ namespace tess {
 
 // A DXF that cannot be used: unreadable, an unsupported version or unit, a block that inserts itself.
 // The message is Turkish and names the entity's layer and position where there is one.
-class EDxfError : public Exception {
+class EDxfError : public EInputError {
 public:
-    using Exception::Exception;
+    using EInputError::EInputError;
     std::string ClassName() const override { return "EDxfError"; }
 };
 

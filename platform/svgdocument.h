@@ -38,9 +38,10 @@
 
 namespace tess {
 
-class ESvgError : public Exception {
+// A drawing that cannot be read, or cannot be written where it was asked to go.
+class ESvgError : public EInputError {
 public:
-    using Exception::Exception;
+    using EInputError::EInputError;
     std::string ClassName() const override { return "ESvgError"; }
 };
 

@@ -6,12 +6,14 @@
 
 #include "geometry/uAffine.h"
 #include "platform/svgshared.h"
+#include "platform/svgtexts.h"
+#include "support/uText.h"
 
 namespace tess {
 
 void TSvgNodeCounter::Add(std::size_t Nodes) {
     FCount += Nodes;
-    if (FCount > FMax) throw ESvgError("SVG: çizimde " + std::to_string(FMax) + " eğri düğümünden fazlası var.");
+    if (FCount > FMax) throw ESvgError(FormatText(SvgTooManyNodesFormat, FMax));
 }
 
 THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, TSvgNodeCounter& Nodes) {
@@ -55,15 +57,15 @@ THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, T
             Cmd = Ch;
             S.Advance();
         } else if (Cmd == 0) {
-            S.Fail("yol verisi bir moveto (M) komutuyla başlamalıdır");
+            S.Fail(ScanMoveToFirst);
         } else if (Cmd == 'M') {
             Cmd = 'L';
         } else if (Cmd == 'm') {
             Cmd = 'l';
         } else if (Cmd == 'Z' || Cmd == 'z') {
-            S.Fail("komut bekleniyordu");
+            S.Fail(ScanCommandExpected);
         }
-        if (Prev == 0 && Cmd != 'M' && Cmd != 'm') S.Fail("yol verisi bir moveto (M) komutuyla başlamalıdır");
+        if (Prev == 0 && Cmd != 'M' && Cmd != 'm') S.Fail(ScanMoveToFirst);
         bool Rel = Cmd >= 'a' && Cmd <= 'z';
         char Up = static_cast<char>(Rel ? Cmd - 32 : Cmd);
         TPointD Base = Rel ? Cur : TPointD{0, 0};
@@ -193,7 +195,7 @@ THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, T
                 // Ends too far apart overflow the radii; such an arc is out of any coordinate range.
                 if (!std::isfinite(RX) || !std::isfinite(RY) || !std::isfinite(CX) || !std::isfinite(CY) ||
                     !std::isfinite(Theta1) || !std::isfinite(Delta))
-                    S.Fail("number out of range");
+                    S.Fail(ScanNumberRange);
                 std::vector<THostSegment> Arc;
                 AppendEllipticArc(Arc, 0, 0, RX, RY, Theta1, Theta1 + Delta,
                                   Compose(TAffine::Translate(CX, CY), TAffine::Rotate(Phi)));
@@ -206,7 +208,7 @@ THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, T
                 break;
             }
             default:
-                S.Fail(std::string("bilinmeyen yol komutu '") + Cmd + "'");
+                S.Fail(FormatText(ScanUnknownCommandFormat, Cmd));
         }
         LastControl = KeepsControl ? NewControl : Cur;
         Prev = Cmd;

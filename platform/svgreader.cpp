@@ -16,6 +16,8 @@
 #include "platform/svgpathdata.h"
 #include "platform/svgshared.h"
 #include "platform/svgstyles.h"
+#include "platform/svgtexts.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -68,15 +70,15 @@ TAffine ParseTransform(const char* Text, const std::string& Where) {
     while (!S.AtEnd()) {
         std::string Name = S.Identifier();
         S.SkipWsp();
-        if (Name.empty() || S.Peek() != '(') S.Fail("dönüşüm işlevi bekleniyordu");
+        if (Name.empty() || S.Peek() != '(') S.Fail(ScanTransformExpected);
         S.Advance();
         std::vector<double> Args;
         while (!S.AtEnd() && S.Peek() != ')') {
-            if (Args.size() == 6) S.Fail("dönüşümde fazla argüman");
+            if (Args.size() == 6) S.Fail(ScanTooManyArguments);
             Args.push_back(S.Number());
             S.SkipCommaWsp();
         }
-        if (S.Peek() != ')') S.Fail("')' bekleniyordu");
+        if (S.Peek() != ')') S.Fail(ScanCloseParenExpected);
         S.Advance();
         std::size_t N = Args.size();
         TAffine M;
@@ -87,9 +89,9 @@ TAffine ParseTransform(const char* Text, const std::string& Where) {
         else if (Name == "rotate" && N == 3) M = TAffine::Rotate(Args[0], Args[1], Args[2]);
         else if (Name == "skewX" && N == 1) M = TAffine{1, 0, std::tan(Args[0] * DegToRad), 1, 0, 0};
         else if (Name == "skewY" && N == 1) M = TAffine{1, std::tan(Args[0] * DegToRad), 0, 1, 0, 0};
-        else S.Fail("bilinmeyen dönüşüm: " + Name + ", " + std::to_string(N) + " argüman");
+        else S.Fail(FormatText(ScanUnknownTransformFormat, Name.c_str(), N));
         Result = Compose(Result, M);
-        if (!Result.IsFinite()) S.Fail("dönüşüm aralık dışında");
+        if (!Result.IsFinite()) S.Fail(ScanTransformRange);
         S.SkipCommaWsp();
     }
     return Result;
@@ -173,16 +175,15 @@ public:
 
     TSvgDrawing Read(const std::string& Text) {
         if (Text.size() > FLimits.MaxFileBytes)
-            throw ESvgError("SVG: dosya " + std::to_string(FLimits.MaxFileBytes) + " bayttan büyük.");
+            throw ESvgError(FormatText(SvgFileTooLargeFormat, FLimits.MaxFileBytes));
         pugi::xml_document Doc;
         // Default parsing: character references and the five predefined entities only; a DTD is
         // skipped, never expanded.
         pugi::xml_parse_result R = Doc.load_buffer(Text.data(), Text.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!R)
-            throw ESvgError(std::string("SVG: XML okunamadı (") + R.description() + ", konum " +
-                            std::to_string(R.offset) + ").");
+            throw ESvgError(FormatText(SvgXmlErrorFormat, R.description(), static_cast<std::ptrdiff_t>(R.offset)));
         pugi::xml_node Root = Doc.document_element();
-        if (!Root || ElementName(Root) != "svg") throw ESvgError("SVG: belgenin kök öğesi <svg> değil.");
+        if (!Root || ElementName(Root) != "svg") throw ESvgError(SvgRootMessage);
         CheckShape(Root);
 
         auto Source = std::make_shared<TSvgSourceDocument>();
@@ -306,12 +307,12 @@ private:
     void FillSpan(const pugi::xml_node& N, TSvgElementSource& Source) const {
         Source.Name = N.name();
         const std::ptrdiff_t Offset = N.offset_debug();
-        if (Offset <= 0) throw ESvgError("SVG: " + Describe(N) + ": öğenin dosyadaki yeri bulunamadı.");
+        if (Offset <= 0) throw ESvgError(FormatText(SvgElementSpanFormat, Describe(N).c_str()));
         const std::size_t Begin = static_cast<std::size_t>(Offset) - 1;
         auto It = std::lower_bound(FSpans.begin(), FSpans.end(), Begin,
                                    [](const TSpan& S, std::size_t B) { return S.Begin < B; });
         if (It == FSpans.end() || It->Begin != Begin || It->End <= Begin || It->End > FText->size())
-            throw ESvgError("SVG: " + Describe(N) + ": öğenin dosyadaki yeri bulunamadı.");
+            throw ESvgError(FormatText(SvgElementSpanFormat, Describe(N).c_str()));
         Source.Begin = It->Begin;
         Source.End = It->End;
         Source.InnerBegin = It->SelfClosing ? It->End : It->InnerBegin;
@@ -341,11 +342,11 @@ private:
         while (N) {
             if (N.type() == pugi::node_element) {
                 if (++Elements > FLimits.MaxElements)
-                    throw ESvgError("SVG: " + std::to_string(FLimits.MaxElements) + " öğeden fazla.");
+                    throw ESvgError(FormatText(SvgTooManyElementsFormat, FLimits.MaxElements));
             }
             if (N.first_child()) {
                 if (++Depth > FLimits.MaxDepth)
-                    throw ESvgError("SVG: öğeler " + std::to_string(FLimits.MaxDepth) + " düzeyden derin iç içe.");
+                    throw ESvgError(FormatText(SvgTooDeepFormat, FLimits.MaxDepth));
                 N = N.first_child();
                 continue;
             }
@@ -367,7 +368,7 @@ private:
         const char* HText = Root.attribute("height").value();
         if (*WText) HasW = ParseLength(WText, "<svg> width", W, &WUnit);
         if (*HText) HasH = ParseLength(HText, "<svg> height", H, &HUnit);
-        if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError("SVG: genişlik ve yükseklik pozitif olmalıdır.");
+        if ((HasW && W <= 0) || (HasH && H <= 0)) throw ESvgError(SvgSizeMessage);
         FDrawing.Unit = UnitCode(HasW ? WUnit : (HasH ? HUnit : std::string()));
 
         bool HasViewBox = false;
@@ -378,8 +379,8 @@ private:
                 V = S.Number();
                 S.SkipCommaWsp();
             }
-            if (!S.AtEnd()) S.Fail("dört sayı bekleniyordu");
-            if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError("SVG: viewBox genişliği ve yüksekliği pozitif olmalıdır.");
+            if (!S.AtEnd()) S.Fail(ScanFourNumbersExpected);
+            if (VB[2] <= 0 || VB[3] <= 0) throw ESvgError(SvgViewBoxSizeMessage);
             HasViewBox = true;
         }
         // The user units are pixels unless a viewBox maps them onto a page measured in a physical unit.
@@ -414,9 +415,9 @@ private:
                 const double PageW = S.Number();
                 S.SkipCommaWsp();
                 const double PageH = S.Number();
-                if (!S.AtEnd()) S.Fail("iki sayı bekleniyordu");
+                if (!S.AtEnd()) S.Fail(ScanTwoNumbersExpected);
                 if (!(PageW > 0) || !(PageH > 0))
-                    throw ESvgError(std::string("SVG: ") + PageSizeAttribute + " genişliği ve yüksekliği pozitif olmalıdır.");
+                    throw ESvgError(FormatText(SvgPageSizeFormat, PageSizeAttribute));
                 double Scale = W / VB[2];
                 // Our own files use millimetre user units; keep that scale exact despite the unit conversion.
                 if (std::fabs(Scale - 1.0) <= RelativeEpsilon) Scale = 1.0;
@@ -468,7 +469,7 @@ private:
         const char* T = N.attribute("transform").value();
         if (!*T) return Parent;
         TAffine M = Compose(Parent, ParseTransform(T, Describe(N)));
-        if (!M.IsFinite()) throw ESvgError("SVG: " + Describe(N) + ": dönüşüm aralık dışında.");
+        if (!M.IsFinite()) throw ESvgError(FormatText(SvgElementTransformFormat, Describe(N).c_str()));
         return M;
     }
 
@@ -484,11 +485,11 @@ private:
 
     std::vector<TPointD> Points(const pugi::xml_node& N) {
         std::vector<TPointD> Pts;
-        TScanner S(N.attribute("points").value(), Describe(N) + " noktaları (points)");
+        TScanner S(N.attribute("points").value(), FormatText(SvgPointsWhereFormat, Describe(N).c_str()));
         while (!S.AtEnd()) {
             double X = S.Number();
             S.SkipCommaWsp();
-            if (!S.StartsNumber()) S.Fail("tek sayıda koordinat");
+            if (!S.StartsNumber()) S.Fail(ScanOddCoordinates);
             double Y = S.Number();
             S.SkipCommaWsp();
             Pts.push_back(TPointD{X, Y});
@@ -693,7 +694,7 @@ private:
         }
         if (!std::isfinite(FPageWidth) || !std::isfinite(FPageHeight) || FPageWidth > FLimits.MaxCoordinateMM ||
             FPageHeight > FLimits.MaxCoordinateMM)
-            throw ESvgError("SVG: sayfa desteklenen aralıktan büyük.");
+            throw ESvgError(SvgPageTooLargeMessage);
         FDrawing.Page.Width = FPageWidth;
         FDrawing.Page.Height = FPageHeight;
         TAffine Flip{1, 0, 0, -1, 0, FPageHeight};
@@ -707,15 +708,14 @@ private:
     void CheckPoint(const TPointD& P) const {
         if (!std::isfinite(P.X) || !std::isfinite(P.Y) || std::fabs(P.X) > FLimits.MaxCoordinateMM ||
             std::fabs(P.Y) > FLimits.MaxCoordinateMM)
-            throw ESvgError("SVG: bir koordinat desteklenen ±" +
-                            std::to_string(static_cast<long long>(FLimits.MaxCoordinateMM)) + " mm aralığının dışında.");
+            throw ESvgError(FormatText(SvgCoordinateRangeFormat, static_cast<long long>(FLimits.MaxCoordinateMM)));
     }
 
     void CheckRange(const THostShape& S) const {
         for (const THostSubPath& P : S.Curve.SubPaths)
             for (const THostSegment& G : P.Segments)
                 for (const TPointD* Q : {&G.P0, &G.P1, &G.P2, &G.P3}) CheckPoint(*Q);
-        if (!S.Matrix.IsFinite()) throw ESvgError("SVG: bir dönüşüm desteklenen aralığın dışında.");
+        if (!S.Matrix.IsFinite()) throw ESvgError(SvgTransformRangeMessage);
         TBoundsD B = ShapeBounds(S);
         if (B.Valid) {
             CheckPoint(TPointD{B.MinX, B.MinY});
@@ -748,20 +748,20 @@ TSvgDrawing ReadSvgFile(const std::string& Path, const TSvgLimits& Limits) {
     std::error_code Ec;
     const std::filesystem::file_status Status = std::filesystem::status(Path, Ec);
     if (!Ec && std::filesystem::is_directory(Status))
-        throw ESvgError("SVG: \"" + Path + "\" bir klasör; bir SVG dosyası verin.");
+        throw ESvgError(FormatText(SvgIsFolderFormat, Path.c_str()));
     if (!Ec && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-        throw ESvgError("SVG: \"" + Path + "\" normal bir dosya değil; bir SVG dosyası verin.");
-    if (Ec || !std::filesystem::exists(Status)) throw ESvgError("SVG: \"" + Path + "\" bulunamadı.");
+        throw ESvgError(FormatText(SvgNotRegularFormat, Path.c_str()));
+    if (Ec || !std::filesystem::exists(Status)) throw ESvgError(FormatText(SvgNotFoundFormat, Path.c_str()));
     std::ifstream In(Path, std::ios::binary);
-    if (!In) throw ESvgError("SVG: \"" + Path + "\" açılamadı.");
+    if (!In) throw ESvgError(FormatText(SvgOpenFailedFormat, Path.c_str()));
     In.seekg(0, std::ios::end);
     std::streamoff Size = In.tellg();
-    if (Size < 0) throw ESvgError("SVG: \"" + Path + "\" okunamadı.");
+    if (Size < 0) throw ESvgError(FormatText(SvgReadFailedFormat, Path.c_str()));
     if (static_cast<unsigned long long>(Size) > Limits.MaxFileBytes)
-        throw ESvgError("SVG: dosya " + std::to_string(Limits.MaxFileBytes) + " bayttan büyük.");
+        throw ESvgError(FormatText(SvgFileTooLargeFormat, Limits.MaxFileBytes));
     In.seekg(0, std::ios::beg);
     std::string Text(static_cast<std::size_t>(Size), '\0');
-    if (Size > 0 && !In.read(Text.data(), Size)) throw ESvgError("SVG: \"" + Path + "\" okunamadı.");
+    if (Size > 0 && !In.read(Text.data(), Size)) throw ESvgError(FormatText(SvgReadFailedFormat, Path.c_str()));
     return ReadSvgText(Text, Limits);
 }
 

@@ -2,6 +2,9 @@
 // and the fingerprints of shapes and layers.
 #include "platform/svgshared.h"
 
+#include "platform/svgtexts.h"
+#include "support/uText.h"
+
 namespace tess::SvgInternal {
 
 std::string ElementName(const pugi::xml_node& N) {
@@ -43,7 +46,7 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     TScanner S(Text, Where);
     Value = S.Number();
     std::string Unit = S.Unit();
-    if (!S.AtEnd()) S.Fail("uzunluktan sonra beklenmeyen metin");
+    if (!S.AtEnd()) S.Fail(ScanTextAfterLength);
     std::string U;
     for (char C : Unit) U += static_cast<char>(C >= 'A' && C <= 'Z' ? C + 32 : C);
     if (UnitOut) *UnitOut = U;
@@ -56,9 +59,9 @@ bool ParseLength(const char* Text, const std::string& Where, double& Value, std:
     else if (U == "pc") Factor = UserUnitsPerInch / 6.0;
     else if (U == "q") Factor = 0.25 * UserUnitsPerInch / MMPerInch;
     else if (U == "%" || U == "em" || U == "ex") return false;
-    else S.Fail("bilinmeyen birim \"" + Unit + "\"");
+    else S.Fail(FormatText(ScanUnknownUnitFormat, Unit.c_str()));
     Value *= Factor;
-    if (!std::isfinite(Value)) S.Fail("sayı aralık dışında");
+    if (!std::isfinite(Value)) S.Fail(ScanNumberRange);
     return true;
 }
 

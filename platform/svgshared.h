@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "platform/svgdocument.h"
+#include "platform/svgtexts.h"
 #include "support/uText.h"
 
 namespace tess::SvgInternal {
@@ -88,7 +89,7 @@ public:
             while (P < FEnd && IsDigit(*P)) ++P;
             Any = Any || P > Frac;
         }
-        if (!Any) Fail("sayı bekleniyordu");
+        if (!Any) Fail(ScanNumberExpected);
         if (P < FEnd && (*P == 'e' || *P == 'E')) {
             const char* E = P + 1;
             if (E < FEnd && (*E == '+' || *E == '-')) ++E;
@@ -100,7 +101,7 @@ public:
         const char* From = (*Start == '+') ? Start + 1 : Start;
         double Value = 0.0;
         auto [Ptr, Ec] = std::from_chars(From, P, Value);
-        if (Ec != std::errc() || Ptr != P || !std::isfinite(Value)) Fail("sayı aralık dışında");
+        if (Ec != std::errc() || Ptr != P || !std::isfinite(Value)) Fail(ScanNumberRange);
         FP = P;
         return Value;
     }
@@ -109,7 +110,7 @@ public:
     bool Flag() {
         SkipWsp();
         if (FP < FEnd && (*FP == '0' || *FP == '1')) return *FP++ == '1';
-        Fail("yay bayrağı (0 ya da 1) bekleniyordu");
+        Fail(ScanArcFlagExpected);
     }
 
     // The unit after a length: the letters (or %) that follow at once.
@@ -128,7 +129,8 @@ public:
 
     [[noreturn]] void Fail(const std::string& What) const {
         std::string Near(FP, std::min<std::size_t>(FEnd - FP, 20));
-        throw ESvgError("SVG: " + FWhere + ": " + What + (Near.empty() ? " (metnin sonunda)" : " (\"" + Near + "\" yakınında)") + ".");
+        throw ESvgError(Near.empty() ? FormatText(SvgScanFailAtEndFormat, FWhere.c_str(), What.c_str())
+                                     : FormatText(SvgScanFailFormat, FWhere.c_str(), What.c_str(), Near.c_str()));
     }
 
 private:

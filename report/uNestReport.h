@@ -28,9 +28,10 @@ namespace tess {
 
 // A report that cannot be written: a path that does not end in .pdf, a job without placements, a
 // failed write (the target is then unchanged).
-class EReportError : public Exception {
+class EReportError : public EFileWriteError {
 public:
-    using Exception::Exception;
+    explicit EReportError(std::string Message, TStage Stage = fwRefused, int OsError = 0)
+        : EFileWriteError(std::move(Message), Stage, OsError) {}
     std::string ClassName() const override { return "EReportError"; }
 };
 

@@ -114,7 +114,7 @@ public:
         ++FPage;
         Font(7.5, false);
         FPainter.setPen(QColor(0x60, 0x60, 0x60));
-        Text(Left, 286.0, Right - Left, 5.0, std::string(ReportCreator) + " · " + ReportTitle, false);
+        Text(Left, 286.0, Right - Left, 5.0, FormatText(ReportFooterFormat, ReportCreator, ReportTitle), false);
         Text(Left, 286.0, Right - Left, 5.0, FormatText(ReportPageFormat, FPage, FPageCount), true);
         FPainter.setPen(Qt::black);
     }
@@ -391,8 +391,8 @@ std::string NestReportPdf(const TNestReportInput& In) {
         Pair(JobSheetCaption, Short(S.SheetWidth, 2, Sep) + " x " + Short(S.SheetHeight, 2, Sep) + " mm");
         Pair(JobGapCaption, Short(S.Clearance, 3, Sep) + " mm");
         Pair(JobBorderCaption, Short(S.BorderGap, 3, Sep) + " mm");
-        Pair(JobRotationCaption, S.RotationStep >= 360.0 ? std::string(NoRotationText) : Short(S.RotationStep, 2, Sep) + "°");
-        Pair(JobTimeCaption, Short(S.TimeLimitSeconds, 1, Sep) + " sn");
+        Pair(JobRotationCaption, S.RotationStep >= 360.0 ? std::string(NoRotationText) : Short(S.RotationStep, 2, Sep) + DegreeUnit);
+        Pair(JobTimeCaption, Short(S.TimeLimitSeconds, 1, Sep) + SecondsUnit);
         Pair(JobImproveCaption, S.Improve ? YesText : NoText);
         Pair(JobHolesCaption, S.AllowInsideHoles ? YesText : NoText);
         Y += 4.0;
@@ -454,7 +454,7 @@ void WriteNestReport(const TNestReportInput& Input, const std::string& Path) {
     try {
         WriteFileSafely(Path, Pdf);
     } catch (const EFileWriteError& E) {
-        throw EReportError(FormatText(ReportWriteFailedFormat, E.what()));
+        throw EReportError(FormatText(ReportWriteFailedFormat, E.what()), E.Stage(), E.OsError());
     }
 }
 

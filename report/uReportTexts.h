@@ -5,6 +5,8 @@ namespace tess {
 
 inline constexpr const char* ReportTitle = "Yerleştirme raporu";
 inline constexpr const char* ReportCreator = "Tessarant";
+// Every page's foot: the creator and the title.
+inline constexpr const char* ReportFooterFormat = "%s · %s";
 inline constexpr const char* ReportPageFormat = "Sayfa %d / %d";
 
 // -------------------- The job page.
@@ -31,6 +33,8 @@ inline constexpr const char* JobTimeLimitNote = "En az bir levhada arama süre s
 inline constexpr const char* YesText = "evet";
 inline constexpr const char* NoText = "hayır";
 inline constexpr const char* NoRotationText = "döndürme yok";
+inline constexpr const char* DegreeUnit = "°";
+inline constexpr const char* SecondsUnit = " sn";
 inline constexpr const char* UnsavedDrawingText = "(kaydedilmemiş çizim)";
 
 // -------------------- A sheet's page.

@@ -283,7 +283,8 @@ void RunCollisionIndexTest() {
             for (int K = 0; K <= 3; ++K) {
                 const double Gap = 0.5 * K;
                 const TPolygonRegion Moved = TransformRegion(Probe, 45, MakePointD(I, J));
-                if (Index.Collides(Moved, Gap, false) != RegionsCollideExhaustive(Moved, G, Gap, false))
+                if (Index.Collides(Moved, Gap, TContact::Forbidden) !=
+                    RegionsCollideExhaustive(Moved, G, Gap, TContact::Forbidden))
                     throw Exception("Indexed collision differs at " + std::to_string(I) + "," + std::to_string(J) +
                                     " gap " + FormatFixed(Gap, 2));
             }
@@ -473,9 +474,9 @@ void RunZeroGapTests() {
 
     const TPolygonRegion T1 = BuildRegion({MakePolygon({MakePointD(0, 0), MakePointD(10, 0), MakePointD(0, 10)}, true)});
     TPolygonRegion T2 = BuildRegion({MakePolygon({MakePointD(10, 10), MakePointD(0, 10), MakePointD(10, 0)}, true)});
-    Check(!RegionsCollideExhaustive(T1, T2, 0, true), "A shared diagonal is accepted");
+    Check(!RegionsCollideExhaustive(T1, T2, 0, TContact::Allowed), "A shared diagonal is accepted");
     T2 = TransformRegion(T2, 0, MakePointD(-1e-4, 0));
-    Check(RegionsCollideExhaustive(T1, T2, 0, true), "A narrow diagonal overlap is rejected");
+    Check(RegionsCollideExhaustive(T1, T2, 0, TContact::Allowed), "A narrow diagonal overlap is rejected");
 
     Settings.SheetWidth = 20.1;
     Settings.Clearance = 0.1;

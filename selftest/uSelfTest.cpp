@@ -1,8 +1,10 @@
 #include "selftest/uSelfTest.h"
 
-#include "selftest/uTextOutput.h"
 #include "selftest/uGeometryDiagnostics.h"
 #include "selftest/uNestingDiagnostics.h"
+#include "selftest/uSelfTestTexts.h"
+#include "selftest/uTextOutput.h"
+#include "support/uText.h"
 
 namespace tess {
 
@@ -12,7 +14,7 @@ std::string SelfTestLogPath(const std::vector<std::string>& Params, const std::s
 }
 
 int RunSelfTest(const std::string& Path) {
-    return RunLogged(Path, "Kayıt dosyası oluşturulamadı: " + Path + ".", [] {
+    return RunLogged(Path, FormatText(SelfTestLogFailedFormat, Path.c_str()), [] {
         RunGeometryTests();
         RunNestingTests();
     });

@@ -15,6 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "support/uSupportTexts.h"
+#include "support/uText.h"
+
 namespace tess {
 
 namespace {
@@ -28,32 +31,32 @@ constexpr std::size_t StreamBufferSize = 64 * 1024;
 
 std::string OsText(int Error) {
     switch (Error) {
-        case ENOSPC: return "diskte yer kalmadı (disk dolu)";
-        case EDQUOT: return "disk kotası doldu";
-        case EFBIG: return "dosya boyutu sınırı aşıldı";
+        case ENOSPC: return NoSpaceText;
+        case EDQUOT: return QuotaText;
+        case EFBIG: return FileTooBigText;
         case EACCES:
-        case EPERM: return "erişim izni yok";
-        case EROFS: return "dosya sistemi salt okunur";
-        case EIO: return "giriş/çıkış hatası";
-        case ENOENT: return "dosya ya da klasör bulunamadı";
-        case ENOTDIR: return "yolun bir parçası klasör değil";
-        case ELOOP: return "sembolik bağlantılar döngü oluşturuyor";
-        case ENAMETOOLONG: return "dosya adı çok uzun";
+        case EPERM: return NoPermissionText;
+        case EROFS: return ReadOnlyText;
+        case EIO: return IoErrorText;
+        case ENOENT: return NotFoundText;
+        case ENOTDIR: return NotFolderText;
+        case ELOOP: return LinkLoopText;
+        case ENAMETOOLONG: return NameTooLongText;
         default: return std::strerror(Error);
     }
 }
 
 const char* KindText(mode_t Mode) {
-    if (S_ISDIR(Mode)) return "bir klasör";
-    if (S_ISFIFO(Mode)) return "bir adlandırılmış boru (FIFO)";
-    if (S_ISCHR(Mode)) return "bir karakter aygıtı";
-    if (S_ISBLK(Mode)) return "bir blok aygıtı";
-    if (S_ISSOCK(Mode)) return "bir soket";
-    return "sıradan bir dosya değil";
+    if (S_ISDIR(Mode)) return FolderKindText;
+    if (S_ISFIFO(Mode)) return FifoKindText;
+    if (S_ISCHR(Mode)) return CharDeviceKindText;
+    if (S_ISBLK(Mode)) return BlockDeviceKindText;
+    if (S_ISSOCK(Mode)) return SocketKindText;
+    return OtherKindText;
 }
 
 std::string Named(const std::string& Path, const std::string& Target) {
-    return Target == Path ? Path : Path + " (bağlantının hedefi: " + Target + ")";
+    return Target == Path ? Path : Path + FormatText(LinkTargetIsFormat, Target.c_str());
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -71,11 +74,12 @@ void CheckFolder(const std::string& Path, const std::string& Target) {
     if (::stat(Folder.c_str(), &St) != 0) {
         const int Error = errno;
         if (Error == ENOENT || Error == ENOTDIR)
-            Refuse("Dosya yazılamaz: klasör bulunamadı: " + Folder + (Target == Path ? "" : " (" + Path + " bağlantısının hedefi)"),
+            Refuse(WriteRefusedPrefix + (FolderMissingText + Folder) +
+                       (Target == Path ? std::string() : FormatText(LinkTargetOfFormat, Path.c_str())),
                    Error);
-        Refuse("Dosya yazılamaz: " + Named(Path, Target) + ": " + OsText(Error), Error);
+        Refuse(WriteRefusedPrefix + Named(Path, Target) + ": " + OsText(Error), Error);
     }
-    if (!S_ISDIR(St.st_mode)) Refuse("Dosya yazılamaz: klasör bulunamadı: " + Folder, ENOTDIR);
+    if (!S_ISDIR(St.st_mode)) Refuse(WriteRefusedPrefix + (FolderMissingText + Folder), ENOTDIR);
 }
 
 std::string TempName(const std::string& Target) {
@@ -106,31 +110,30 @@ bool SameFilePath(const std::string& A, const std::string& B) {
 }
 
 std::string ResolveWriteTarget(const std::string& Path) {
-    if (Path.empty()) Refuse("Dosya yazılamaz: dosya adı boş.");
+    if (Path.empty()) Refuse(std::string(WriteRefusedPrefix) + EmptyFileNameText);
     std::string Current = Path;
     for (int Hops = 0;; ++Hops) {
         struct stat St {};
         if (::lstat(Current.c_str(), &St) != 0) {
             const int Error = errno;
             if (Error != ENOENT && Error != ENOTDIR)
-                Refuse("Dosya yazılamaz: " + Named(Path, Current) + ": " + OsText(Error), Error);
+                Refuse(WriteRefusedPrefix + Named(Path, Current) + ": " + OsText(Error), Error);
             CheckFolder(Path, Current);
             return Current;
         }
         if (S_ISLNK(St.st_mode)) {
-            if (Hops >= MaxLinkHops) Refuse("Dosya yazılamaz: " + Path + ": " + OsText(ELOOP), ELOOP);
+            if (Hops >= MaxLinkHops) Refuse(WriteRefusedPrefix + Path + ": " + OsText(ELOOP), ELOOP);
             std::vector<char> Link(static_cast<std::size_t>(St.st_size > 0 ? St.st_size : 255) + 1);
             ssize_t N;
             while ((N = ::readlink(Current.c_str(), Link.data(), Link.size())) == static_cast<ssize_t>(Link.size()))
                 Link.resize(Link.size() * 2);
-            if (N < 0) Refuse("Dosya yazılamaz: " + Named(Path, Current) + ": " + OsText(errno), errno);
+            if (N < 0) Refuse(WriteRefusedPrefix + Named(Path, Current) + ": " + OsText(errno), errno);
             const std::string To(Link.data(), static_cast<std::size_t>(N));
             Current = (!To.empty() && To[0] == '/') ? To : (fs::path(Current).parent_path() / To).string();
             continue;
         }
         if (!S_ISREG(St.st_mode))
-            Refuse("Dosya yazılamaz: " + Named(Path, Current) + " sıradan bir dosya değil, " + KindText(St.st_mode) +
-                   "; yalnız sıradan dosyaların yerine yazılır.");
+            Refuse(WriteRefusedPrefix + Named(Path, Current) + FormatText(NotRegularFileFormat, KindText(St.st_mode)));
         return Current;
     }
 }
@@ -147,7 +150,7 @@ TFileWriter::TFileWriter(const std::string& Path) : FPath(Path), FTarget(Resolve
         if (Error != EEXIST) break;
     }
     if (FFile < 0)
-        throw EFileWriteError("Dosya yazılamadı: " + Named(FPath, FTarget) + ": " + OsText(Error),
+        throw EFileWriteError(WriteFailedPrefix + Named(FPath, FTarget) + ": " + OsText(Error),
                               EFileWriteError::fwCreate, Error);
     if (Exists) {
         // The owner first: changing it clears the set-user-ID bits the mode then puts back.
@@ -172,8 +175,7 @@ void TFileWriter::Discard() noexcept {
 
 void TFileWriter::FailWrite(int Error) {
     Discard();
-    throw EFileWriteError("Dosya yazılamadı: " + Named(FPath, FTarget) + ": " + OsText(Error) +
-                              ". Önceki dosya değiştirilmedi.",
+    throw EFileWriteError(WriteFailedPrefix + Named(FPath, FTarget) + ": " + OsText(Error) + OldFileKeptText,
                           EFileWriteError::fwWrite, Error);
 }
 

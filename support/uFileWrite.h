@@ -15,24 +15,12 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "support/uErrors.h"
+
 namespace tess {
-
-class EFileWriteError : public std::runtime_error {
-public:
-    enum TStage { fwRefused, fwCreate, fwWrite };
-    EFileWriteError(const std::string& Message, TStage Stage, int OsError)
-        : std::runtime_error(Message), FStage(Stage), FOsError(OsError) {}
-    TStage Stage() const noexcept { return FStage; }
-    int OsError() const noexcept { return FOsError; }  // errno of the failed call, 0 when none
-
-private:
-    TStage FStage;
-    int FOsError;
-};
 
 // The file a write to Path changes: Path itself, or the final target of the symbolic links it names.
 // Raises EFileWriteError (fwRefused) when that file exists and is not a regular file, when its folder

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "corel/uCorelTexts.h"
 #include "corel/uNestReportJob.h"
 #include "corel/uPartQuantities.h"
 #include "report/uReportTexts.h"
@@ -109,15 +110,14 @@ struct TFieldDesign {
     const char* Hint;  // empty: none
 };
 constexpr TFieldDesign FieldDesigns[SettingsFieldCount] = {
-    {"Levha eni (mm)", ""},
-    {"Levha boyu (mm)", ""},
-    {"Toplam aralık (mm)", "Takım çapı dahil nihai parça mesafesi. Örnek: 4 mm takım + 9 mm boşluk = 13 mm."},
-    {"Kenar boşluğu (mm)", ""},
-    {"Dönüş adımı (°)", ""},
-    {"Arama adımı (mm)", "Yedek tarama adımı. 0 mm temas adaylarıyla arama yapar."},
-    {"Levha süresi (sn)", ""},
-    {"Eğri toleransı (mm)",
-     "0 mm otomatik 0,005 mm kullanır. Toplam aralık 0,1 mm veya altındaysa tolerans en fazla 0,01 mm olur."},
+    {SheetWidthFieldLabel, ""},
+    {SheetHeightFieldLabel, ""},
+    {ClearanceFieldLabel, ClearanceHint},
+    {BorderGapFieldLabel, ""},
+    {RotationStepFieldLabel, ""},
+    {SearchStepFieldLabel, SearchStepHint},
+    {TimeLimitFieldLabel, ""},
+    {FlattenToleranceFieldLabel, FlattenToleranceHint},
 };
 
 // The settings field of index I, in TNestSettings field order.
@@ -539,7 +539,7 @@ TNestSettings TfrmMain::ReadSettings() const {
     for (int I = 0; I < SettingsFieldCount; ++I) {
         double Value = 0.0;
         if (!ParseFieldNumber(FFields[static_cast<std::size_t>(I)]->text().toStdString(), Value))
-            throw EGeometryError(std::string(FieldDesigns[I].Label) + InvalidNumberText);
+            throw ESettingsError(std::string(FieldDesigns[I].Label) + InvalidNumberText);
         SettingField(S, I) = Value;
     }
     S.AllowInsideHoles = FAllowInsideHoles->isChecked();
@@ -603,7 +603,7 @@ std::vector<std::int32_t> TfrmMain::ReadCopies() const {
     for (int Row = 0; Row < lvShapes->rowCount(); ++Row) {
         const QTableWidgetItem* Item = lvShapes->item(Row, QuantityColumn);
         const QTableWidgetItem* Name = lvShapes->item(Row, 1);
-        std::string What = FormatText("%s (satır %d", QuantityColumnCaption, Row + 1);
+        std::string What = FormatText(QuantityRowFormat, QuantityColumnCaption, Row + 1);
         if (Name && !Name->text().isEmpty()) What += ", \"" + Name->text().toStdString() + "\"";
         What += ")";
         Copies.push_back(ParseQuantity(Item ? Item->text().toStdString() : std::string(), What));

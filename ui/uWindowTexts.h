@@ -31,6 +31,15 @@ inline constexpr const char* DrawingSavedFormat = "Çizim kaydedildi: %s";
 // data-copies).
 inline constexpr const char* QuantityColumnCaption = "Adet";
 
+// What a quantity that does not read belongs to: the column, the row, then the shape's name when it has one.
+inline constexpr const char* QuantityRowFormat = "%s (satır %d";
+
+// Hints of the settings fields (their labels are the headless nest's, corel/uCorelTexts.h).
+inline constexpr const char* ClearanceHint = "Takım çapı dahil nihai parça mesafesi. Örnek: 4 mm takım + 9 mm boşluk = 13 mm.";
+inline constexpr const char* SearchStepHint = "Yedek tarama adımı. 0 mm temas adaylarıyla arama yapar.";
+inline constexpr const char* FlattenToleranceHint =
+    "0 mm otomatik 0,005 mm kullanır. Toplam aralık 0,1 mm veya altındaysa tolerans en fazla 0,01 mm olur.";
+
 // -------------------- Main window layout: captions, hints and progress messages (ui/uMainForm.cpp).
 inline constexpr const char* TitleText = "Tessarant";
 inline constexpr const char* SubtitleText = "Gerçek kontur yerleşimi / Önizleme / Özgün vektörlerle aktarım";

@@ -28,5 +28,6 @@ printf 'old content that must vanish\r\n%.0s' {1..500} > "$work/b.log"
 grep -q 'old content' "$work/b.log" && fail "log not truncated"
 
 # A log that cannot be created ends the process with a non-zero code.
-"$exe" -self-test "$work/no/such/dir/x.log" 2>/dev/null && fail "unwritable log reported success"
+"$exe" -self-test "$work/no/such/dir/x.log" 2>"$work/stderr"; rc=$?
+[ $rc -eq 1 ] || fail "exit code $rc for a log that cannot be created (1 is a failure, 2 a nest with parts left over)"
 echo OK

@@ -61,7 +61,7 @@ struct TCollisionCase {
     TPolygonRegion A;
     TPolygonRegion B;
     double Clearance;
-    bool AllowContact;
+    TContact Contact;
     bool Expected;
 };
 
@@ -70,49 +70,50 @@ std::vector<TCollisionCase> CollisionCases() {
     const TPolygonRegion Holed = Region({Rect(0, 0, 10, 10), Rect(2, 2, 6, 6)});
     const TPolygonRegion Frame = FrameWithIsland();
     return {
-        {"empty indexed region", TPolygonRegion{}, S10, 0, false, false},
-        {"empty indexed region, large clearance", TPolygonRegion{}, S10, 1000, false, false},
-        {"empty region with contact", TPolygonRegion{}, S10, 0, true, false},
-        {"shared edge part, no contact", S10, Square(10, 0, 2), 0, false, true},
-        {"shared edge part, contact allowed", S10, Square(10, 0, 2), 0, true, false},
-        {"shared corner only, no contact", S10, Square(10, 10, 2), 0, false, true},
-        {"shared corner only, contact allowed", S10, Square(10, 10, 2), 0, true, false},
-        {"contact allowed but clearance positive", S10, Square(10, 0, 2), 0.5, true, true},
-        {"overlap with contact allowed", S10, Square(9, 0, 2), 0, true, true},
-        {"crossing edges", S10, Square(8, 8, 5), 0, false, true},
-        {"gap 2, clearance 2", S10, Square(12, 0, 2), 2, false, false},
-        {"gap 2, clearance 2.001", S10, Square(12, 0, 2), 2.001, false, true},
-        {"gap 2, clearance 2.001, contact allowed", S10, Square(12, 0, 2), 2.001, true, true},
-        {"gap 2, clearance within slack", S10, Square(12, 0, 2), 2 + 0.5e-7, false, false},
-        {"gap 2, clearance beyond slack", S10, Square(12, 0, 2), 2 + 2e-7, false, true},
-        {"gap below contact distance", S10, Square(10 + 5e-8, 0, 2), 0, false, true},
-        {"gap above contact distance", S10, Square(10 + 3e-7, 0, 2), 0, false, false},
-        {"square inside material", S10, Square(3, 3, 1), 0, false, true},
-        {"square inside material, contact allowed", S10, Square(3, 3, 1), 0, true, true},
-        {"tiny square inside material", S10, Square(5, 5, 4e-7), 0, false, true},
-        {"square in hole, clearance 0", Holed, Square(3, 3, 1), 0, false, false},
-        {"square in hole, clearance 1", Holed, Square(3, 3, 1), 1, false, false},
-        {"square in hole, clearance 1.001", Holed, Square(3, 3, 1), 1.001, false, true},
-        {"square in hole, contact allowed", Holed, Square(3, 3, 1), 0, true, false},
-        {"L notch, clearance 0.5", LShape(), Square(5, 5, 3), 0.5, false, false},
-        {"L notch, clearance 1", LShape(), Square(5, 5, 3), 1, false, false},
-        {"L notch, clearance 1.001", LShape(), Square(5, 5, 3), 1.001, false, true},
-        {"square in hole beside island", Frame, Square(4, 4, 1), 0, false, false},
-        {"square inside island", Frame, Square(9, 9, 1), 0, false, true},
-        {"square in hole near island, clearance 2", Frame, Square(5, 9, 1), 2, false, false},
-        {"square in hole near island, clearance 2.001", Frame, Square(5, 9, 1), 2.001, false, true},
-        {"ring around island inside hole", Frame, Region({Rect(6, 6, 8, 8), Rect(7, 7, 6, 6)}), 0, false, false},
-        {"ring around island, clearance 1.001", Frame, Region({Rect(6, 6, 8, 8), Rect(7, 7, 6, 6)}), 1.001, false,
-         true},
-        {"region inside a larger part's hole", S10, Region({Rect(-5, -5, 20, 20), Rect(-1, -1, 12, 12)}), 0, false,
-         false},
-        {"region covered by a larger part", S10, Square(-5, -5, 20), 0, false, true},
+        {"empty indexed region", TPolygonRegion{}, S10, 0, TContact::Forbidden, false},
+        {"empty indexed region, large clearance", TPolygonRegion{}, S10, 1000, TContact::Forbidden, false},
+        {"empty region with contact", TPolygonRegion{}, S10, 0, TContact::Allowed, false},
+        {"shared edge part, no contact", S10, Square(10, 0, 2), 0, TContact::Forbidden, true},
+        {"shared edge part, contact allowed", S10, Square(10, 0, 2), 0, TContact::Allowed, false},
+        {"shared corner only, no contact", S10, Square(10, 10, 2), 0, TContact::Forbidden, true},
+        {"shared corner only, contact allowed", S10, Square(10, 10, 2), 0, TContact::Allowed, false},
+        {"contact allowed but clearance positive", S10, Square(10, 0, 2), 0.5, TContact::Allowed, true},
+        {"overlap with contact allowed", S10, Square(9, 0, 2), 0, TContact::Allowed, true},
+        {"crossing edges", S10, Square(8, 8, 5), 0, TContact::Forbidden, true},
+        {"gap 2, clearance 2", S10, Square(12, 0, 2), 2, TContact::Forbidden, false},
+        {"gap 2, clearance 2.001", S10, Square(12, 0, 2), 2.001, TContact::Forbidden, true},
+        {"gap 2, clearance 2.001, contact allowed", S10, Square(12, 0, 2), 2.001, TContact::Allowed, true},
+        {"gap 2, clearance within slack", S10, Square(12, 0, 2), 2 + 0.5e-7, TContact::Forbidden, false},
+        {"gap 2, clearance beyond slack", S10, Square(12, 0, 2), 2 + 2e-7, TContact::Forbidden, true},
+        {"gap below contact distance", S10, Square(10 + 5e-8, 0, 2), 0, TContact::Forbidden, true},
+        {"gap above contact distance", S10, Square(10 + 3e-7, 0, 2), 0, TContact::Forbidden, false},
+        {"square inside material", S10, Square(3, 3, 1), 0, TContact::Forbidden, true},
+        {"square inside material, contact allowed", S10, Square(3, 3, 1), 0, TContact::Allowed, true},
+        {"tiny square inside material", S10, Square(5, 5, 4e-7), 0, TContact::Forbidden, true},
+        {"square in hole, clearance 0", Holed, Square(3, 3, 1), 0, TContact::Forbidden, false},
+        {"square in hole, clearance 1", Holed, Square(3, 3, 1), 1, TContact::Forbidden, false},
+        {"square in hole, clearance 1.001", Holed, Square(3, 3, 1), 1.001, TContact::Forbidden, true},
+        {"square in hole, contact allowed", Holed, Square(3, 3, 1), 0, TContact::Allowed, false},
+        {"L notch, clearance 0.5", LShape(), Square(5, 5, 3), 0.5, TContact::Forbidden, false},
+        {"L notch, clearance 1", LShape(), Square(5, 5, 3), 1, TContact::Forbidden, false},
+        {"L notch, clearance 1.001", LShape(), Square(5, 5, 3), 1.001, TContact::Forbidden, true},
+        {"square in hole beside island", Frame, Square(4, 4, 1), 0, TContact::Forbidden, false},
+        {"square inside island", Frame, Square(9, 9, 1), 0, TContact::Forbidden, true},
+        {"square in hole near island, clearance 2", Frame, Square(5, 9, 1), 2, TContact::Forbidden, false},
+        {"square in hole near island, clearance 2.001", Frame, Square(5, 9, 1), 2.001, TContact::Forbidden, true},
+        {"ring around island inside hole", Frame, Region({Rect(6, 6, 8, 8), Rect(7, 7, 6, 6)}), 0,
+         TContact::Forbidden, false},
+        {"ring around island, clearance 1.001", Frame, Region({Rect(6, 6, 8, 8), Rect(7, 7, 6, 6)}), 1.001,
+         TContact::Forbidden, true},
+        {"region inside a larger part's hole", S10, Region({Rect(-5, -5, 20, 20), Rect(-1, -1, 12, 12)}), 0,
+         TContact::Forbidden, false},
+        {"region covered by a larger part", S10, Square(-5, -5, 20), 0, TContact::Forbidden, true},
         {"two pieces, probe between them", Region({Rect(0, 0, 4, 4), Rect(10, 0, 4, 4)}), Square(5, 0, 4), 0.9,
-         false, false},
+         TContact::Forbidden, false},
         {"two pieces, probe too close to the second", Region({Rect(0, 0, 4, 4), Rect(10, 0, 4, 4)}),
-         Square(5, 0, 4), 1.001, false, true},
-        {"NaN clearance counts as contact only, apart", S10, Square(11, 0, 2), Nan, false, false},
-        {"NaN clearance counts as contact only, touching", S10, Square(10, 0, 2), Nan, false, true},
+         Square(5, 0, 4), 1.001, TContact::Forbidden, true},
+        {"NaN clearance counts as contact only, apart", S10, Square(11, 0, 2), Nan, TContact::Forbidden, false},
+        {"NaN clearance counts as contact only, touching", S10, Square(10, 0, 2), Nan, TContact::Forbidden, true},
     };
 }
 
@@ -122,11 +123,11 @@ TEST_P(CollisionCaseTest, AllTestsAgreeWithExpectation) {
     const TCollisionCase& C = GetParam();
     const TRegionCollisionIndex OverA(C.A);
     const TRegionCollisionIndex OverB(C.B);
-    EXPECT_EQ(RegionsCollideExhaustive(C.A, C.B, C.Clearance, C.AllowContact), C.Expected) << "exhaustive A, B";
-    EXPECT_EQ(RegionsCollideExhaustive(C.B, C.A, C.Clearance, C.AllowContact), C.Expected) << "exhaustive B, A";
-    EXPECT_EQ(OverA.Collides(C.B, C.Clearance, C.AllowContact), C.Expected) << "index over A";
-    EXPECT_EQ(OverB.Collides(C.A, C.Clearance, C.AllowContact), C.Expected) << "index over B";
-    if (!C.AllowContact && !std::isnan(C.Clearance)) {
+    EXPECT_EQ(RegionsCollideExhaustive(C.A, C.B, C.Clearance, C.Contact), C.Expected) << "exhaustive A, B";
+    EXPECT_EQ(RegionsCollideExhaustive(C.B, C.A, C.Clearance, C.Contact), C.Expected) << "exhaustive B, A";
+    EXPECT_EQ(OverA.Collides(C.B, C.Clearance, C.Contact), C.Expected) << "index over A";
+    EXPECT_EQ(OverB.Collides(C.A, C.Clearance, C.Contact), C.Expected) << "index over B";
+    if (C.Contact == TContact::Forbidden && !std::isnan(C.Clearance)) {
         EXPECT_EQ(RegionsCollide(C.A, C.B, C.Clearance), C.Expected) << "RegionsCollide A, B";
         EXPECT_EQ(RegionsCollide(C.B, C.A, C.Clearance), C.Expected) << "RegionsCollide B, A";
     }
@@ -196,7 +197,7 @@ TEST(RegionsCollide, RebuildsItsInputs) {
     Stale.Contours[0].IsHole = true;
     Stale.Contours[0].Depth = 1;
     const TPolygonRegion Cover = Square(0, 0, 10);
-    EXPECT_FALSE(RegionsCollideExhaustive(Stale, Cover, 0, false));
+    EXPECT_FALSE(RegionsCollideExhaustive(Stale, Cover, 0, TContact::Forbidden));
     EXPECT_TRUE(RegionsCollide(Stale, Cover, 0));
     EXPECT_TRUE(RegionsCollide(Cover, Stale, 0));
 }
@@ -213,7 +214,7 @@ TEST(RegionCollisionIndex, CreateValidatedValidatesAndRebuilds) {
     Stale.Contours[0].Depth = 1;
     const TRegionCollisionIndex Index = TRegionCollisionIndex::CreateValidated(Stale);
     EXPECT_FALSE(Index.Region().Contours[0].IsHole);
-    EXPECT_TRUE(Index.Collides(Square(0, 0, 10), 0, false));
+    EXPECT_TRUE(Index.Collides(Square(0, 0, 10), 0, TContact::Forbidden));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -489,10 +490,11 @@ TEST(RegionCollisionIndex, AnswersExactlyAsExhaustiveTest) {
         for (int K = 0; K < 60; ++K) {
             const TPolygonRegion Probe = RandomProbe(R, Generated);
             const double Clearance = RandomClearance(R);
-            const bool Contact = R.Chance(0.5);
+            const TContact Contact = R.Chance(0.5) ? TContact::Allowed : TContact::Forbidden;
             const bool Expected = RegionsCollideExhaustive(Sheet, Probe, Clearance, Contact);
             ASSERT_EQ(Index.Collides(Probe, Clearance, Contact), Expected)
-                << "sheet " << SheetNo << " probe " << K << " clearance " << Clearance << " contact " << Contact;
+                << "sheet " << SheetNo << " probe " << K << " clearance " << Clearance << " contact "
+                << (Contact == TContact::Allowed);
             // The same pair with the roles exchanged: an index over the small probe.
             const bool ExpectedReverse = RegionsCollideExhaustive(Probe, Sheet, Clearance, Contact);
             ASSERT_EQ(TRegionCollisionIndex(Probe).Collides(Sheet, Clearance, Contact), ExpectedReverse)
@@ -500,7 +502,7 @@ TEST(RegionCollisionIndex, AnswersExactlyAsExhaustiveTest) {
             EXPECT_EQ(ExpectedReverse, Expected) << "collision is symmetric; sheet " << SheetNo << " probe " << K;
             ++Probes;
             Hits += Expected;
-            if (Contact && Clearance == 0.0) {
+            if (Contact == TContact::Allowed && Clearance == 0.0) {
                 ++ContactProbes;
                 ContactHits += Expected;
             }

@@ -544,8 +544,8 @@ TEST_F(DxfNestTest, SettingsOfTheDxfNestAreChecked) {
     EXPECT_DOUBLE_EQ(O.JoinTolerance, 0.05);
     ApplyNestArgument("per-sheet=evet", O);
     EXPECT_TRUE(O.PerSheet);
-    EXPECT_THROW(ApplyNestArgument("join=2", O), EGeometryError);
-    EXPECT_THROW(ApplyNestArgument("join=abc", O), EGeometryError);
+    EXPECT_THROW(ApplyNestArgument("join=2", O), ESettingsError);
+    EXPECT_THROW(ApplyNestArgument("join=abc", O), ESettingsError);
     EXPECT_THROW(ApplyNestArgument("per-sheet=belki", O), EHeadlessNestError);
     EXPECT_EQ(PerSheetPath("a/b/out.dxf", 1), "a/b/out-2.dxf");
 }

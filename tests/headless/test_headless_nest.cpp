@@ -147,7 +147,8 @@ TEST(HeadlessNestSettings, ShortNamesSetTheirFieldsAndTheRestKeepsTheWindowsDefa
 }
 
 TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
-    const std::string Number = "EGeometryError: ";
+    const std::string Number = "ESettingsError: ";
+    const std::string Range = "EGeometryError: ";
     const std::string Usage = std::string("EHeadlessNestError: ") + HeadlessUsageMessage;
     const std::vector<std::pair<std::vector<std::string>, std::string>> Cases = {
         // Unreadable numbers: the field's label, as the window reports an unreadable field.
@@ -168,15 +169,15 @@ TEST(HeadlessNestSettings, BadValuesAndNamesAreRefusedWithTheWindowsMessages) {
         {{"sheet=abcx100"}, Number + "Levha eni (mm): geçerli bir sayı girin."},
         {{"sheet=100x"}, Number + "Levha boyu (mm): geçerli bir sayı girin."},
         // Readable but out of range: the settings validation, after every argument was read.
-        {{"sheet=0x100"}, Number + SheetSizeMessage},
-        {{"sheet=100000.01x100"}, Number + SheetSizeMessage},
-        {{"border=500"}, Number + GapMessage},
-        {{"gap=10000.01"}, Number + GapMessage},
-        {{"rotation=0,5"}, Number + RotationStepMessage},
-        {{"search=0.005"}, Number + SearchStepMessage},
-        {{"time=0"}, Number + TimeLimitMessage},
-        {{"time=3601"}, Number + TimeLimitMessage},
-        {{"tolerance=0.004"}, Number + FlattenToleranceMessage},
+        {{"sheet=0x100"}, Range + SheetSizeMessage},
+        {{"sheet=100000.01x100"}, Range + SheetSizeMessage},
+        {{"border=500"}, Range + GapMessage},
+        {{"gap=10000.01"}, Range + GapMessage},
+        {{"rotation=0,5"}, Range + RotationStepMessage},
+        {{"search=0.005"}, Range + SearchStepMessage},
+        {{"time=0"}, Range + TimeLimitMessage},
+        {{"time=3601"}, Range + TimeLimitMessage},
+        {{"tolerance=0.004"}, Range + FlattenToleranceMessage},
         {{"time=0", "gap=x"}, Number + "Toplam aralık (mm): geçerli bir sayı girin."},
         // Names, forms and the command line itself.
         {{"sheet=1000"}, "EHeadlessNestError: Levha ölçüsü GENİŞLİKxYÜKSEKLİK biçiminde verilmelidir (örnek: sheet=1000x2000)."},

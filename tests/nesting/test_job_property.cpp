@@ -47,6 +47,7 @@
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestModels.h"
+#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -660,7 +661,7 @@ TCase GenerateCase(std::uint64_t Seed, const TGenerationFaults& Faults = KnownFa
             Probe2.ContourTolerance = F.ContourTolerance;
             TNestPart Plate;
             Plate.LinearContours = true;
-            const double Need = RequiredPartSpacing(S, Probe2, Plate);
+            const double Need = RequiredPartSpacing(S, Probe2, Plate, TSpacingPolicy::Exact);
             const double Slack = R.Chance(0.3) ? -R.LogUniform(1e-4, 0.1) : R.LogUniform(1e-4, 0.5);
             const double FW = B.HoleW - 2 * Need - Slack, FH = B.HoleH - 2 * Need - Slack;
             if (std::min(FW, FH) > 0.05) {
@@ -917,7 +918,8 @@ std::string CheckResult(const TCase& C, const TNestResult& Result, TGeos& G) {
             const TNestPlacement& PK = Result.Placements[K];
             if (PJ.SheetIndex != PK.SheetIndex) continue;
             const double Required = RequiredPartSpacing(S, C.Parts[static_cast<std::size_t>(PJ.PartIndex)],
-                                                        C.Parts[static_cast<std::size_t>(PK.PartIndex)]);
+                                                        C.Parts[static_cast<std::size_t>(PK.PartIndex)],
+                                                        TSpacingPolicy::Exact);
             const TPlacedShape& A = Placed[J];
             const TPlacedShape& B = Placed[K];
             const double Reach = Required + 1e-3;
@@ -1207,7 +1209,7 @@ TEST(JobPropertyCheck, FindsSpacingBorderGeometryAndCountFaults) {
     Good.TotalCount = 3;
     Good.SheetCount = 1;
     const double D = RequiredBorderDistance(S, C.Parts[0]);
-    const double Gap = RequiredPartSpacing(S, C.Parts[0], C.Parts[1]);
+    const double Gap = RequiredPartSpacing(S, C.Parts[0], C.Parts[1], TSpacingPolicy::Exact);
     // The second square sits in the ring's hole (holes allowed), the first beside the ring.
     Good.Placements = {Place(0, 0, D, D), Place(2, 0, 40, 10), Place(1, 90, 60, 20)};
     double Area = 0;

@@ -12,6 +12,7 @@
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestContacts.h"
 #include "nesting/uNestModels.h"
+#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -101,7 +102,7 @@ TCandidateCheck CheckedCandidates(TNestContactCache& Cache, const std::vector<TN
         EXPECT_LE(B.MaxX, S.SheetWidth - a + 1e-6) << Name;
         EXPECT_LE(B.MaxY, S.SheetHeight - a + 1e-6) << Name;
         for (const auto& Pl : Placed) {
-            const double Need = RequiredPartSpacing(S, Parts[Pl.PartIndex], Parts[PartIndex]);
+            const double Need = RequiredPartSpacing(S, Parts[Pl.PartIndex], Parts[PartIndex], TSpacingPolicy::Exact);
             const double Gap = RegionGap(Moved, Pl.CollisionGeometry);
             EXPECT_GE(Gap, Need - 1e-6) << Name << " candidate (" << P.X << ", " << P.Y << ")";
             Result.ClosestContact = std::min(Result.ClosestContact, Gap - Need);

@@ -14,6 +14,7 @@
 #include "nesting/uNestContacts.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestModels.h"
+#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -183,7 +184,7 @@ TEST_F(AuditTest, BorderAndClearanceIncludePartMargins) {
     R.TotalCount = 2;
     R.SheetCount = 1;
     const double D = RequiredBorderDistance(R.Settings, P[0]);
-    const double G = RequiredPartSpacing(R.Settings, P[0], P[1]);
+    const double G = RequiredPartSpacing(R.Settings, P[0], P[1], TSpacingPolicy::Exact);
     ASSERT_NEAR(2.01, D, 1e-12);
     ASSERT_NEAR(3.02, G, 1e-12);
     R.Placements = {Place(P, 0, 0, 0, D, D), Place(P, 1, 0, 0, D + 10 + G, D)};

@@ -20,6 +20,7 @@
 #include "nesting/uNestCompaction.h"
 #include "nesting/uNestLayout.h"
 #include "nesting/uNestRandom.h"
+#include "nesting/uNestRules.h"
 #include "nesting/uNestSeparator.h"
 
 using namespace tess;
@@ -356,8 +357,9 @@ TEST(NestLayout, CollideAgreesWithTheAuditsTest) {
                 Two.Add(B);
                 return Two.ToResult({});
             }();
-            const double Need = RequiredPartSpacing(S, Parts[PA], Parts[PB]);
-            const bool Audit = RegionsCollideExhaustive(R.Placements[0].Geometry, R.Placements[1].Geometry, Need, true);
+            const double Need = RequiredPartSpacing(S, Parts[PA], Parts[PB], TSpacingPolicy::Exact);
+            const TCollisionPair Pair{R.Placements[0].Geometry, nullptr, R.Placements[1].Geometry, Need};
+            const bool Audit = PartsCollide(Pair, TCollisionJudge::Exhaustive);
             const bool Search = Layout.Collide(A, B, Scratch);
             // The search may be stricter than the audit (its slack), never more lenient.
             if (Audit) {

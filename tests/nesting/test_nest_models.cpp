@@ -187,20 +187,6 @@ TEST(NestSettings, PartToleranceRules) {
     }
 }
 
-TEST(NestSettings, RequiredSpacingAddsBothPartMargins) {
-    TNestSettings S;
-    S.Clearance = 5;
-    S.BorderGap = 0.05;
-    S.FlattenTolerance = 0.1;
-    TNestPart Exact;
-    Exact.LinearContours = true;
-    TNestPart Curved;
-    Curved.ContourTolerance = 0.02;
-    EXPECT_DOUBLE_EQ(RequiredPartSpacing(S, Exact, Curved), 5 + 0.1 + 0.02);
-    EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Exact), 0.05);          // exact, small distance
-    EXPECT_DOUBLE_EQ(RequiredBorderDistance(S, Curved), 0.05 + 0.02);
-}
-
 TEST(NestModels, CancelledExceptionCarriesItsClassAndMessage) {
     try {
         throw ENestCancelled();

@@ -17,6 +17,7 @@
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestFastFill.h"
 #include "nesting/uNestModels.h"
+#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -93,10 +94,11 @@ void ExpectSpacingByAllPairs(const std::vector<TNestPart>& Parts, const TNestRes
         for (std::size_t B = A + 1; B < Regions.size(); ++B) {
             if (R.Placements[A].SheetIndex != R.Placements[B].SheetIndex) continue;
             const double G = RequiredPartSpacing(S, Parts[static_cast<std::size_t>(R.Placements[A].PartIndex)],
-                                                 Parts[static_cast<std::size_t>(R.Placements[B].PartIndex)]);
+                                                 Parts[static_cast<std::size_t>(R.Placements[B].PartIndex)],
+                                                 TSpacingPolicy::Exact);
             if (!Boxes[A].Grown(G + 1.0).Overlaps(Boxes[B])) continue;
             ++Tested;
-            ASSERT_FALSE(RegionsCollideExhaustive(Regions[A], Regions[B], G, true))
+            ASSERT_FALSE(PartsCollide(TCollisionPair{Regions[A], nullptr, Regions[B], G}, TCollisionJudge::Exhaustive))
                 << "placements " << A << " and " << B;
         }
     // The layouts are dense: many pairs come near each other.

@@ -214,7 +214,7 @@ TEST(SvgPathData, DataOutOfTheGrammarIsRefusedWithWhereItStopped) {
         {"M 0 0 A 1 1 0 2 1 5 5", "yay bayrağı (0 ya da 1) bekleniyordu (\"2 1 5 5\" yakınında)"},
         {"M 0 0 A 1 1 0 01", "sayı bekleniyordu (metnin sonunda)"},
         // Ends this far apart overflow the radii.
-        {"M0 7A5 2 3 011e250 7", "number out of range (metnin sonunda)"},
+        {"M0 7A5 2 3 011e250 7", "sayı aralık dışında (metnin sonunda)"},
         // The text quoted is at most twenty characters.
         {"M 0 0 L 1 ! 2 3 4 5 6 7 8 9 10 11 12", "sayı bekleniyordu (\"! 2 3 4 5 6 7 8 9 10\" yakınında)"},
     };

@@ -386,7 +386,7 @@ TEST(FieldNumbers, TheWindowAndTheHeadlessNestReadNumbersAlike) {
         bool HeadlessOk = true;
         try {
             Headless = ParseSettingNumber(T, "x");
-        } catch (const EGeometryError&) {
+        } catch (const ESettingsError&) {
             HeadlessOk = false;
         }
         EXPECT_EQ(WindowOk, HeadlessOk) << T;
