@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/uAffine.h"
 #include "geometry/uGeometryTexts.h"
 #include "geometry/uTolerances.h"
 
@@ -122,9 +123,9 @@ TPolygonD TranslatePolygon(const TPolygonD& Polygon, double DX, double DY) {
 TPolygonD RotatePolygon(const TPolygonD& Polygon, double AngleDeg, const TPointD& Center) {
     EnsureFinite(AngleDeg, AngleCaption);
     EnsureCoordinate(Center);
-    const double A = AngleDeg * DegToRad;
-    const double S = std::sin(A);
-    const double C = std::cos(A);
+    const TSinCos T = SinCosDegrees(AngleDeg);
+    const double S = T.Sin;
+    const double C = T.Cos;
     TPolygonD Result;
     Result.Closed = Polygon.Closed;
     Result.Points.reserve(Polygon.Points.size());

@@ -242,11 +242,11 @@ std::vector<TDxfDrawing> BuildDxfResult(const TDxfParts& P, const TNestResult& R
         TDxfDrawing& D = Out[PerSheet ? static_cast<std::size_t>(Pl.SheetIndex) : 0];
         // Drawing units to the part's frame (mm, box corner at the origin), turned, moved onto its sheet,
         // back to drawing units.
-        const TAffine2D M = TAffine2D::Scale(K, K)
-                                .Then(TAffine2D::Translation(-Part.OriginMM.X, -Part.OriginMM.Y))
-                                .Then(TAffine2D::Rotation(Pl.Angle))
-                                .Then(TAffine2D::Translation(Pl.Translation.X + SheetX(Pl.SheetIndex), Pl.Translation.Y))
-                                .Then(TAffine2D::Scale(1 / K, 1 / K));
+        const TAffine M = TAffine::Scale(K, K)
+                              .Then(TAffine::Translate(-Part.OriginMM.X, -Part.OriginMM.Y))
+                              .Then(TAffine::Rotate(Pl.Angle))
+                              .Then(TAffine::Translate(Pl.Translation.X + SheetX(Pl.SheetIndex), Pl.Translation.Y))
+                              .Then(TAffine::Scale(1 / K, 1 / K));
         for (const int E : Src.Entities)
             for (TDxfEntity& T : TransformDxfEntity(P.Drawing.Entities[static_cast<std::size_t>(E)], M))
                 D.Entities.push_back(std::move(T));

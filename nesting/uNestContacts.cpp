@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "geometry/uAffine.h"
 #include "nesting/uNestRules.h"
 
 namespace tess {
@@ -59,8 +60,8 @@ std::string RoundedText(double Value) {
 }
 
 Clipper2::PathsD RotatePaths(const Clipper2::PathsD& Paths, double AngleDeg) {
-    const double a = AngleDeg * DegToRad;
-    const double c = std::cos(a), s = std::sin(a);
+    const TSinCos Turn = SinCosDegrees(AngleDeg);
+    const double c = Turn.Cos, s = Turn.Sin;
     Clipper2::PathsD Result = Paths;
     for (auto& P : Result)
         for (auto& Pt : P) Pt = Clipper2::PointD(Pt.x * c - Pt.y * s, Pt.x * s + Pt.y * c);
@@ -239,8 +240,8 @@ std::optional<Clipper2::PathsD> TNestContactCache::PairTemplate(int FixedPart, i
         }
     }
     if (T == nullptr) {
-        const double a = static_cast<double>(Rel) * FStep * DegToRad;
-        const double c = std::cos(a), s = std::sin(a);
+        const TSinCos Turn = SinCosDegrees(static_cast<double>(Rel) * FStep);
+        const double c = Turn.Cos, s = Turn.Sin;
         Clipper2::PathsD Sums;
         for (const auto& P : *FPaths[FixedPart]) {
             for (const auto& Q : *FPaths[MovingPart]) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "geometry/uAffine.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestTexts.h"
@@ -23,13 +24,6 @@ std::vector<double> OutlineKey(const TPolygonRegion& Region) {
         }
     }
     return Key;
-}
-
-TPointD Rotated(const TPointD& P, double AngleDeg) {
-    const double A = AngleDeg * DegToRad;
-    const double C = std::cos(A);
-    const double S = std::sin(A);
-    return MakePointD(P.X * C - P.Y * S, P.X * S + P.Y * C);
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ TNestShapeCache::TNestShapeCache(const std::vector<TNestPart>& Parts, const std:
             S.Collision = TransformRegion(Collision, S.Angle, MakePointD(0, 0));
             S.Box = RegionBounds(S.Collision);
             for (const TCircle& C : Circles) {
-                const TPointD P = Rotated(C.C, S.Angle);
+                const TPointD P = TurnPoint(C.C, SinCosDegrees(S.Angle));
                 S.CircleX.push_back(P.X);
                 S.CircleY.push_back(P.Y);
                 S.CircleR.push_back(C.R);

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "geometry/uAffine.h"
 #include "platform/drawhostobjects.h"
 
 namespace tess::hostdispatch {
@@ -91,9 +92,8 @@ public:
                 double CX = (L + R) / 2, CY = (B + Tp) / 2, RX = std::fabs(R - L) / 2, RY = std::fabs(Tp - B) / 2;
                 std::vector<TPointD> Corners;
                 for (int I = 0; I < Sides; ++I) {
-                    double Sn, Cs;
-                    SinCosDegrees(90.0 + 360.0 * I / Sides, Sn, Cs);
-                    Corners.push_back(TPointD{CX + RX * Cs, CY + RY * Sn});
+                    const TSinCos T = SinCosDegrees(90.0 + 360.0 * I / Sides);
+                    Corners.push_back(TPointD{CX + RX * T.Cos, CY + RY * T.Sin});
                 }
                 THostShape S;
                 S.Type = hstPolygon;

@@ -15,60 +15,6 @@ constexpr double FullTurnDegrees = 360.0;
 // Sweeps shorter than this (degrees) are treated as none when splitting arcs into quarter turns.
 constexpr double ArcSplitSlackDegrees = 1e-9;
 
-}  // namespace
-
-bool TAffine::IsFinite() const {
-    return std::isfinite(A) && std::isfinite(B) && std::isfinite(C) && std::isfinite(D) && std::isfinite(E) &&
-           std::isfinite(F);
-}
-
-TAffine TAffine::Translate(double DX, double DY) { return TAffine{1, 0, 0, 1, DX, DY}; }
-
-TAffine TAffine::Scale(double SX, double SY) { return TAffine{SX, 0, 0, SY, 0, 0}; }
-
-void SinCosDegrees(double Degrees, double& Sin, double& Cos) {
-    double Turns = Degrees / QuarterTurnDegrees;
-    if (std::isfinite(Turns) && Turns == std::floor(Turns) && std::fabs(Turns) < 1e15) {
-        long long Q = static_cast<long long>(Turns) % 4;
-        if (Q < 0) Q += 4;
-        static const double S[4] = {0, 1, 0, -1};
-        static const double C[4] = {1, 0, -1, 0};
-        Sin = S[Q];
-        Cos = C[Q];
-        return;
-    }
-    double R = Degrees * DegToRad;
-    Sin = std::sin(R);
-    Cos = std::cos(R);
-}
-
-TAffine TAffine::Rotate(double Degrees, double CX, double CY) {
-    double S, C;
-    SinCosDegrees(Degrees, S, C);
-    // Rotation about (CX, CY): translate to the origin, turn, translate back.
-    return TAffine{C, S, -S, C, CX - C * CX + S * CY, CY - S * CX - C * CY};
-}
-
-TAffine Compose(const TAffine& O, const TAffine& I) {
-    return TAffine{O.A * I.A + O.C * I.B, O.B * I.A + O.D * I.B, O.A * I.C + O.C * I.D,
-                   O.B * I.C + O.D * I.D, O.A * I.E + O.C * I.F + O.E, O.B * I.E + O.D * I.F + O.F};
-}
-
-TAffine Invert(const TAffine& M) {
-    double Det = M.Determinant();
-    if (!std::isfinite(Det) || Det == 0.0) throw EGeometryError("Matrix cannot be inverted.");
-    TAffine R;
-    R.A = M.D / Det;
-    R.B = -M.B / Det;
-    R.C = -M.C / Det;
-    R.D = M.A / Det;
-    R.E = -(R.A * M.E + R.C * M.F);
-    R.F = -(R.B * M.E + R.D * M.F);
-    return R;
-}
-
-namespace {
-
 double CubicAt(double P0, double P1, double P2, double P3, double T) {
     double U = 1.0 - T;
     return U * U * U * P0 + 3.0 * U * U * T * P1 + 3.0 * U * T * T * P2 + T * T * T * P3;
@@ -251,9 +197,8 @@ void AppendEllipticArc(std::vector<THostSegment>& Out, double CX, double CY, dou
     for (int I = 0; I < Pieces; ++I) {
         double Ta = A0 + Step * I;
         double Tb = (I + 1 == Pieces) ? A1 : A0 + Step * (I + 1);
-        double Sa, Ca, Sb, Cb;
-        SinCosDegrees(Ta, Sa, Ca);
-        SinCosDegrees(Tb, Sb, Cb);
+        const TSinCos TurnA = SinCosDegrees(Ta), TurnB = SinCosDegrees(Tb);
+        const double Sa = TurnA.Sin, Ca = TurnA.Cos, Sb = TurnB.Sin, Cb = TurnB.Cos;
         THostSegment S;
         S.Type = hsgCurve;
         S.P0 = M.Apply(TPointD{CX + RX * Ca, CY + RY * Sa});

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/uAffine.h"
 #include "geometry/uGeometryTypes.h"
 
 namespace pugi {
@@ -21,27 +22,6 @@ namespace tess {
 // Where an element of an opened drawing came from (platform/svgdocument.h); shared by every copy of
 // the content so that saving can write back what no command changed exactly as it was read.
 struct TSvgElementSource;
-
-// x' = A x + C y + E, y' = B x + D y + F (the order of an SVG matrix(a b c d e f)).
-struct TAffine {
-    double A = 1.0, B = 0.0, C = 0.0, D = 1.0, E = 0.0, F = 0.0;
-
-    TPointD Apply(const TPointD& P) const { return TPointD{A * P.X + C * P.Y + E, B * P.X + D * P.Y + F}; }
-    double Determinant() const { return A * D - B * C; }
-    bool IsFinite() const;
-    bool IsIdentity() const { return A == 1 && B == 0 && C == 0 && D == 1 && E == 0 && F == 0; }
-
-    static TAffine Translate(double DX, double DY);
-    static TAffine Scale(double SX, double SY);
-    // Counter-clockwise by Degrees about (CX, CY) in a y-up frame. Multiples of 90 degrees use exact
-    // sines and cosines, so a quarter turn moves coordinates without rounding noise.
-    static TAffine Rotate(double Degrees, double CX = 0.0, double CY = 0.0);
-};
-
-// Outer applied after Inner.
-TAffine Compose(const TAffine& Outer, const TAffine& Inner);
-// Raises EGeometryError when the matrix cannot be inverted.
-TAffine Invert(const TAffine& M);
 
 // The host's shape type codes.
 enum THostShapeType : int {
@@ -172,8 +152,6 @@ THostCurve EllipseCurve(double CX, double CY, double RX, double RY, double Start
 // (degrees, either direction) on the axis-aligned ellipse, mapped by M.
 void AppendEllipticArc(std::vector<THostSegment>& Out, double CX, double CY, double RX, double RY, double A0,
                        double A1, const TAffine& M);
-// Sine and cosine of an angle in degrees, exact at multiples of 90.
-void SinCosDegrees(double Degrees, double& Sin, double& Cos);
 
 // Builds a rectangle or ellipse shape (outline plus primitive), or a curve shape from an outline.
 THostShape MakeRectangleShape(double X, double Y, double Width, double Height, const double Radius[4]);

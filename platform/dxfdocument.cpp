@@ -328,7 +328,7 @@ private:
             return;
         }
         if (Mirror) {
-            for (TDxfEntity& T : TransformDxfEntity(E, TAffine2D::Scale(-1, 1))) FCurrent->Entities.push_back(T);
+            for (TDxfEntity& T : TransformDxfEntity(E, TAffine::Scale(-1, 1))) FCurrent->Entities.push_back(T);
             return;
         }
         FCurrent->Entities.push_back(std::move(E));
@@ -539,7 +539,7 @@ public:
     TExpander(const TReader& R, TDxfDrawing& Out, double UnitMM, std::size_t Budget)
         : FR(R), FOut(Out), FLimit(MaxCoordinateMM / UnitMM), FLeft(Budget), FBudget(Budget) {}
 
-    void Expand(const TContainer& C, const TAffine2D& M, const std::string& Layer, int Color, int Depth,
+    void Expand(const TContainer& C, const TAffine& M, const std::string& Layer, int Color, int Depth,
                 const std::string& TopBlock, int TopInsert, std::vector<std::string>& Stack) {
         for (const auto& [Key, Count] : C.Skipped) FOut.Skipped[Key] += Count;
         for (const auto& [Key, Count] : C.OwnPlane) FOut.OwnPlane[Key] += Count;
@@ -574,12 +574,12 @@ public:
             Stack.push_back(I.Block);
             for (int Col = 0; Col < I.Cols; ++Col)
                 for (int Row = 0; Row < I.Rows; ++Row) {
-                    TAffine2D Local = TAffine2D::Translation(-It->second.Base.X, -It->second.Base.Y)
-                                          .Then(TAffine2D::Scale(I.SX, I.SY))
-                                          .Then(TAffine2D::Translation(Col * I.ColSpacing, Row * I.RowSpacing))
-                                          .Then(TAffine2D::Rotation(I.Angle))
-                                          .Then(TAffine2D::Translation(I.Point.X, I.Point.Y));
-                    if (I.Mirrored) Local = Local.Then(TAffine2D::Scale(-1, 1));
+                    TAffine Local = TAffine::Translate(-It->second.Base.X, -It->second.Base.Y)
+                                        .Then(TAffine::Scale(I.SX, I.SY))
+                                        .Then(TAffine::Translate(Col * I.ColSpacing, Row * I.RowSpacing))
+                                        .Then(TAffine::Rotate(I.Angle))
+                                        .Then(TAffine::Translate(I.Point.X, I.Point.Y));
+                    if (I.Mirrored) Local = Local.Then(TAffine::Scale(-1, 1));
                     // Every copy counts, empty or not: arrays of empty blocks are work too.
                     Spend(1, Where);
                     Expand(It->second, Local.Then(M), Layer2, Color2, Depth + 1, Depth == 0 ? I.Block : TopBlock,
@@ -749,7 +749,7 @@ TDxfDrawing ReadDxfFile(const std::string& Path, std::size_t MaxExpansion) {
     const double UnitMM = DxfUnitToMM(D.InsUnits);
     std::vector<std::string> Stack;
     TExpander X(R, D, UnitMM, MaxExpansion);
-    X.Expand(R.Model, TAffine2D(), "0", 7, 0, "", -1, Stack);
+    X.Expand(R.Model, TAffine(), "0", 7, 0, "", -1, Stack);
     return D;
 }
 

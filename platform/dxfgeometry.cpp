@@ -43,7 +43,7 @@ int ArcSteps(double R, double Angle, double Tolerance, int Minimum) {
 }
 
 // Kind of M: 1 rotation with equal scaling, -1 a mirror with equal scaling, 0 otherwise.
-int Similarity(const TAffine2D& M, double& Scale, double& Theta) {
+int Similarity(const TAffine& M, double& Scale, double& Theta) {
     const double Norm = std::max({std::fabs(M.A), std::fabs(M.B), std::fabs(M.C), std::fabs(M.D), 1e-300});
     const double Eps = RoundingRelativeEpsilon * Norm;
     Theta = std::atan2(M.B, M.A) / DegToRad;
@@ -81,7 +81,7 @@ TDxfEntity EllipseLike(const TDxfEntity& Source) {
 }
 
 // An ellipse (or circular arc as an ellipse) under a general affine map.
-TDxfEntity TransformEllipse(const TDxfEntity& Source, const TAffine2D& M) {
+TDxfEntity TransformEllipse(const TDxfEntity& Source, const TAffine& M) {
     const bool Full = IsFullSweep(Source.StartParam, Source.EndParam, TwoPi);
     const TPointD Major = Source.MajorAxis;
     const TPointD Minor{-Major.Y * Source.Ratio, Major.X * Source.Ratio};
@@ -207,53 +207,7 @@ void TDxfPointBudget::Spend(std::size_t Points, const TDxfEntity& Entity) {
     FLeft -= Points;
 }
 
-TAffine2D TAffine2D::Then(const TAffine2D& N) const {
-    TAffine2D R;
-    R.A = N.A * A + N.C * B;
-    R.B = N.B * A + N.D * B;
-    R.C = N.A * C + N.C * D;
-    R.D = N.B * C + N.D * D;
-    R.E = N.A * E + N.C * F + N.E;
-    R.F = N.B * E + N.D * F + N.F;
-    return R;
-}
-
-TAffine2D TAffine2D::Translation(double X, double Y) {
-    TAffine2D M;
-    M.E = X;
-    M.F = Y;
-    return M;
-}
-
-TAffine2D TAffine2D::Rotation(double AngleDeg) {
-    TAffine2D M;
-    // Exact quarter turns, so a part turned by 90 degrees keeps exact coordinates.
-    const double Turns = AngleDeg / 90.0;
-    if (std::fabs(Turns - std::round(Turns)) < RoundingRelativeEpsilon) {
-        const int Q = ((static_cast<int>(std::lround(Turns)) % 4) + 4) % 4;
-        const double C[4] = {1, 0, -1, 0}, S[4] = {0, 1, 0, -1};
-        M.A = C[Q];
-        M.B = S[Q];
-        M.C = -S[Q];
-        M.D = C[Q];
-        return M;
-    }
-    const double R = AngleDeg * DegToRad;
-    M.A = std::cos(R);
-    M.B = std::sin(R);
-    M.C = -M.B;
-    M.D = M.A;
-    return M;
-}
-
-TAffine2D TAffine2D::Scale(double SX, double SY) {
-    TAffine2D M;
-    M.A = SX;
-    M.D = SY;
-    return M;
-}
-
-std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffine2D& M) {
+std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffine& M) {
     double Scale = 1.0, Theta = 0.0;
     const int Kind = Similarity(M, Scale, Theta);
     TDxfEntity E = Entity;
@@ -296,8 +250,9 @@ std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffi
         // The baseline turns with the map; a mirror cannot mirror letters and keeps them readable.
         E.P1 = M.Apply(Entity.P1);
         E.P2 = M.Apply(Entity.P2);
-        const TPointD Dir = M.ApplyVector({std::cos(Entity.TextAngle * DegToRad), std::sin(Entity.TextAngle * DegToRad)});
-        const TPointD Up = M.ApplyVector({-std::sin(Entity.TextAngle * DegToRad), std::cos(Entity.TextAngle * DegToRad)});
+        const TSinCos Turn = SinCosDegrees(Entity.TextAngle);
+        const TPointD Dir = M.ApplyVector({Turn.Cos, Turn.Sin});
+        const TPointD Up = M.ApplyVector({-Turn.Sin, Turn.Cos});
         E.TextAngle = std::atan2(Dir.Y, Dir.X) / DegToRad;
         if (E.TextAngle < 0) E.TextAngle += 360.0;
         E.Height = Entity.Height * Len(Up);

@@ -4,31 +4,17 @@
 #include <cstddef>
 #include <vector>
 
+#include "geometry/uAffine.h"
 #include "geometry/uGeometryTypes.h"
 #include "platform/dxfentities.h"
 
 namespace tess {
 
-// x' = A x + C y + E, y' = B x + D y + F.
-struct TAffine2D {
-    double A = 1.0, B = 0.0, C = 0.0, D = 1.0, E = 0.0, F = 0.0;
-
-    TPointD Apply(const TPointD& P) const { return {A * P.X + C * P.Y + E, B * P.X + D * P.Y + F}; }
-    TPointD ApplyVector(const TPointD& V) const { return {A * V.X + C * V.Y, B * V.X + D * V.Y}; }
-    double Determinant() const { return A * D - B * C; }
-    // First this, then Next.
-    TAffine2D Then(const TAffine2D& Next) const;
-
-    static TAffine2D Translation(double X, double Y);
-    static TAffine2D Rotation(double AngleDeg);
-    static TAffine2D Scale(double SX, double SY);
-};
-
 // The entity moved by M, exactly: a line stays a line, an arc an arc (an elliptic arc under unequal
 // scaling), a circle a circle (or an ellipse), an ellipse an ellipse, a spline a spline with moved
 // control points; a mirror keeps arcs counter-clockwise by swapping their ends. A polyline with bulges
 // under unequal scaling becomes its lines and elliptic arcs, hence the list.
-std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffine2D& M);
+std::vector<TDxfEntity> TransformDxfEntity(const TDxfEntity& Entity, const TAffine& M);
 
 // Points every flattening of one drawing may make together. Shop drawings of thousands of entities
 // with long splines flatten to some ten thousand points at 0.1 mm; half a million is forty times

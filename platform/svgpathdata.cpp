@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/uAffine.h"
 #include "platform/svgshared.h"
 #include "platform/svgtexts.h"
 #include "support/uText.h"
@@ -169,8 +170,8 @@ THostCurve ParseSvgPathData(const std::string& Data, const std::string& Where, T
                     break;
                 }
                 // Endpoint to centre parameterisation.
-                double Sn, Cs;
-                SinCosDegrees(Phi, Sn, Cs);
+                const TSinCos Turn = SinCosDegrees(Phi);
+                const double Sn = Turn.Sin, Cs = Turn.Cos;
                 double DX = (Cur.X - P.X) / 2, DY = (Cur.Y - P.Y) / 2;
                 double X1 = Cs * DX + Sn * DY, Y1 = -Sn * DX + Cs * DY;
                 double Lambda = (X1 * X1) / (RX * RX) + (Y1 * Y1) / (RY * RY);

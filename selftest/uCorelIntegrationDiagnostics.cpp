@@ -15,6 +15,7 @@
 #include "headless/uHeadlessNest.h"
 #include "nesting/uNestJobFile.h"
 #include "selftest/uTextOutput.h"
+#include "geometry/uAffine.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "nesting/uNestEngine.h"
@@ -243,7 +244,8 @@ std::vector<TVariant> CreateFixtures(const TVariant& App, const TVariant& Layer,
 
 // Turns the whole layout by Angle about the sheet origin and then shifts it, placement by placement.
 void TurnLayout(TNestResult& R, double Angle, const TPointD& Shift) {
-    const double C = std::cos(Angle * DegToRad), S = std::sin(Angle * DegToRad);
+    const TSinCos Turn = SinCosDegrees(Angle);
+    const double C = Turn.Cos, S = Turn.Sin;
     for (TNestPlacement& P : R.Placements) {
         const TPointD T = P.Translation;
         P.Angle += Angle;

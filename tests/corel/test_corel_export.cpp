@@ -6,6 +6,7 @@
 #include "corel/uCorelGeometry.h"
 #include "corel/uCorelSelection.h"
 #include "corel_fixtures.h"
+#include "geometry/uAffine.h"
 #include "geometry/uPolygon.h"
 #include "platform/drawhost.h"
 #include "platform/drawhostdispatch.h"
@@ -68,11 +69,7 @@ TNestResult MakeResult(const std::vector<TNestPart>& Parts, const TNestSettings&
     return R;
 }
 
-TPointD Turn(const TPointD& P, double Angle) {
-    double S, C;
-    SinCosDegrees(Angle, S, C);
-    return TPointD{C * P.X - S * P.Y, S * P.X + C * P.Y};
-}
+TPointD Turn(const TPointD& P, double Angle) { return TurnPoint(P, SinCosDegrees(Angle)); }
 
 // The start nodes of every segment of a host outline (millimetres).
 std::vector<TPointD> Nodes(const THostCurve& Curve) {

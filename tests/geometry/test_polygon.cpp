@@ -429,10 +429,9 @@ TEST(Polygon, RotatePolygon) {
     const TPolygonD P = MakePolygon({{1, 0}}, true);
     const TPolygonD Q = RotatePolygon(P, 90, {0, 0});
     EXPECT_TRUE(Q.Closed);
-    EXPECT_NEAR(Q.Points[0].X, 0.0, 1e-15);
-    EXPECT_NEAR(Q.Points[0].Y, 1.0, 1e-15);
-    // Not snapped: the quarter turn leaves a tiny residue in X.
-    EXPECT_NE(Q.Points[0].X, 0.0);
+    // A quarter turn is exact: no residue of cos(pi / 2) is left in X.
+    EXPECT_EQ(Q.Points[0].X, 0.0);
+    EXPECT_EQ(Q.Points[0].Y, 1.0);
 
     // About another centre, counter-clockwise for positive angles, the angle not reduced to a range.
     const TPolygonD Sq = Rect(10, 10, 2, 2);

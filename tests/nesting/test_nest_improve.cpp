@@ -155,7 +155,7 @@ TEST(NestImprove, FillsInAPartThePassesLeftOut) {
     ASSERT_FALSE(Plain.Unplaced.empty()) << "the passes found the pinwheel; the fixture no longer shows the gap";
     S.Improve = true;
     TNestResult Filled;
-    CalculateNestSheet(Filled, Parts, S, {}, Budgeted(20000));
+    CalculateNestSheet(Filled, Parts, S, {}, Budgeted(20000, 1));
     EXPECT_NO_THROW(ValidateNestResult(Parts, Filled));
     EXPECT_GT(Filled.Placements.size(), Plain.Placements.size());
 }

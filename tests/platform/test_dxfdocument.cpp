@@ -338,9 +338,9 @@ TEST(DxfGeometry, RigidMovesKeepEveryKindExactly) {
     Entities[4].Kind = dkCircle;
     Entities[4].Center = {3, 3};
     Entities[4].Radius = 1;
-    const TAffine2D Moves[] = {TAffine2D::Rotation(90).Then(TAffine2D::Translation(10, -3)),
-                               TAffine2D::Rotation(37.5).Then(TAffine2D::Translation(0.25, 8)),
-                               TAffine2D::Scale(-1, 1).Then(TAffine2D::Rotation(200))};
+    const TAffine Moves[] = {TAffine::Rotate(90).Then(TAffine::Translate(10, -3)),
+                             TAffine::Rotate(37.5).Then(TAffine::Translate(0.25, 8)),
+                             TAffine::Scale(-1, 1).Then(TAffine::Rotate(200))};
     // A text turns with its part and keeps its height.
     TDxfEntity Text;
     Text.Kind = dkText;
@@ -352,7 +352,7 @@ TEST(DxfGeometry, RigidMovesKeepEveryKindExactly) {
     EXPECT_NEAR(Turned.Height, 2, 1e-12);
     EXPECT_NEAR(Turned.WidthFactor, 1, 1e-12);
     ExpectPoint(Turned.P1, Moves[1].Apply(Text.P1).X, Moves[1].Apply(Text.P1).Y, "text");
-    for (const TAffine2D& M : Moves)
+    for (const TAffine& M : Moves)
         for (const TDxfEntity& E : Entities) {
             const auto Moved = TransformDxfEntity(E, M);
             ASSERT_EQ(Moved.size(), 1u);
