@@ -137,24 +137,26 @@ private:
     void CheckCancelled() const {
         if (FCancel && FCancel()) throw ENestCancelled(NestCancelledMessage);
     }
-    TNestResult Pass(const TLocalSheet& L, double Seconds, bool Refine) const;
+    // One quick pass over L: from an empty sheet, or keeping L's layout and trying its unplaced parts.
+    TNestResult Pass(const TLocalSheet& L, double Seconds, TNestPassStart Start) const;
     void MoveInto(TJobSheets& J, std::size_t Sheet, double Until);
     void ShortenLast(TJobSheets& J);
 };
 
-TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, bool Refine) const {
+TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, TNestPassStart Start) const {
     TNestSettings S = FSettings;
     S.TimeLimitSeconds = std::clamp(Seconds, MinTimeLimitSeconds, GapFillPassMaxSeconds);
     TNestResult Out;
     if (L.Parts.size() > FastFillPartCount)
-        FastFillSheet(Out, L.Parts, S, FCancel, {}, Refine ? &L.Result : nullptr, S.TimeLimitSeconds);
+        FastFillSheet(Out, L.Parts, S, FCancel, {}, Start == TNestPassStart::KeepPrevious ? &L.Result : nullptr,
+                      S.TimeLimitSeconds);
     else
         CalculateNestPass(Out, {.Parts = L.Parts,
                                 .Settings = S,
                                 .Mode = QuickPassMode,
                                 .Hooks = {.Cancel = FCancel, .Stage = FStage},
                                 .Previous = &L.Result,
-                                .Start = Refine ? TNestPassStart::KeepPrevious : TNestPassStart::EmptySheet});
+                                .Start = Start});
     Out.Settings = FSettings;
     return Out;
 }
@@ -189,7 +191,7 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
         }
         const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], LaterParts(J, Sheet));
         if (L.Result.Unplaced.empty()) return;
-        const TNestResult Fill = Pass(L, Left(Until) / 4.0, true);
+        const TNestResult Fill = Pass(L, Left(Until) / 4.0, TNestPassStart::KeepPrevious);
         if (Fill.Placements.size() <= L.Result.Placements.size()) break;
         ValidateNestResult(L.Parts, Fill);
         const std::size_t Own = J.Sheets[Sheet].size();
@@ -226,7 +228,7 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     if (!Dropped.empty()) {
         // The parts given up go to the last sheet; when they do not all fit there, nothing moves.
         const TLocalSheet Back = MakeLocalSheet(FParts, FSettings, After.Sheets.back(), Dropped);
-        const TNestResult Taken = Pass(Back, GapFillPassMaxSeconds, true);
+        const TNestResult Taken = Pass(Back, GapFillPassMaxSeconds, TNestPassStart::KeepPrevious);
         if (!Taken.Unplaced.empty()) return;
         ValidateNestResult(Back.Parts, Taken);
         After.Sheets.back() = ToJob(Back, Taken);
@@ -242,7 +244,7 @@ void TJobStep::ShortenLast(TJobSheets& J) {
     TLocalSheet L = MakeLocalSheet(FParts, FSettings, Last, {});
     {
         TLocalSheet Fresh = MakeLocalSheet(FParts, FSettings, {}, PartsOf(Last));
-        Fresh.Result = Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), false);
+        Fresh.Result = Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), TNestPassStart::EmptySheet);
         if (Fresh.Result.Unplaced.empty() &&
             UsedLength(Fresh.Result.Placements, Axis) < UsedLength(L.Result.Placements, Axis) - PositionToleranceMM) {
             Last = ToJob(Fresh, Fresh.Result);
