@@ -373,6 +373,10 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     // gets what the job has left of its sheets x limit.
     TNestImproveOptions JobOptions = Options;
     JobOptions.StopAfterFill = MoveBetweenSheets;
+    // A cancel keeps the job only when asked to and once a sheet is searched.
+    const auto KeepsJobOnCancel = [&] {
+        return Options.OnCancel == TNestCancelOutcome::KeepBestJob && Out.SheetCount > 0;
+    };
     while (!Remaining.empty()) {
         std::vector<TNestPart> SheetParts;
         SheetParts.reserve(Remaining.size());
@@ -382,7 +386,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
             SearchSheet(Sheet, SheetParts, Settings, Hooks, TFillReserve::Kept, JobOptions);
         } catch (const ENestCancelled&) {
             // The sheets searched so far are a job of their own; the parts left stay unplaced.
-            if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0) throw;
+            if (!KeepsJobOnCancel()) throw;
             Out.Cancelled = true;
             break;
         }
@@ -406,8 +410,7 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
     Out.Unplaced = Remaining;
     if (Out.SheetCount > 0) Out.UsagePercent /= Out.SheetCount;
     if (!Out.Cancelled && Hooks.Cancel && Hooks.Cancel()) {
-        if (Options.OnCancel != TNestCancelOutcome::KeepBestJob || Out.SheetCount == 0)
-            throw ENestCancelled(NestCancelledMessage);
+        if (!KeepsJobOnCancel()) throw ENestCancelled(NestCancelledMessage);
         Out.Cancelled = true;
     }
     if (MoveBetweenSheets && !Out.Cancelled && Out.SheetCount >= 2) {

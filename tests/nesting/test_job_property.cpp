@@ -492,6 +492,17 @@ double RingsArea(const std::vector<TRing>& Rings) {
     return A;
 }
 
+// Part Part of Parts turned by Angle and moved to (X, Y), as a result's placement.
+TNestPlacement PlaceAt(const std::vector<TNestPart>& Parts, int Part, double Angle, double X, double Y) {
+    TNestPlacement P;
+    P.PartIndex = Part;
+    P.Angle = Angle;
+    P.Translation = MakePointD(X, Y);
+    P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
+    P.CollisionGeometry = P.Geometry;
+    return P;
+}
+
 TNestPart PartOfShape(const TShape& S) {
     TPolygonArray Polygons;
     for (const TRing& R : S.Rings) Polygons.push_back(MakePolygon(R.Points, true));
@@ -1197,13 +1208,7 @@ TEST(JobPropertyCheck, FindsSpacingBorderGeometryAndCountFaults) {
     C.Parts.push_back(PartOfShape(C.Shapes[1]));
     C.ShapeOfPart.push_back(1);
     const auto Place = [&](int Part, double Angle, double X, double Y) {
-        TNestPlacement P;
-        P.PartIndex = Part;
-        P.Angle = Angle;
-        P.Translation = MakePointD(X, Y);
-        P.Geometry = TransformRegion(C.Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
-        P.CollisionGeometry = P.Geometry;
-        return P;
+        return PlaceAt(C.Parts, Part, Angle, X, Y);
     };
     TNestResult Good;
     Good.Settings = S;
@@ -1280,13 +1285,7 @@ TEST(JobPropertyCheck, NeedlesSharingAnEdgeAtZeroGapTouchOnly) {
     S.TimeLimitSeconds = 1;
     const TCase C = MakeCase(S, {Needle});
     const auto Place = [&](int Part, double Angle, double X, double Y) {
-        TNestPlacement P;
-        P.PartIndex = Part;
-        P.Angle = Angle;
-        P.Translation = MakePointD(X, Y);
-        P.Geometry = TransformRegion(C.Parts[static_cast<std::size_t>(Part)].Geometry, Angle, P.Translation);
-        P.CollisionGeometry = P.Geometry;
-        return P;
+        return PlaceAt(C.Parts, Part, Angle, X, Y);
     };
     TNestResult R;
     R.Settings = S;
