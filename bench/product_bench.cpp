@@ -3,9 +3,15 @@
 // that moves parts between sheets, and prints per run the job's objective: the sheets used, each
 // sheet's usage and the length of the last sheet along its longer side. Every result is audited.
 //
-//   product_bench DRAWING.svg [name=value ...]     settings as for the headless nest
+//   product_bench DRAWING.svg [name=value ...]     settings as for the headless nest, and
+//     runs=passes,sheets,job    which of the three runs to make (all three when not given)
+//     seed=N                    the improvement's seed (1)
+//     first-sheet=yes           also search the first sheet alone over every part and print its usage
+//     threads=N                 the improvement's threads (0, the default: every hardware thread)
+//     log=yes                   the search log of each run on standard error
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -40,7 +46,29 @@ int main(int Argc, char** Argv) {
     try {
         if (Argc < 2) throw Exception("give a drawing and optional name=value settings");
         THeadlessNestOptions O;
-        for (int I = 2; I < Argc; ++I) ApplyNestArgument(Argv[I], O);
+        std::string Runs = "passes,sheets,job";
+        std::uint64_t Seed = 1;
+        bool FirstSheet = false;
+        bool Log = false;
+        int Threads = 0;
+        for (int I = 2; I < Argc; ++I) {
+            const std::string A = Argv[I];
+            if (A.rfind("runs=", 0) == 0)
+                Runs = A.substr(5);
+            else if (A.rfind("seed=", 0) == 0)
+                Seed = std::stoull(A.substr(5));
+            else if (A == "first-sheet=yes")
+                FirstSheet = true;
+            else if (A.rfind("threads=", 0) == 0)
+                Threads = std::stoi(A.substr(8));
+            else if (A == "log=yes")
+                Log = true;
+            else
+                ApplyNestArgument(Argv[I], O);
+        }
+        const auto Wanted = [&Runs](const std::string& Key) {
+            return ("," + Runs + ",").find("," + Key + ",") != std::string::npos;
+        };
         O.Settings.Validate();
 
         TComRuntime Runtime;
@@ -57,19 +85,37 @@ int main(int Argc, char** Argv) {
 
         std::printf("| run | placed | sheets | usage of each sheet %% | last sheet's used length (mm) | s |\n");
         std::printf("|---|---:|---:|---|---:|---:|\n");
+        if (FirstSheet) {
+            TNestSettings S = O.Settings;
+            S.Improve = true;
+            TNestImproveOptions Options;
+            Options.Seed = Seed;
+            Options.Threads = Threads;
+            Options.StopAfterFill = true;
+            const auto Start = std::chrono::steady_clock::now();
+            TNestResult R;
+            CalculateNestSheet(R, Parts, S, {}, Options);
+            const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+            Report("first sheet alone", Parts, R, Seconds);
+        }
         struct TRun {
+            const char* Key;
             const char* Label;
             bool Improve;
             bool MoveBetweenSheets;
         };
-        const TRun Runs[] = {{"passes only", false, false},
-                             {"improvement, sheet by sheet", true, false},
-                             {"improvement with the job step", true, true}};
-        for (const TRun& Run : Runs) {
+        const TRun AllRuns[] = {{"passes", "passes only", false, false},
+                                {"sheets", "improvement, sheet by sheet", true, false},
+                                {"job", "improvement with the job step", true, true}};
+        for (const TRun& Run : AllRuns) {
+            if (!Wanted(Run.Key)) continue;
             TNestSettings S = O.Settings;
             S.Improve = Run.Improve;
             TNestImproveOptions Options;
+            Options.Seed = Seed;
+            Options.Threads = Threads;
             Options.MoveBetweenSheets = Run.MoveBetweenSheets;
+            if (Log) Options.SearchLog = [](const std::string& Line) { std::fprintf(stderr, "%s\n", Line.c_str()); };
             const auto Start = std::chrono::steady_clock::now();
             TNestResult R;
             CalculateNest(R, Parts, S, {}, Options);

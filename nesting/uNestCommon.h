@@ -1,10 +1,12 @@
-// Internal helpers shared by the placement pass, the audit and the driver: a stopwatch and region
-// moves (the audit's messages are in nesting/uNestTexts.h, the position tolerance is
+// Internal helpers shared by the placement pass, the audit and the driver: a stopwatch, region
+// moves, the placed area and used length, and the search log's number format (the audit's messages are in nesting/uNestTexts.h, the position tolerance is
 // PositionToleranceMM of geometry/uTolerances.h).
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "geometry/uGeometryTypes.h"
@@ -51,6 +53,13 @@ inline double UsedLength(const std::vector<TNestPlacement>& Placements, int Axis
         if (B.Valid) L = std::max(L, Axis == 0 ? B.MaxX : B.MaxY);
     }
     return L;
+}
+
+// A figure of the search log, with three decimals.
+inline std::string FormatFixed3(double Value) {
+    char Buffer[64];
+    std::snprintf(Buffer, sizeof Buffer, "%.3f", Value);
+    return Buffer;
 }
 
 inline TPolygonRegion RebuildRegion(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }

@@ -60,12 +60,6 @@ TFootprint MeasureFootprint(const TNestResult& R, double Border) {
     return F;
 }
 
-std::string FormatFixed3(double Seconds) {
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, "%.3f", Seconds);
-    return Buffer;
-}
-
 // Which contact cache serves a pass on inexact work (exact work always takes the fine one).
 enum class TContactGrain : std::uint8_t { Coarse, Fine };
 

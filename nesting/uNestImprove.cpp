@@ -104,6 +104,7 @@ struct TImproveControl {
     double LowerBound = 0.0;  // of every part of the sheet, placed or not
     std::int64_t MoveBudget = 0;
     bool StopAfterFill = false;
+    std::atomic<int> Filling{0};  // searches still in their fill mode
 };
 
 class TImproveSearch {
@@ -118,8 +119,17 @@ public:
 
     void Run() {
         const double FillUntil = FillShare * FControl.Budget;
-        while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil)
-            if (!FillStep()) break;
+        ++FControl.Filling;
+        while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil) {
+            if (FillStep()) continue;
+            // A search that stops after its fill ends only when every search's fill has: until
+            // then it tries its parts again, as it would while the others filled on beside its
+            // shortening.
+            if (!FControl.StopAfterFill || FControl.Filling.load() <= 1) break;
+            FFillFailures = 0;
+            std::fill(FTabu.begin(), FTabu.end(), 0);
+        }
+        --FControl.Filling;
         if (!FStop()) CompactBest();
         if (FControl.StopAfterFill && !FUnplaced.empty()) return;
         FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - StripBound()) / FLength / 3));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "geometry/uTolerances.h"
@@ -9,6 +11,7 @@
 #include "nesting/uNestCommon.h"
 #include "nesting/uNestFastFill.h"
 #include "nesting/uNestPass.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -16,8 +19,22 @@ namespace {
 
 // A gap-filling pass of the step runs for at most this long (seconds).
 constexpr double GapFillPassMaxSeconds = 2.0;
-// Share of the step kept back for shortening the last sheet.
-constexpr double LastSheetShare = 0.35;
+// Share of the step kept back for the last sheet: exchanges with the earlier sheets, then
+// shortening it.
+constexpr double LastSheetShare = 0.6;
+// Of that share, what the exchanges may use.
+constexpr double ExchangeShare = 0.6;
+// The parts of the last sheet offered in exchange: those whose far edge lies within this share of
+// its used length from the end, at most ExchangeCandidates of them.
+constexpr double ExchangeReachShare = 0.2;
+constexpr std::size_t ExchangeCandidates = 5;
+// An exchange whose last sheet ends at most this share longer than the job's after its short
+// search is kept aside for the end of the step (the shortest such one).
+constexpr double TentativeShare = 0.1;
+// An exchange takes out at most this many times the area of the part it makes room for.
+constexpr double ExchangeAreaRatio = 3.0;
+// The grid on which a room for that part is looked for: this many steps over the sheet's length.
+constexpr int ExchangeGridSteps = 100;
 // Share of a sheet's turn spent pushing its own parts together before the others are offered.
 constexpr double CompactShare = 0.45;
 // A sub-step with less time than this is not started (seconds).
@@ -134,13 +151,33 @@ private:
     TStopwatch FClock;
 
     double Left(double Until) const { return FBudgeted ? GapFillPassMaxSeconds : Until - FClock.Elapsed(); }
+    void Log(const std::string& Line) const {
+        if (FOptions.SearchLog) FOptions.SearchLog("Job step at " + FormatFixed3(FClock.Elapsed()) + " s: " + Line);
+    }
+    TNestJobObjective Objective(const TJobSheets& J) const {
+        TNestResult Template;
+        Template.Settings = FSettings;
+        return MeasureNestJob(JoinJob(J, Template));
+    }
     void CheckCancelled() const {
         if (FCancel && FCancel()) throw ENestCancelled(NestCancelledMessage);
     }
     // One quick pass over L: from an empty sheet, or keeping L's layout and trying its unplaced parts.
     TNestResult Pass(const TLocalSheet& L, double Seconds, TNestPassStart Start) const;
     void MoveInto(TJobSheets& J, std::size_t Sheet, double Until);
+    bool Exchange(TJobSheets& J, int Part, double Until);
+    void ExchangeWithLast(TJobSheets& J, double Until);
+    std::optional<std::vector<TNestPlacement>> LastSheetOf(const std::vector<TNestPlacement>& Kept,
+                                                           const std::vector<int>& Offered, double Until) const;
+    void Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const;
     void ShortenLast(TJobSheets& J);
+
+    // An exchange that left the last sheet a little longer after its short search: its last sheet
+    // may still get shorter than the job's with the time the end of the step has.
+    std::optional<TJobSheets> FTentative;
+    double FTentativeLength = 0.0;
+    // The job's last sheet came from an exchange and has had only a short search.
+    bool FLastFresh = false;
 };
 
 TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, TNestPassStart Start) const {
@@ -187,7 +224,13 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
             const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], {});
             TNestResult Shorter = L.Result;
             ImproveNestSheet(Shorter, L.Parts, FSettings, FCancel, FStage, Left(Until) * CompactShare, FOptions);
-            if (Shorter.Unplaced.empty()) J.Sheets[Sheet] = ToJob(L, Shorter);
+            if (Shorter.Unplaced.empty()) {
+                const int Axis = SheetLengthAxis(FSettings);
+                Log("sheet " + std::to_string(Sheet + 1) + " pushed together from " +
+                    FormatFixed3(UsedLength(L.Result.Placements, Axis)) + " to " +
+                    FormatFixed3(UsedLength(Shorter.Placements, Axis)) + " mm");
+                J.Sheets[Sheet] = ToJob(L, Shorter);
+            }
         }
         const TLocalSheet L = MakeLocalSheet(FParts, FSettings, J.Sheets[Sheet], LaterParts(J, Sheet));
         if (L.Result.Unplaced.empty()) return;
@@ -200,6 +243,7 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
             if (static_cast<std::size_t>(P.PartIndex) >= Own) Moved.push_back(L.Global[static_cast<std::size_t>(P.PartIndex)]);
         J.Sheets[Sheet] = ToJob(L, Fill);
         RemoveFromLater(J, Sheet, Moved);
+        Log("sheet " + std::to_string(Sheet + 1) + " took " + std::to_string(Moved.size()) + " parts in a pass");
         if (FBudgeted || Left(Until) < MinSubStepSeconds) return;
     }
     if (!FBudgeted && Left(Until) < MinSubStepSeconds) return;
@@ -220,6 +264,8 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     std::vector<int> Moved;
     for (std::size_t K = Own; K < L.Global.size(); ++K)
         if (Placed[K]) Moved.push_back(L.Global[K]);
+    Log("sheet " + std::to_string(Sheet + 1) + " fill mode took " + std::to_string(Moved.size()) + ", gave up " +
+        std::to_string(Dropped.size()));
     if (Moved.empty()) return;
 
     TJobSheets After = J;
@@ -236,26 +282,210 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     J = std::move(After);
 }
 
-// Strip mode on the last sheet, from its layout or from a fresh sweep when that is shorter.
-void TJobStep::ShortenLast(TJobSheets& J) {
-    auto& Last = J.Sheets.back();
-    if (Last.size() < 2) return;
+// The placements of Sheet whose boxes, grown by the gap, meet the box of Part turned by Angle with
+// its corner at the position of least such area on a grid over the usable sheet; empty when no such
+// position takes out less than ExchangeAreaRatio times the part's area.
+std::vector<int> RoomFor(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                         const std::vector<TNestPlacement>& Sheet, int Part, double Angle) {
+    const TNestPart& P = Parts[static_cast<std::size_t>(Part)];
+    const TBoundsD Box = RegionBounds(TransformRegion(P.Geometry, Angle, MakePointD(0, 0)));
+    const double Border = RequiredBorderDistance(Settings, P);
+    const double FreeX = Settings.SheetWidth - 2 * Border - Box.Width();
+    const double FreeY = Settings.SheetHeight - 2 * Border - Box.Height();
+    if (!Box.Valid || FreeX < 0 || FreeY < 0) return {};
+    std::vector<TBoundsD> Boxes;
+    std::vector<double> Areas;
+    for (const TNestPlacement& Q : Sheet) {
+        Boxes.push_back(RegionBounds(Q.Geometry).Grown(Settings.Clearance));
+        Areas.push_back(RegionArea(Q.Geometry));
+    }
+    const double Step = std::max(Settings.SheetWidth, Settings.SheetHeight) / ExchangeGridSteps;
+    double BestArea = ExchangeAreaRatio * RegionArea(P.Geometry);
+    std::vector<int> Best;
+    for (double X = 0; X <= FreeX; X += Step)
+        for (double Y = 0; Y <= FreeY; Y += Step) {
+            const TBoundsD Slot{Border + X, Border + Y, Border + X + Box.Width(), Border + Y + Box.Height(), true};
+            double Area = 0.0;
+            std::vector<int> Out;
+            for (std::size_t K = 0; K < Boxes.size() && Area < BestArea; ++K)
+                if (Boxes[K].Overlaps(Slot)) {
+                    Area += Areas[K];
+                    Out.push_back(static_cast<int>(K));
+                }
+            if (Area < BestArea) {
+                BestArea = Area;
+                Best = std::move(Out);
+            }
+        }
+    return Best;
+}
+
+// Makes room on an earlier sheet for Part, a part of the last sheet: the parts that stand where its
+// box fits taking out the least area come off, Part goes in, the fill mode puts back what it can
+// of them, and the rest go to the last sheet. Kept when the job gets better; true when it was.
+bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
+    const std::size_t Last = J.Sheets.size() - 1;
     const int Axis = SheetLengthAxis(FSettings);
-    TLocalSheet L = MakeLocalSheet(FParts, FSettings, Last, {});
-    {
-        TLocalSheet Fresh = MakeLocalSheet(FParts, FSettings, {}, PartsOf(Last));
-        Fresh.Result = Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), TNestPassStart::EmptySheet);
-        if (Fresh.Result.Unplaced.empty() &&
-            UsedLength(Fresh.Result.Placements, Axis) < UsedLength(L.Result.Placements, Axis) - PositionToleranceMM) {
-            Last = ToJob(Fresh, Fresh.Result);
-            L = MakeLocalSheet(FParts, FSettings, Last, {});
+    const TNestJobObjective Before = Objective(J);
+    // The turns at which a box is tried: none, or a quarter turn when the rotation step allows one.
+    std::vector<double> Angles{0.0};
+    if (FSettings.RotationStep < MaxRotationStepDeg && std::fmod(90.0, FSettings.RotationStep) == 0.0) Angles.push_back(90.0);
+    for (std::size_t K = 0; K < Last; ++K) {
+        if (!FBudgeted && Left(Until) < MinSubStepSeconds) return false;
+        CheckCancelled();
+        // Each earlier sheet still to try gets an equal share of the time.
+        const double TryUntil = FClock.Elapsed() + Left(Until) / static_cast<double>(Last - K);
+        std::vector<int> Out;
+        for (double A : Angles) {
+            std::vector<int> Room = RoomFor(FParts, FSettings, J.Sheets[K], Part, A);
+            if (!Room.empty() && (Out.empty() || Room.size() < Out.size())) Out = std::move(Room);
+        }
+        if (Out.empty()) continue;
+        std::vector<TNestPlacement> Kept;
+        std::vector<int> Offered{Part};
+        for (std::size_t Q = 0; Q < J.Sheets[K].size(); ++Q)
+            if (std::find(Out.begin(), Out.end(), static_cast<int>(Q)) == Out.end())
+                Kept.push_back(J.Sheets[K][Q]);
+            else
+                Offered.push_back(J.Sheets[K][Q].PartIndex);
+        // The part first, by a pass into the room that is now free, then the fill mode for the rest.
+        const TLocalSheet L = MakeLocalSheet(FParts, FSettings, Kept, Offered);
+        TNestResult Filled = Pass(L, Left(TryUntil) / 4.0, TNestPassStart::KeepPrevious);
+        const auto Holds = [](const TNestResult& R, int Local) {
+            return std::any_of(R.Placements.begin(), R.Placements.end(),
+                               [Local](const TNestPlacement& P) { return P.PartIndex == Local; });
+        };
+        const int PartLocal = static_cast<int>(Kept.size());
+        if (!Holds(Filled, PartLocal)) continue;
+        ValidateNestResult(L.Parts, Filled);
+        if (!Filled.Unplaced.empty()) ImproveNestSheet(Filled, L.Parts, FSettings, FCancel, FStage, Left(TryUntil) / 2.0, FOptions);
+        if (!Holds(Filled, PartLocal)) continue;
+        std::vector<int> Back;
+        for (int U : Filled.Unplaced) Back.push_back(L.Global[static_cast<std::size_t>(U)]);
+
+        // The last sheet without the part and with what the earlier one gave up.
+        std::vector<TNestPlacement> Rest;
+        for (const TNestPlacement& P : J.Sheets[Last])
+            if (P.PartIndex != Part) Rest.push_back(P);
+        const std::optional<std::vector<TNestPlacement>> NewLast = LastSheetOf(Rest, Back, TryUntil);
+        if (!NewLast) continue;
+
+        TJobSheets After = J;
+        After.Sheets[K] = ToJob(L, Filled);
+        After.Sheets[Last] = *NewLast;
+        const TNestJobObjective Now = Objective(After);
+        Log("part " + std::to_string(Part) + " of the last sheet to sheet " + std::to_string(K + 1) + " for " +
+            std::to_string(Out.size()) + " parts, " + std::to_string(Back.size()) + " of them to the last sheet: " +
+            FormatFixed3(Before.LastSheetLength) + " -> " + FormatFixed3(UsedLength(After.Sheets[Last], Axis)) + " mm");
+        if (!BetterNestJob(Now, Before)) {
+            if (Now.SheetCount == Before.SheetCount && Now.Placed == Before.Placed &&
+                Now.LastSheetLength < Before.LastSheetLength * (1 + TentativeShare) &&
+                (!FTentative || Now.LastSheetLength < FTentativeLength)) {
+                FTentative = std::move(After);
+                FTentativeLength = Now.LastSheetLength;
+            }
+            continue;
+        }
+        J = std::move(After);
+        FLastFresh = true;
+        return true;
+    }
+    return false;
+}
+
+// The last sheet's length is often held by a part no gap of an earlier sheet takes, such as a strip
+// longer than the sheet is wide, which must lie along its length. Such parts, those reaching
+// nearest the end first, are offered in exchange to each earlier sheet in turn.
+void TJobStep::ExchangeWithLast(TJobSheets& J, double Until) {
+    const int Axis = SheetLengthAxis(FSettings);
+    std::vector<int> Tried;
+    while (Tried.size() < ExchangeCandidates && J.Sheets.size() >= 2) {
+        if (!FBudgeted && Left(Until) < MinSubStepSeconds) return;
+        const std::vector<TNestPlacement>& Last = J.Sheets.back();
+        const double Length = UsedLength(Last, Axis);
+        int Pick = -1;
+        double Reach = 0.0;
+        for (const TNestPlacement& P : Last) {
+            if (std::find(Tried.begin(), Tried.end(), P.PartIndex) != Tried.end()) continue;
+            const TBoundsD B = RegionBounds(P.Geometry);
+            const double Far = Axis == 0 ? B.MaxX : B.MaxY;
+            if (Far >= Length * (1 - ExchangeReachShare) && Far > Reach) {
+                Pick = P.PartIndex;
+                Reach = Far;
+            }
+        }
+        if (Pick < 0) return;
+        Tried.push_back(Pick);
+        const double Share = Left(Until) / static_cast<double>(ExchangeCandidates - Tried.size() + 1);
+        if (Exchange(J, Pick, FClock.Elapsed() + Share)) Tried.clear();
+    }
+}
+
+// A last sheet of the parts of Kept and Offered: Kept's layout with Offered in its gaps, or all of
+// them swept afresh, whichever is shorter, then shortened in strip mode; none when neither holds
+// them all.
+std::optional<std::vector<TNestPlacement>> TJobStep::LastSheetOf(const std::vector<TNestPlacement>& Kept,
+                                                                 const std::vector<int>& Offered,
+                                                                 double Until) const {
+    const int Axis = SheetLengthAxis(FSettings);
+    std::optional<std::vector<TNestPlacement>> Best;
+    if (!Kept.empty()) {
+        const TLocalSheet L = MakeLocalSheet(FParts, FSettings, Kept, Offered);
+        const TNestResult R = Offered.empty() ? L.Result : Pass(L, Left(Until) / 4.0, TNestPassStart::KeepPrevious);
+        if (R.Unplaced.empty()) {
+            ValidateNestResult(L.Parts, R);
+            Best = ToJob(L, R);
         }
     }
-    const double Seconds = Left(FSeconds);
-    if (!FBudgeted && Seconds < MinSubStepSeconds) return;
+    std::vector<int> All = PartsOf(Kept);
+    All.insert(All.end(), Offered.begin(), Offered.end());
+    const TLocalSheet F = MakeLocalSheet(FParts, FSettings, {}, All);
+    const TNestResult R = Pass(F, Left(Until) / 4.0, TNestPassStart::EmptySheet);
+    if (R.Unplaced.empty() && (!Best || UsedLength(R.Placements, Axis) < UsedLength(*Best, Axis) - PositionToleranceMM)) {
+        ValidateNestResult(F.Parts, R);
+        Best = ToJob(F, R);
+    }
+    if (Best) Shorten(*Best, Left(Until) / 2.0);
+    return Best;
+}
+
+// Strip mode on one sheet of the job for at most Seconds.
+void TJobStep::Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const {
+    if (Sheet.size() < 2 || (!FBudgeted && Seconds < MinSubStepSeconds)) return;
+    const TLocalSheet L = MakeLocalSheet(FParts, FSettings, Sheet, {});
     TNestResult Shorter = L.Result;
     ImproveNestSheet(Shorter, L.Parts, FSettings, FCancel, FStage, Seconds, FOptions);
-    if (Shorter.Unplaced.empty()) Last = ToJob(L, Shorter);
+    if (Shorter.Unplaced.empty()) Sheet = ToJob(L, Shorter);
+}
+
+// The end of the step: the tentative exchange, when there is one, gets the time to show whether
+// its last sheet can end shorter than the job's; the job's own last sheet, from its layout or a
+// fresh sweep when that is shorter, gets what is left (all of it when its layout has had its
+// sheet's whole search and nothing tentative waits).
+void TJobStep::ShortenLast(TJobSheets& J) {
+    const int Axis = SheetLengthAxis(FSettings);
+    if (FTentative) {
+        const double Seconds = FLastFresh ? Left(FSeconds) / 2.0 : Left(FSeconds);
+        Shorten(FTentative->Sheets.back(), Seconds);
+        Log("the tentative exchange's last sheet shortened from " + FormatFixed3(FTentativeLength) + " to " +
+            FormatFixed3(UsedLength(FTentative->Sheets.back(), Axis)) + " mm");
+        if (BetterNestJob(Objective(*FTentative), Objective(J))) {
+            J = std::move(*FTentative);
+            FLastFresh = false;
+        }
+        FTentative.reset();
+    }
+    auto& Last = J.Sheets.back();
+    if (Last.size() < 2) return;
+    const double Before = UsedLength(Last, Axis);
+    {
+        const TLocalSheet Fresh = MakeLocalSheet(FParts, FSettings, {}, PartsOf(Last));
+        const TNestResult R =
+            Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), TNestPassStart::EmptySheet);
+        if (R.Unplaced.empty() && UsedLength(R.Placements, Axis) < Before - PositionToleranceMM) Last = ToJob(Fresh, R);
+    }
+    Shorten(Last, Left(FSeconds));
+    Log("last sheet shortened from " + FormatFixed3(Before) + " to " + FormatFixed3(UsedLength(Last, Axis)) + " mm");
 }
 
 void TJobStep::Run(TJobSheets& J) {
@@ -271,6 +501,7 @@ void TJobStep::Run(TJobSheets& J) {
         std::erase_if(J.Sheets, [](const std::vector<TNestPlacement>& Sheet) { return Sheet.empty(); });
     }
     if (FStage) FStage(nsImprove);
+    ExchangeWithLast(J, FClock.Elapsed() + ExchangeShare * Left(FSeconds));
     ShortenLast(J);
 }
 

@@ -35,8 +35,11 @@ bool BetterNestJob(const TNestJobObjective& A, const TNestJobObjective& B);
 // along its length (strip mode), which opens a full-width band at its far end, and takes what fits
 // there and in its gaps of the parts on the sheets after it (a gap-filling pass, repeated while it
 // moves parts; then the fill mode of the improvement, where a part the sheet gives up for a larger
-// one moves to the last sheet when it fits there). A sheet the step empties is dropped, and the
-// last sheet is shortened in strip mode with the time that is left. Job is replaced only by an
+// one moves to the last sheet when it fits there). A sheet the step empties is dropped. The parts
+// that reach furthest along the last sheet are then offered in exchange to each earlier sheet: the
+// parts there that stand where such a part's box fits with the least area come off, the part goes
+// in, the fill mode puts back what it can of them and the rest go to the last sheet. Last, the last
+// sheet is shortened in strip mode with the time that is left. Job is replaced only by an
 // audited job that BetterNestJob prefers. When Cancel asks to stop it raises ENestCancelled, or, with
 // Options.OnCancel = KeepBestJob, keeps the best audited job found by then and marks Job Cancelled.
 void ImproveNestJob(TNestResult& Job, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,

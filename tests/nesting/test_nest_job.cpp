@@ -11,6 +11,7 @@
 #include "geometry/uPolygonValidation.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestJob.h"
+#include "nesting/uNestRules.h"
 
 using namespace tess;
 
@@ -148,11 +149,34 @@ TEST(NestJobStep, TheLastSheetGetsShorterWhenNothingCanMoveBack) {
     EXPECT_LE(After, 2.1 + 20.0 + 0.1);
 }
 
-// Nothing can be gained: one part per sheet, each as large as its sheet. The job stays as it is.
+// The last sheet's length is held by a strip longer than the sheet is wide, which no gap of sheet 1
+// takes: beside sheet 1's plate stands a column of squares. The strip goes up in exchange for the
+// squares where it fits, and the squares, which fit across the last sheet, leave it short.
+TEST(NestJobStep, ALongPartGoesUpInExchangeForSmallerOnes) {
+    std::vector<TNestPart> Parts = {Rect(60, 194), Rect(10, 150)};
+    for (int K = 0; K < 6; ++K) Parts.push_back(Rect(25, 25));
+    const TNestSettings S = Sheet(100, 200);
+    std::vector<TNestPlacement> Placed = {Put(Parts, 0, 0, 3, 3), Put(Parts, 1, 1, 3, 3)};
+    for (int K = 0; K < 6; ++K) Placed.push_back(Put(Parts, 2 + K, 0, 68, 3 + 30.0 * K));
+    TNestResult Job = JobOf(Parts, S, Placed);
+    ValidateNestResult(Parts, Job);
+    const double Before = MeasureNestJob(Job).LastSheetLength;
+    ImproveNestJob(Job, Parts, S, {}, {}, 0.0, Seeded());
+    ValidateNestResult(Parts, Job);
+    EXPECT_EQ(Job.SheetCount, 2);
+    EXPECT_EQ(SheetOf(Job, 1), 0) << "the strip stays on the last sheet";
+    const double After = MeasureNestJob(Job).LastSheetLength;
+    // Squares that went down fit three to a row across the last sheet: two rows at most.
+    EXPECT_LT(After, 2.0 + 2 * 25.0 + 2.5 + 0.5) << Before << " -> " << After;
+}
+
+// Nothing can be gained: one part per sheet, each as large as its sheet and as near its origin as
+// the border lets it stand. The job stays as it is.
 TEST(NestJobStep, AJobWithNothingToGainIsKept) {
     const std::vector<TNestPart> Parts = {Rect(94, 194), Rect(94, 194)};
     const TNestSettings S = Sheet(100, 200);
-    TNestResult Job = JobOf(Parts, S, {Put(Parts, 0, 0, 3, 3), Put(Parts, 1, 1, 3, 3)});
+    const double D = RequiredBorderDistance(S, Parts[0]);
+    TNestResult Job = JobOf(Parts, S, {Put(Parts, 0, 0, D, D), Put(Parts, 1, 1, D, D)});
     const TNestResult Before = Job;
     ImproveNestJob(Job, Parts, S, {}, {}, 1.0, TNestImproveOptions());
     ASSERT_EQ(Job.Placements.size(), 2u);
