@@ -15,6 +15,7 @@
 #include "nesting/uNestFastFill.h"
 #include "nesting/uNestImprove.h"
 #include "nesting/uNestJob.h"
+#include "nesting/uNestRules.h"
 
 namespace tess {
 
@@ -306,6 +307,21 @@ int VertexCount(const TPolygonRegion& Region) {
     return static_cast<int>(std::min<std::size_t>(N, std::numeric_limits<int>::max()));
 }
 
+// Whether Region, turned by one of the settings' angles, fits an empty sheet within Part's border
+// distance: the test the placement pass makes before it tries a turn (the box of the turned
+// outline no nearer an edge than RequiredBorderDistance).
+bool FitsEmptySheet(const TPolygonRegion& Region, const TNestPart& Part, const TNestSettings& Settings) {
+    const double D = RequiredBorderDistance(Settings, Part);
+    const int Angles = static_cast<int>(std::ceil(360.0 / Settings.RotationStep));
+    for (int K = 0; K < Angles; ++K) {
+        const TBoundsD B = RegionBounds(TransformRegion(Region, K * Settings.RotationStep, MakePointD(0, 0)));
+        if (B.Valid && D <= Settings.SheetWidth - D - (B.MaxX - B.MinX) &&
+            D <= Settings.SheetHeight - D - (B.MaxY - B.MinY))
+            return true;
+    }
+    return false;
+}
+
 // The search of one sheet (see CalculateNestSheet), with or without the fill reserve.
 void SearchSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                  const TNestRunHooks& Hooks, TFillReserve FillReserve, const TNestImproveOptions& Options) {
@@ -314,15 +330,20 @@ void SearchSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const
     // Dense outlines are searched as their simplified covers: fewer edges, never less material. The
     // placements found for the covers hold the exact outlines too, since the same rotation and
     // translation put each outline inside its cover; the result carries the exact outlines and is
-    // audited on them.
+    // audited on them. A cover reaches up to its growth beyond the outline on every side, and the
+    // border distance is kept from the cover: an outline that fits an empty sheet with less than
+    // that to spare would never be placed as its cover, so such a part is searched as itself.
     std::vector<TNestPart> Covers;
     for (std::size_t I = 0; I < Parts.size(); ++I) {
         if (VertexCount(Parts[I].Geometry) <= DenseContourVertexCount) continue;
-        if (Covers.empty()) Covers = Parts;
         const double Tolerance = Settings.PartTolerance(Parts[I], Settings.Clearance) > 0
                                      ? Settings.PartTolerance(Parts[I], Settings.Clearance)
                                      : Settings.EffectiveFlattenTolerance();
-        Covers[I].Geometry = SimplifyRegionOutward(RebuildRegion(Parts[I].Geometry), Tolerance);
+        const TPolygonRegion Exact = RebuildRegion(Parts[I].Geometry);
+        TPolygonRegion Cover = SimplifyRegionOutward(Exact, Tolerance);
+        if (!FitsEmptySheet(Cover, Parts[I], Settings) && FitsEmptySheet(Exact, Parts[I], Settings)) continue;
+        if (Covers.empty()) Covers = Parts;
+        Covers[I].Geometry = std::move(Cover);
     }
     if (Covers.empty()) {
         SearchSheetOn(Result, Parts, Settings, Hooks, FillReserve, Options, Clock);

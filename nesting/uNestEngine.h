@@ -15,7 +15,8 @@ namespace tess {
 
 // The search of one sheet: up to seven passes, footprint refinement once everything fits, and the
 // improvement when Settings.Improve is set. Parts with more than DenseContourVertexCount vertices
-// are searched as their simplified covers; the result holds their exact outlines.
+// are searched as their simplified covers, except one whose cover fits no empty sheet while its
+// outline does; the result holds their exact outlines.
 void CalculateNestSheet(TNestResult& Result, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                         const TNestRunHooks& Hooks = {}, const TNestImproveOptions& Options = {});
 

@@ -50,8 +50,9 @@ inline constexpr double FineFlattenToleranceMM = 0.01;
 
 // ---------------------------------------------------------------------------------------------
 // A part whose contours hold more vertices than this is searched as its outline simplified within
-// its flattening tolerance and grown by it, so that collision tests stay fast; the exact outline
-// still goes into the result, the audit and the export.
+// its flattening tolerance and grown by it, so that collision tests stay fast (unless that growth
+// alone keeps it off an empty sheet); the exact outline still goes into the result, the audit and
+// the export.
 inline constexpr int DenseContourVertexCount = 2000;
 
 // ---------------------------------------------------------------------------------------------

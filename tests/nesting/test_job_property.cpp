@@ -18,8 +18,6 @@
 //                                 job and its settings are the same, the layout may differ where the
 //                                 search runs to its deadline
 //   TESSARANT_PROPERTY_VERBOSE=1  one line per case (2: with the case's settings and shapes)
-//   TESSARANT_PROPERTY_KNOWN_FAULTS=1  generate the outlines of the known faults too (see
-//                                 TGenerationFaults)
 // Each case's sheets get their per-sheet time limit; a case that runs far beyond it counts as hung.
 // These are generous hang bounds, not speed checks: the figures go to stdout, speed is measured in
 // the benchmarks.
@@ -259,25 +257,19 @@ enum TKind {
     kNeedle, kDegenerate, kDense, kGear, kLShape, kUShape, kKindCount
 };
 
-// Faults of the engine found by this test. The one still open is kept as a DISABLED_ regression
-// case below, and the default generation steers clear of it so that the run stays green; with
-// TESSARANT_PROPERTY_KNOWN_FAULTS=1 it goes into it again (to see whether it is mended):
+// Faults of the engine found by this test that the generation once steered clear of, each kept as a
+// regression case below:
 // - (mended, generated always) The no-fit template of a pair of outlines with many recesses (a
 //   gear, a wavy disc) was one union of the products of their convex pieces, which ran to tens of
 //   seconds and minutes unbounded by the sheet's time limit.
-// - A dense outline is searched as its cover, up to its tolerance larger on every side; an outline
-//   within twice that of the usable sheet fits, but its cover does not, and it stays unplaced. Such
-//   outlines are not counted as fitting an empty sheet.
+// - (mended, generated always) A dense outline is searched as its cover, up to its tolerance larger
+//   on every side; an outline within twice that of the usable sheet fitted, but its cover did not,
+//   and it stayed unplaced.
 struct TGenerationFaults {
     bool SlowPairTemplates = false;
-    bool DenseCoverLoss = false;
 };
 
-TGenerationFaults KnownFaults() {
-    const char* V = std::getenv("TESSARANT_PROPERTY_KNOWN_FAULTS");
-    const bool On = V && *V && std::string(V) != "0";
-    return TGenerationFaults{true, On};
-}
+TGenerationFaults KnownFaults() { return TGenerationFaults{true}; }
 
 // The waves of a wavy outline: few unless the slow templates are asked for.
 int WaveCount(TRandom& R, const TGenerationFaults& Faults) {
@@ -628,14 +620,7 @@ TCase GenerateCase(std::uint64_t Seed, const TGenerationFaults& Faults = KnownFa
         // reaches it), or no sheet at all (wider than the usable shorter side in every direction,
         // or more material than the usable sheet).
         const bool TurnsQuarter = std::fmod(90.0, S.RotationStep) == 0.0;
-        std::size_t Vertices = 0;
-        for (const TRing& Ring : Sh.Rings) Vertices += Ring.Points.size();
-        const double CoverGrowth = S.PartTolerance(Probe, S.Clearance) > 0 ? S.PartTolerance(Probe, S.Clearance)
-                                                                         : S.EffectiveFlattenTolerance();
-        const double Spare =
-            FitMarginMM +
-            (Vertices > static_cast<std::size_t>(DenseContourVertexCount) && !Faults.DenseCoverLoss ? 2 * CoverGrowth
-                                                                                                   : 0.0);
+        const double Spare = FitMarginMM;
         if ((Box.Width() <= UW - Spare && Box.Height() <= UH - Spare) ||
             (TurnsQuarter && Box.Height() <= UW - Spare && Box.Width() <= UH - Spare))
             Sh.Fit = fcFitsEmptySheet;
@@ -1424,16 +1409,24 @@ TEST(JobPropertyRegression, DISABLED_NeedlesAndUShapesAtZeroGapStayApart) {
     EXPECT_FALSE(F.Failed);
 }
 
-// FAULT (engine, dense outlines): an outline of more than DenseContourVertexCount vertices is
+// Mended fault (dense outlines): an outline of more than DenseContourVertexCount vertices is
 // searched as its cover, which is up to its tolerance larger on every side, and the border distance
-// is then added to the cover. A 2004-vertex disc of 500 mm with tolerance 0.1 fits the sheet with
+// was then kept from the cover. A 2004-vertex disc of 500 mm with tolerance 0.1 fits the sheet with
 // 0.15 mm to spare beyond its border distance (the audit accepts it at the inner corner), but its
-// cover does not: the part is reported unplaced. Its 1996-vertex twin is placed (above).
-TEST(JobPropertyRegression, DISABLED_DenseOutlineJustInsideTheSheetIsPlaced) {
+// cover did not, and the part was reported unplaced while its 1996-vertex twin was placed (above);
+// found as a plate of 2148 vertices on a sheet of its size. A dense part whose cover fits no empty
+// sheet but whose outline does is now searched as its outline, at every rotation step.
+TEST(JobPropertyRegression, DenseOutlineJustInsideTheSheetIsPlaced) {
     TGeos G;
-    const TCaseFigures F = RunCase(DiscJustInside(2004, 0.15), G);
-    EXPECT_FALSE(F.Failed);
-    EXPECT_EQ(1, F.Placed);
+    for (double Spare : {0.01, 0.15}) {
+        TCase C = DiscJustInside(2004, Spare);
+        for (double Step : {1.0, 90.0, 360.0}) {
+            C.Settings.RotationStep = Step;
+            const TCaseFigures F = RunCase(C, G);
+            EXPECT_FALSE(F.Failed);
+            EXPECT_EQ(1, F.Placed) << "spare " << Spare << ", step " << Step;
+        }
+    }
 }
 
 // Mended fault (contact templates): the no-fit template of a pair was built as one union of the

@@ -532,6 +532,54 @@ TEST(NestDriver, OversizedPartsStayUnplacedWithCallerIndices) {
     EXPECT_NO_THROW(ValidateNestResult(Only, R));
 }
 
+// A disc of diameter D on N vertices, flattened with Tolerance.
+TNestPart DenseDisc(double D, int N, double Tolerance) {
+    std::vector<TPointD> Points;
+    for (int K = 0; K < N; ++K) {
+        const double T = 2.0 * M_PI * K / N;
+        Points.push_back(MakePointD(0.5 * D * (1.0 + std::cos(T)), 0.5 * D * (1.0 + std::sin(T))));
+    }
+    TNestPart P = PartOfPolygons({MakePolygon(Points, true)});
+    P.ContourTolerance = Tolerance;
+    return P;
+}
+
+// A part of more than DenseContourVertexCount vertices is searched as its cover, up to its tolerance
+// larger on every side. Where that growth alone keeps it off an empty sheet, the part is searched
+// as its outline and placed; where the outline itself does not fit, it stays unplaced; a sheet wide
+// enough for the cover places it as before. The border gap is added to the tolerance.
+TEST(NestDriver, DenseOutlineFitsTheSheetItsCoverMisses) {
+    const TNestPart Disc = DenseDisc(300, DenseContourVertexCount + 4, 0.1);
+    ASSERT_GT(static_cast<int>(Disc.Geometry.Contours[0].Polygon.Points.size()), DenseContourVertexCount);
+    struct TCase {
+        double Spare;  // beyond the disc's box and its border distance on both sides (mm)
+        double Step;
+        int Copies;
+        int Placed;
+    };
+    const TCase Cases[] = {
+        {0.15, 90, 1, 1}, {0.01, 360, 1, 1}, {0.05, 45, 2, 2}, {-0.01, 90, 1, 0}, {1.0, 90, 1, 1},
+    };
+    for (const TCase& C : Cases) {
+        const std::vector<TNestPart> Parts(static_cast<std::size_t>(C.Copies), Disc);
+        const TBoundsD Box = RegionBounds(Disc.Geometry);
+        TNestSettings S = SmallSettings(1, 1, 2, 3);
+        S.RotationStep = C.Step;
+        const double D = RequiredBorderDistance(S, Disc);
+        ASSERT_DOUBLE_EQ(3.1, D);
+        S.SheetWidth = Box.Width() + 2 * D + C.Spare;
+        S.SheetHeight = Box.Height() + 2 * D + C.Spare;
+        TNestResult R;
+        CalculateNest(R, Parts, S);
+        EXPECT_EQ(C.Placed, static_cast<int>(R.Placements.size())) << "spare " << C.Spare << ", step " << C.Step;
+        EXPECT_EQ(C.Placed, R.SheetCount) << "spare " << C.Spare;
+        EXPECT_NO_THROW(ValidateNestResult(Parts, R)) << "spare " << C.Spare;
+        ExpectPlacementsMatchParts(Parts, R);
+        for (const TNestPlacement& P : R.Placements)
+            EXPECT_EQ(Disc.Geometry.Contours[0].Polygon.Points.size(), P.Geometry.Contours[0].Polygon.Points.size());
+    }
+}
+
 TEST(NestDriver, MultiSheetMapsPartAndSheetIndices) {
     TNestSettings S = SmallSettings(10, 10, 0, 0);
     S.RotationStep = 360;
