@@ -333,6 +333,8 @@ bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
     for (std::size_t K = 0; K < Last; ++K) {
         if (!FBudgeted && Left(Until) < MinSubStepSeconds) return false;
         CheckCancelled();
+        // Making room among thousands of parts pays too little for its time (as in MoveInto).
+        if (J.Sheets[K].size() > FastFillPartCount) continue;
         // Each earlier sheet still to try gets an equal share of the time.
         const double TryUntil = FClock.Elapsed() + Left(Until) / static_cast<double>(Last - K);
         std::vector<int> Out;
@@ -399,6 +401,7 @@ bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
 void TJobStep::ExchangeWithLast(TJobSheets& J, double Until) {
     const int Axis = SheetLengthAxis(FSettings);
     std::vector<int> Tried;
+    if (J.Sheets.back().size() > FastFillPartCount) return;
     while (Tried.size() < ExchangeCandidates && J.Sheets.size() >= 2) {
         if (!FBudgeted && Left(Until) < MinSubStepSeconds) return;
         const std::vector<TNestPlacement>& Last = J.Sheets.back();
