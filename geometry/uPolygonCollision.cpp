@@ -114,6 +114,29 @@ bool AnyEdge(const TPolygonRegion& Region, TVisit Visit) {
 
 TPolygonRegion Rebuilt(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }
 
+// True when some vertex of A lies inside B's material farther than GeometryEpsilon from every edge
+// of B: then the materials overlap with positive area (the piece of A at that vertex lies inside),
+// however sharp the vertex. Only vertices in Zone (where the two boxes meet) can, and only B's
+// edges whose boxes come within GeometryEpsilon of Zone can be that near one of them.
+bool VertexInsideBeyondContact(const TPolygonRegion& A, const TPolygonRegion& B, const TBoundsD& Zone) {
+    const TBoundsD Reach = Zone.Grown(GeometryEpsilon);
+    std::vector<TFlatEdge> Near;
+    AnyEdge(B, [&](const TPointD& P, const TPointD& Q) {
+        const TBoundsD Box = EdgeBounds(P, Q);
+        if (Box.Overlaps(Reach)) Near.push_back(TFlatEdge{P, Q, Box.Grown(GeometryEpsilon)});
+        return false;
+    });
+    for (const auto& C : A.Contours)
+        for (const TPointD& P : C.Polygon.Points) {
+            if (!Zone.Contains(P)) continue;
+            const bool OnContact = std::any_of(Near.begin(), Near.end(), [&P](const TFlatEdge& E) {
+                return E.Bounds.Contains(P) && PointSegmentDistance(P, E.P, E.Q) <= GeometryEpsilon;
+            });
+            if (!OnContact && PointInRegion(P, B) == plInside) return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -321,7 +344,13 @@ bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B) {
     if (Width <= GeometryEpsilon) return false;
     const double Height = std::min(BA.MaxY, BB.MaxY) - std::max(BA.MinY, BB.MinY);
     if (Height <= GeometryEpsilon) return false;
-    return RegionsIntersect(A, B);
+    if (RegionsIntersect(A, B)) return true;
+    // The clipper works on a grid of 10^-RegionIntersectPrecision mm and loses a sliver narrower
+    // than that: a sharp tip (a needle) may reach far into a neighbour, 7e-5 mm for a tip opening
+    // 1.5e-4 rad and more for sharper ones, before its sliver shows. The vertices see it.
+    const TBoundsD Zone{std::max(BA.MinX, BB.MinX), std::max(BA.MinY, BB.MinY), std::min(BA.MaxX, BB.MaxX),
+                        std::min(BA.MaxY, BB.MaxY), true};
+    return VertexInsideBeyondContact(A, B, Zone) || VertexInsideBeyondContact(B, A, Zone);
 }
 
 bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,
