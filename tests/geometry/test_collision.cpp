@@ -42,6 +42,19 @@ TPolygonRegion LShape() {
 // 0..20 square, hole 2..18, island 8..12 inside the hole.
 TPolygonRegion FrameWithIsland() { return Region({Rect(0, 0, 20, 20), Rect(2, 2, 16, 16), Rect(8, 8, 4, 4)}); }
 
+// A U of 1.895 x 1.486 mm, its legs 0.5 mm wide, its notch from (0.5, 0.7) to (1.4, 1.486), open
+// at the top.
+TPolygonRegion UShape() {
+    return Region({MakePolygon(
+        {{0, 0}, {1.895, 0}, {1.895, 1.486}, {1.4, 1.486}, {1.4, 0.7}, {0.5, 0.7}, {0.5, 1.486}, {0, 1.486}}, true)});
+}
+
+// A needle 156 mm long and Base wide whose tip at (X, Y) points along -X (Down: along -Y).
+TPolygonRegion Needle(double Base, double X, double Y, bool Down = false) {
+    if (Down) return Region({MakePolygon({{X, Y}, {X + Base / 2, Y + 156}, {X - Base / 2, Y + 156}}, true)});
+    return Region({MakePolygon({{X, Y}, {X + 156, Y - Base / 2}, {X + 156, Y + Base / 2}}, true)});
+}
+
 std::string Message(const std::function<void()>& Action) {
     try {
         Action();
@@ -114,6 +127,32 @@ std::vector<TCollisionCase> CollisionCases() {
          Square(5, 0, 4), 1.001, TContact::Forbidden, true},
         {"NaN clearance counts as contact only, apart", S10, Square(11, 0, 2), Nan, TContact::Forbidden, false},
         {"NaN clearance counts as contact only, touching", S10, Square(10, 0, 2), Nan, TContact::Forbidden, true},
+        // A needle's tip in a neighbour leaves a sliver narrower than the clipper's grid until it is
+        // deep in (7e-5 mm for this tip, 1.5e-3 mm for the sharpest); beyond the contact distance
+        // its vertex shows the overlap. The first case is a U and a needle as the engine placed
+        // them at gap 0, the tip 5.7e-5 mm into the U's leg.
+        {"needle tip in a U's leg as placed", Region({MakePolygon({
+             {0x1.1f2dd602aa2ap+5, 0x1.fbbe097585e3dp+3}, {0x1.2e577b622a209p+5, 0x1.fbbe097585e3dp+3},
+             {0x1.2e577b622a209p+5, 0x1.15a65292083d5p+4}, {0x1.2a5bf7c182fdap+5, 0x1.15a65292083d5p+4},
+             {0x1.2a5bf7c182fdap+5, 0x1.09d621bd72433p+4}, {0x1.232959a3514cfp+5, 0x1.09d621bd72433p+4},
+             {0x1.232959a3514cfp+5, 0x1.15a65292083d5p+4}, {0x1.1f2dd602aa2ap+5, 0x1.15a65292083d5p+4}}, true)}),
+         Region({MakePolygon({{0x1.837e82543e19ap+7, 0x1.fd2deac5fca13p+3}, {0x1.2e575d86ea89cp+5, 0x1.fcd0a30f1459p+3},
+                              {0x1.837e82543e19ap+7, 0x1.fc735b582c10ep+3}}, true)}),
+         0, TContact::Allowed, true},
+        {"needle tip on a U's leg", UShape(), Needle(0.02277, 1.895, 0.3), 0, TContact::Allowed, false},
+        {"needle tip within the contact distance", UShape(), Needle(0.02277, 1.895 - 0.5e-7, 0.3), 0,
+         TContact::Allowed, false},
+        {"needle tip beyond the contact distance", UShape(), Needle(0.02277, 1.895 - 2e-7, 0.3), 0, TContact::Allowed,
+         true},
+        {"needle tip 1e-5 in", UShape(), Needle(0.02277, 1.895 - 1e-5, 0.3), 0, TContact::Allowed, true},
+        {"sharpest needle tip 1e-3 in", UShape(), Needle(0.001, 1.895 - 1e-3, 0.3), 0, TContact::Allowed, true},
+        {"needle tip on a U's leg, no contact", UShape(), Needle(0.001, 1.895, 0.3), 0, TContact::Forbidden, true},
+        {"needle tip on the floor of a U's notch", UShape(), Needle(0.001, 0.95, 0.7, true), 0, TContact::Allowed,
+         false},
+        {"needle tip 1e-4 into the floor of a U's notch", UShape(), Needle(0.001, 0.95, 0.7 - 1e-4, true), 0,
+         TContact::Allowed, true},
+        {"needle along a U's bottom edge", UShape(), Region({MakePolygon({{0.2, 0}, {1.7, -0.001}, {1.7, 0}}, true)}), 0,
+         TContact::Allowed, false},
     };
 }
 
