@@ -15,6 +15,7 @@
 #include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
+#include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestModels.h"
@@ -614,6 +615,58 @@ TEST(RegionCollisionIndex, VertexDeepInsideAgreesWithAreaTest) {
     }
     EXPECT_GT(Overlaps, 200);
     EXPECT_GT(Proven, Overlaps / 2);
+}
+
+// Needle tips at random edges of random sheets, a little inside or outside the material, in any
+// direction: the overlap test says overlap exactly when the clipper finds an area or a vertex of
+// either lies inside the other (PointInRegion, beyond the contact distance). Most of the tips
+// inside leave a sliver the clipper cannot see, so the vertex test decides them.
+TEST(RegionsOverlap, SharpTipsAgreeWithThePointLocationOfTheirVertices) {
+    TRandom R(20261216);
+    int Asked = 0, Overlaps = 0, ByVertexOnly = 0;
+    const auto AnyVertexInside = [](const TPolygonRegion& A, const TPolygonRegion& B) {
+        for (const auto& C : A.Contours)
+            for (const TPointD& P : C.Polygon.Points)
+                if (PointInRegion(P, B) == plInside) return true;
+        return false;
+    };
+    for (int SheetNo = 0; SheetNo < 30; ++SheetNo) {
+        const TSheet Generated = RandomSheet(R);
+        const auto& Contours = Generated.Region.Contours;
+        for (int K = 0; K < 40; ++K) {
+            const auto& V = Contours[static_cast<std::size_t>(R.Int(0, static_cast<int>(Contours.size()) - 1))].Polygon.Points;
+            const std::size_t I = static_cast<std::size_t>(R.Int(0, static_cast<int>(V.size()) - 1));
+            const TPointD A = V[I], B = V[(I + 1) % V.size()];
+            const double T = R.Uniform(0.05, 0.95), L = std::hypot(B.X - A.X, B.Y - A.Y);
+            const TPointD On = MakePointD(A.X + T * (B.X - A.X), A.Y + T * (B.Y - A.Y));
+            // The edge's normal away from the material; the tip goes in by Offset (out when negative).
+            TPointD Out = MakePointD(-(B.Y - A.Y) / L, (B.X - A.X) / L);
+            if (PointInRegion(MakePointD(On.X + 1e-3 * Out.X, On.Y + 1e-3 * Out.Y), Generated.Region) == plInside)
+                Out = MakePointD(-Out.X, -Out.Y);
+            const double Offset = R.Uniform(-1e-4, 2e-4);
+            const TPointD Tip = MakePointD(On.X - Offset * Out.X, On.Y - Offset * Out.Y);
+            // Mostly away from the material, so that the needle's body stays out of it.
+            const double Angle = std::atan2(Out.Y, Out.X) + (R.Chance(0.8) ? R.Uniform(-0.6, 0.6) : R.Uniform(0, 6.3));
+            const double Length = R.Uniform(0.5, 3);
+            const double Half = 0.5 * Length * std::exp(R.Uniform(std::log(1e-5), std::log(1e-2)));
+            const TPointD Axis = MakePointD(std::cos(Angle), std::sin(Angle));
+            const TPolygonRegion Needle = Region({MakePolygon(
+                {Tip, MakePointD(Tip.X + Length * Axis.X - Half * Axis.Y, Tip.Y + Length * Axis.Y + Half * Axis.X),
+                 MakePointD(Tip.X + Length * Axis.X + Half * Axis.Y, Tip.Y + Length * Axis.Y - Half * Axis.X)},
+                true)});
+            const bool Area = RegionsIntersect(Generated.Region, Needle);
+            const bool Vertex = AnyVertexInside(Needle, Generated.Region) || AnyVertexInside(Generated.Region, Needle);
+            ASSERT_EQ(RegionsOverlap(Generated.Region, Needle), Area || Vertex) << "sheet " << SheetNo << " tip " << K;
+            ASSERT_EQ(RegionsOverlap(Needle, Generated.Region), Area || Vertex) << "sheet " << SheetNo << " tip " << K;
+            ++Asked;
+            Overlaps += Area || Vertex;
+            ByVertexOnly += Vertex && !Area;
+        }
+    }
+    // Both answers, and many overlaps that only the vertices show.
+    EXPECT_GT(Overlaps, Asked / 4);
+    EXPECT_LT(Overlaps, Asked * 9 / 10);
+    EXPECT_GT(ByVertexOnly, Overlaps / 10);
 }
 
 }  // namespace
