@@ -31,6 +31,8 @@ constexpr double PointLocationSlackMM = 10.0 * GeometryEpsilon;
 // Relative band around the squared conflict distance inside which a point-segment test takes the
 // root to decide; outside it the squared comparison already gives the same answer.
 constexpr double SquaredLimitMarginRelative = 1e-6;
+// Most bands the vertex test of RegionsOverlap sorts the edges into.
+constexpr int MaxVertexBands = 1024;
 
 TBoundsD EdgeBounds(const TPointD& P, const TPointD& Q) {
     return TBoundsD{std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::max(P.X, Q.X), std::max(P.Y, Q.Y), true};
@@ -113,6 +115,68 @@ bool AnyEdge(const TPolygonRegion& Region, TVisit Visit) {
 }
 
 TPolygonRegion Rebuilt(const TPolygonRegion& Region) { return BuildRegion(RegionToPolygons(Region)); }
+
+// Whether some vertex of A lies inside B's material farther than GeometryEpsilon from every edge of
+// B: PointInRegion (P, B) == plInside for a vertex P of A, with the arithmetic of PointInPolygon.
+// Only the vertices in Zone (where the two boxes meet) can be; B's edges that can come near one of
+// them or cross its ray towards +X are sorted into bands across Zone first, so that each vertex
+// meets only the edges of its band. This test runs for every touching pair at gap 0.
+bool VertexInside(const TPolygonRegion& A, const TPolygonRegion& B, const TBoundsD& Zone) {
+    std::vector<TPointD> Asked;
+    for (const auto& C : A.Contours)
+        for (const TPointD& P : C.Polygon.Points)
+            if (Zone.Contains(P)) Asked.push_back(P);
+    if (Asked.empty()) return false;
+    const double Lo = Zone.MinY - PointLocationSlackMM, Hi = Zone.MaxY + PointLocationSlackMM;
+    const double Left = Zone.MinX - PointLocationSlackMM;
+    std::vector<TFlatEdge> Edges;
+    double Heights = 0.0;
+    AnyEdge(B, [&](const TPointD& P, const TPointD& Q) {
+        const TBoundsD Box = EdgeBounds(P, Q);
+        if (Box.MaxY < Lo || Box.MinY > Hi || Box.MaxX < Left) return false;
+        Edges.push_back(TFlatEdge{P, Q, Box});
+        Heights += std::min(Box.MaxY, Hi) - std::max(Box.MinY, Lo);
+        return false;
+    });
+    if (Edges.empty()) return false;
+    // About four edges a band, and no more than about five entries an edge where the edges are long.
+    const double Span = Hi - Lo;
+    const double Count = static_cast<double>(Edges.size());
+    const int Bands = static_cast<int>(std::clamp(std::min(Count / 4, 4 * Count * Span / std::max(Heights, Span)), 1.0,
+                                                  static_cast<double>(MaxVertexBands)));
+    const double Height = Span / Bands;
+    const auto Band = [&](double Y) {
+        const double K = std::floor((Y - Lo) / Height);
+        return K <= 0 ? 0 : K >= Bands - 1 ? Bands - 1 : static_cast<int>(K);
+    };
+    std::vector<int> Start(static_cast<std::size_t>(Bands) + 1, 0);
+    for (const TFlatEdge& E : Edges)
+        for (int K = Band(E.Bounds.MinY - PointLocationSlackMM); K <= Band(E.Bounds.MaxY + PointLocationSlackMM); ++K)
+            ++Start[static_cast<std::size_t>(K) + 1];
+    for (int K = 0; K < Bands; ++K) Start[static_cast<std::size_t>(K) + 1] += Start[static_cast<std::size_t>(K)];
+    std::vector<int> Items(static_cast<std::size_t>(Start.back()));
+    std::vector<int> Next(Start.begin(), Start.end() - 1);
+    for (std::size_t I = 0; I < Edges.size(); ++I)
+        for (int K = Band(Edges[I].Bounds.MinY - PointLocationSlackMM);
+             K <= Band(Edges[I].Bounds.MaxY + PointLocationSlackMM); ++K)
+            Items[static_cast<std::size_t>(Next[static_cast<std::size_t>(K)]++)] = static_cast<int>(I);
+    for (const TPointD& P : Asked) {
+        const std::size_t K = static_cast<std::size_t>(Band(P.Y));
+        bool Inside = false;
+        bool OnEdge = false;
+        for (int J = Start[K]; J < Start[K + 1] && !OnEdge; ++J) {
+            const TFlatEdge& E = Edges[static_cast<std::size_t>(Items[static_cast<std::size_t>(J)])];
+            if (E.Bounds.Grown(PointLocationSlackMM).Contains(P) && PointSegmentDistance(P, E.P, E.Q) <= GeometryEpsilon) {
+                OnEdge = true;
+            } else if ((E.P.Y > P.Y) != (E.Q.Y > P.Y)) {
+                const double Xc = (E.Q.X - E.P.X) * (P.Y - E.P.Y) / (E.Q.Y - E.P.Y) + E.P.X;
+                if (Xc > P.X) Inside = !Inside;
+            }
+        }
+        if (Inside && !OnEdge) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -321,7 +385,14 @@ bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B) {
     if (Width <= GeometryEpsilon) return false;
     const double Height = std::min(BA.MaxY, BB.MaxY) - std::max(BA.MinY, BB.MinY);
     if (Height <= GeometryEpsilon) return false;
-    return RegionsIntersect(A, B);
+    if (RegionsIntersect(A, B)) return true;
+    // The clipper works on a grid of 10^-RegionIntersectPrecision mm and loses a sliver narrower
+    // than that: a sharp tip (a needle) may reach far into a neighbour, 7e-5 mm for a tip opening
+    // 1.5e-4 rad and more for sharper ones, before its sliver shows. A vertex of either inside the
+    // other's material beyond the contact distance overlaps with positive area, however sharp.
+    const TBoundsD Zone{std::max(BA.MinX, BB.MinX), std::max(BA.MinY, BB.MinY), std::min(BA.MaxX, BB.MaxX),
+                        std::min(BA.MaxY, BB.MaxY), true};
+    return VertexInside(A, B, Zone) || VertexInside(B, A, Zone);
 }
 
 bool RegionsCollideExhaustive(const TPolygonRegion& A, const TPolygonRegion& B, double ClearanceMM,

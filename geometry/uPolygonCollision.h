@@ -86,7 +86,9 @@ private:
 };
 
 // True when the materials of A and B overlap with positive area (shared edges and points do not
-// count): a bounding-box pre-test, then RegionsIntersect.
+// count): a bounding-box pre-test, then RegionsIntersect, and where that finds nothing, whether a
+// vertex of either lies inside the other's material farther than GeometryEpsilon from its edges
+// (a sharp tip's sliver can be too narrow for the clipper's grid).
 bool RegionsOverlap(const TPolygonRegion& A, const TPolygonRegion& B);
 
 // The same answer as an index built over A asked about B, without a tree. Both regions must

@@ -15,6 +15,7 @@
 #include "geometry/uGeometryTypes.h"
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
+#include "geometry/uPolygonOperations.h"
 #include "geometry/uPolygonValidation.h"
 #include "geometry/uTolerances.h"
 #include "nesting/uNestModels.h"
@@ -41,6 +42,19 @@ TPolygonRegion LShape() {
 
 // 0..20 square, hole 2..18, island 8..12 inside the hole.
 TPolygonRegion FrameWithIsland() { return Region({Rect(0, 0, 20, 20), Rect(2, 2, 16, 16), Rect(8, 8, 4, 4)}); }
+
+// A U of 1.895 x 1.486 mm, its legs 0.5 mm wide, its notch from (0.5, 0.7) to (1.4, 1.486), open
+// at the top.
+TPolygonRegion UShape() {
+    return Region({MakePolygon(
+        {{0, 0}, {1.895, 0}, {1.895, 1.486}, {1.4, 1.486}, {1.4, 0.7}, {0.5, 0.7}, {0.5, 1.486}, {0, 1.486}}, true)});
+}
+
+// A needle 156 mm long and Base wide whose tip at (X, Y) points along -X (Down: along -Y).
+TPolygonRegion Needle(double Base, double X, double Y, bool Down = false) {
+    if (Down) return Region({MakePolygon({{X, Y}, {X + Base / 2, Y + 156}, {X - Base / 2, Y + 156}}, true)});
+    return Region({MakePolygon({{X, Y}, {X + 156, Y - Base / 2}, {X + 156, Y + Base / 2}}, true)});
+}
 
 std::string Message(const std::function<void()>& Action) {
     try {
@@ -114,6 +128,32 @@ std::vector<TCollisionCase> CollisionCases() {
          Square(5, 0, 4), 1.001, TContact::Forbidden, true},
         {"NaN clearance counts as contact only, apart", S10, Square(11, 0, 2), Nan, TContact::Forbidden, false},
         {"NaN clearance counts as contact only, touching", S10, Square(10, 0, 2), Nan, TContact::Forbidden, true},
+        // A needle's tip in a neighbour leaves a sliver narrower than the clipper's grid until it is
+        // deep in (7e-5 mm for this tip, 1.5e-3 mm for the sharpest); beyond the contact distance
+        // its vertex shows the overlap. The first case is a U and a needle as the engine placed
+        // them at gap 0, the tip 5.7e-5 mm into the U's leg.
+        {"needle tip in a U's leg as placed", Region({MakePolygon({
+             {0x1.1f2dd602aa2ap+5, 0x1.fbbe097585e3dp+3}, {0x1.2e577b622a209p+5, 0x1.fbbe097585e3dp+3},
+             {0x1.2e577b622a209p+5, 0x1.15a65292083d5p+4}, {0x1.2a5bf7c182fdap+5, 0x1.15a65292083d5p+4},
+             {0x1.2a5bf7c182fdap+5, 0x1.09d621bd72433p+4}, {0x1.232959a3514cfp+5, 0x1.09d621bd72433p+4},
+             {0x1.232959a3514cfp+5, 0x1.15a65292083d5p+4}, {0x1.1f2dd602aa2ap+5, 0x1.15a65292083d5p+4}}, true)}),
+         Region({MakePolygon({{0x1.837e82543e19ap+7, 0x1.fd2deac5fca13p+3}, {0x1.2e575d86ea89cp+5, 0x1.fcd0a30f1459p+3},
+                              {0x1.837e82543e19ap+7, 0x1.fc735b582c10ep+3}}, true)}),
+         0, TContact::Allowed, true},
+        {"needle tip on a U's leg", UShape(), Needle(0.02277, 1.895, 0.3), 0, TContact::Allowed, false},
+        {"needle tip within the contact distance", UShape(), Needle(0.02277, 1.895 - 0.5e-7, 0.3), 0,
+         TContact::Allowed, false},
+        {"needle tip beyond the contact distance", UShape(), Needle(0.02277, 1.895 - 2e-7, 0.3), 0, TContact::Allowed,
+         true},
+        {"needle tip 1e-5 in", UShape(), Needle(0.02277, 1.895 - 1e-5, 0.3), 0, TContact::Allowed, true},
+        {"sharpest needle tip 1e-3 in", UShape(), Needle(0.001, 1.895 - 1e-3, 0.3), 0, TContact::Allowed, true},
+        {"needle tip on a U's leg, no contact", UShape(), Needle(0.001, 1.895, 0.3), 0, TContact::Forbidden, true},
+        {"needle tip on the floor of a U's notch", UShape(), Needle(0.001, 0.95, 0.7, true), 0, TContact::Allowed,
+         false},
+        {"needle tip 1e-4 into the floor of a U's notch", UShape(), Needle(0.001, 0.95, 0.7 - 1e-4, true), 0,
+         TContact::Allowed, true},
+        {"needle along a U's bottom edge", UShape(), Region({MakePolygon({{0.2, 0}, {1.7, -0.001}, {1.7, 0}}, true)}), 0,
+         TContact::Allowed, false},
     };
 }
 
@@ -575,6 +615,58 @@ TEST(RegionCollisionIndex, VertexDeepInsideAgreesWithAreaTest) {
     }
     EXPECT_GT(Overlaps, 200);
     EXPECT_GT(Proven, Overlaps / 2);
+}
+
+// Needle tips at random edges of random sheets, a little inside or outside the material, in any
+// direction: the overlap test says overlap exactly when the clipper finds an area or a vertex of
+// either lies inside the other (PointInRegion, beyond the contact distance). Most of the tips
+// inside leave a sliver the clipper cannot see, so the vertex test decides them.
+TEST(RegionsOverlap, SharpTipsAgreeWithThePointLocationOfTheirVertices) {
+    TRandom R(20261216);
+    int Asked = 0, Overlaps = 0, ByVertexOnly = 0;
+    const auto AnyVertexInside = [](const TPolygonRegion& A, const TPolygonRegion& B) {
+        for (const auto& C : A.Contours)
+            for (const TPointD& P : C.Polygon.Points)
+                if (PointInRegion(P, B) == plInside) return true;
+        return false;
+    };
+    for (int SheetNo = 0; SheetNo < 30; ++SheetNo) {
+        const TSheet Generated = RandomSheet(R);
+        const auto& Contours = Generated.Region.Contours;
+        for (int K = 0; K < 40; ++K) {
+            const auto& V = Contours[static_cast<std::size_t>(R.Int(0, static_cast<int>(Contours.size()) - 1))].Polygon.Points;
+            const std::size_t I = static_cast<std::size_t>(R.Int(0, static_cast<int>(V.size()) - 1));
+            const TPointD A = V[I], B = V[(I + 1) % V.size()];
+            const double T = R.Uniform(0.05, 0.95), L = std::hypot(B.X - A.X, B.Y - A.Y);
+            const TPointD On = MakePointD(A.X + T * (B.X - A.X), A.Y + T * (B.Y - A.Y));
+            // The edge's normal away from the material; the tip goes in by Offset (out when negative).
+            TPointD Out = MakePointD(-(B.Y - A.Y) / L, (B.X - A.X) / L);
+            if (PointInRegion(MakePointD(On.X + 1e-3 * Out.X, On.Y + 1e-3 * Out.Y), Generated.Region) == plInside)
+                Out = MakePointD(-Out.X, -Out.Y);
+            const double Offset = R.Uniform(-1e-4, 2e-4);
+            const TPointD Tip = MakePointD(On.X - Offset * Out.X, On.Y - Offset * Out.Y);
+            // Mostly away from the material, so that the needle's body stays out of it.
+            const double Angle = std::atan2(Out.Y, Out.X) + (R.Chance(0.8) ? R.Uniform(-0.6, 0.6) : R.Uniform(0, 6.3));
+            const double Length = R.Uniform(0.5, 3);
+            const double Half = 0.5 * Length * std::exp(R.Uniform(std::log(1e-5), std::log(1e-2)));
+            const TPointD Axis = MakePointD(std::cos(Angle), std::sin(Angle));
+            const TPolygonRegion Needle = Region({MakePolygon(
+                {Tip, MakePointD(Tip.X + Length * Axis.X - Half * Axis.Y, Tip.Y + Length * Axis.Y + Half * Axis.X),
+                 MakePointD(Tip.X + Length * Axis.X + Half * Axis.Y, Tip.Y + Length * Axis.Y - Half * Axis.X)},
+                true)});
+            const bool Area = RegionsIntersect(Generated.Region, Needle);
+            const bool Vertex = AnyVertexInside(Needle, Generated.Region) || AnyVertexInside(Generated.Region, Needle);
+            ASSERT_EQ(RegionsOverlap(Generated.Region, Needle), Area || Vertex) << "sheet " << SheetNo << " tip " << K;
+            ASSERT_EQ(RegionsOverlap(Needle, Generated.Region), Area || Vertex) << "sheet " << SheetNo << " tip " << K;
+            ++Asked;
+            Overlaps += Area || Vertex;
+            ByVertexOnly += Vertex && !Area;
+        }
+    }
+    // Both answers, and many overlaps that only the vertices show.
+    EXPECT_GT(Overlaps, Asked / 4);
+    EXPECT_LT(Overlaps, Asked * 9 / 10);
+    EXPECT_GT(ByVertexOnly, Overlaps / 10);
 }
 
 }  // namespace

@@ -60,9 +60,10 @@ constexpr double SpacingSlackMM = 1e-6;
 // A part's box may reach this far past the border distance (the audit's own slack is 1e-7; mm).
 constexpr double BorderSlackMM = 1e-6;
 // At zero required spacing parts may touch; material shared less deep than this is rounding (mm).
-// The engine finds contact positions on a 1e-6 mm grid and its audit tests a zero-gap overlap by
-// its area on a 1e-8 mm grid, so a needle-sharp tip may cross a neighbour's edge by a nanometre or
-// so with an overlap of no area at all (the random jobs found one, 1.15e-6 mm deep).
+// The audit counts as a zero-gap overlap any area its clipper sees on a 1e-8 mm grid and any vertex
+// more than GeometryEpsilon inside the other part (a needle-sharp tip leaves a sliver too narrow
+// for that grid); the check keeps a wider margin, so that it judges the engine's contacts and not
+// GEOS's rounding of the eroded outline.
 constexpr double ZeroGapOverlapWidthMM = 1e-5;
 // A placed vertex lies this close to the generator's own rotation and translation of the source
 // vertex, plus the rounding share of the coordinate's magnitude (mm, relative).
@@ -1398,12 +1399,15 @@ TEST(JobPropertyRegression, OutlineJustInsideTheSheetIsPlaced) {
     }
 }
 
-// FAULT (engine or audit, zero gap): a generated job at gap 0 on a long thin sheet, of twelve small
-// U shapes (1.9 x 1.5 mm), twenty needles (156 x 0.023 mm) and four dense wavy discs: the result
-// passes the audit, but the independent check finds a U overlapping two needles by more than its
-// 1e-5 mm depth. The same on the engine before its no-fit templates were united in groups, so it
-// is older than that change. Found by a 600-case campaign; not yet reduced or mended.
-TEST(JobPropertyRegression, DISABLED_NeedlesAndUShapesAtZeroGapStayApart) {
+// Mended fault (zero-gap overlap test): a generated job at gap 0 on a long thin sheet, of twelve
+// small U shapes (1.9 x 1.5 mm), twenty needles (156 x 0.023 mm) and four dense wavy discs passed
+// the audit, yet the tips of two needles lay 5.7e-5 mm inside a U's leg (an overlap of 2.4e-13
+// mm^2). At gap 0 an overlap was judged by its area alone, clipped on a 1e-8 mm grid that loses a
+// sliver narrower than that: a tip opening 1.5e-4 rad could reach 7e-5 mm into a neighbour unseen,
+// a sharper one farther. The improvement's compaction bisected each needle's slide to that depth
+// and backed off its 1e-5 mm slack, and the audit asked the same test. A vertex inside the other
+// part beyond the contact distance now counts as an overlap too.
+TEST(JobPropertyRegression, NeedlesAndUShapesAtZeroGapStayApart) {
     TGeos G;
     const TCaseFigures F = RunCase(GenerateCase(17403524861146210459ULL), G);
     EXPECT_FALSE(F.Failed);

@@ -11,6 +11,7 @@
 #include "geometry/uPolygon.h"
 #include "geometry/uPolygonCollision.h"
 #include "geometry/uPolygonValidation.h"
+#include "geometry/uTolerances.h"
 #include "nesting/uNestContacts.h"
 #include "nesting/uNestEngine.h"
 #include "nesting/uNestModels.h"
@@ -231,6 +232,28 @@ TEST(AuditZeroGap, SharedEdgePassesAndOverlapFails) {
     EXPECT_EQ("", AuditMessage(P, R));
     R.Placements[1] = Place(P, 1, 0, 0, 10 - 1e-4, 0);
     EXPECT_EQ("Sonuçta çakışma veya yetersiz parça aralığı var.", AuditMessage(P, R));
+}
+
+// A needle's tip (156 x 0.023 mm) in a U's leg at gap 0, as the compaction left one: the sliver is
+// narrower than the area test's grid, but its tip is inside the U. Touching passes at every depth
+// within the contact distance; beyond it the audit refuses.
+TEST(AuditZeroGap, NeedleTipInANeighbourFails) {
+    std::vector<TNestPart> P = {
+        PartOfPolygons({MakePolygon({MakePointD(0, 0), MakePointD(1.895, 0), MakePointD(1.895, 1.486),
+                                     MakePointD(1.4, 1.486), MakePointD(1.4, 0.7), MakePointD(0.5, 0.7),
+                                     MakePointD(0.5, 1.486), MakePointD(0, 1.486)}, true)}, true),
+        PartOfPolygons({MakePolygon({MakePointD(0, 0), MakePointD(156, 0.02277 / 2), MakePointD(0, 0.02277)}, true)},
+                       true)};
+    TNestResult R;
+    R.Settings = SmallSettings(160, 2, 0, 0);
+    R.TotalCount = 2;
+    R.SheetCount = 1;
+    for (const double Depth : {0.0, 0.5e-7, 2e-7, 1e-5, 5.7e-5}) {
+        // The needle on the left, its tip at the U's left side less Depth.
+        R.Placements = {Place(P, 0, 0, 0, 158, 0.2), Place(P, 1, 0, 0, 2 + Depth, 0.5)};
+        EXPECT_EQ(Depth > GeometryEpsilon ? "Sonuçta çakışma veya yetersiz parça aralığı var." : "", AuditMessage(P, R))
+            << "tip " << Depth << " mm in";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
