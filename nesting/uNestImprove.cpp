@@ -46,6 +46,8 @@ constexpr int RestartStrikes = 3;
 constexpr int RestartSweepsPerStrike = 25;
 // Fill mode gives a part one strike of FillSweepsPerStrike sweeps to find its room.
 constexpr int FillSweepsPerStrike = 25;
+// A swap puts a part left over in a placed one's place only when it is larger by this share.
+constexpr double SwapAreaGain = 1e-6;
 // A search whose own best is longer than the shared best by this share takes the shared one.
 constexpr double AdoptShare = 0.005;
 // The search ends once the length is within this share of the lower bound, or when no search
@@ -121,7 +123,10 @@ public:
         const double FillUntil = FillShare * FControl.Budget;
         ++FControl.Filling;
         while (!FUnplaced.empty() && !FStop() && Since(FControl.Start) < FillUntil) {
-            if (FillStep()) continue;
+            // Insertions and swaps take turns.
+            const bool More = FillStep();
+            if (!FUnplaced.empty() && !FStop()) SwapStep();
+            if (More) continue;
             // A search that stops after its fill ends only when every search's fill has: until
             // then it tries its parts again, as it would while the others filled on beside its
             // shortening.
@@ -324,6 +329,67 @@ private:
         return true;
     }
 
+    // One swap attempt: a part left over, larger than a placed one picked at random, takes that
+    // one's place (turned as it was where it can be), the others are separated around it, and the
+    // smaller part is left over instead. A sheet whose gaps take no more part still gains area so:
+    // its smaller parts give way to larger ones, and go to the sheets after it.
+    void SwapStep() {
+        Adopt();
+        if (FItems.empty() || FUnplaced.empty()) return;
+        const double Free = FWork.Settings().SheetWidth * FWork.Settings().SheetHeight - FArea;
+        LoadBest(SheetLength());
+        const int I = FRandom.Below(FWork.Count());
+        const TLayoutItem Old = FWork.Item(I);
+        const double Area = FWork.Shapes().Area(Old.Part);
+        std::vector<int> Larger;
+        for (int U : FUnplaced) {
+            const double A = FWork.Shapes().Area(U);
+            if (A > Area * (1 + SwapAreaGain) && A - Area <= Free) Larger.push_back(U);
+        }
+        if (Larger.empty()) return;
+        const int Pick = Larger[static_cast<std::size_t>(FRandom.Below(static_cast<int>(Larger.size())))];
+        int Angle = -1;
+        const int Angles = FWork.Shapes().AngleCount();
+        for (int K = 0; K < Angles && Angle < 0; ++K)
+            if (!FWork.PositionRange(Pick, (Old.AngleIndex + K) % Angles).IsEmpty()) Angle = (Old.AngleIndex + K) % Angles;
+        if (Angle < 0) return;
+        const TBoundsD R = FWork.PositionRange(Pick, Angle);
+        TPointD P = Old.Position;
+        P.X = std::clamp(P.X, R.MinX, std::max(R.MinX, R.MaxX));
+        P.Y = std::clamp(P.Y, R.MinY, std::max(R.MinY, R.MaxY));
+        FWork.Set(I, FWork.MakeItem(Pick, Angle, P));
+        FSeparator.Reset();
+        TSeparatorConfig Config = InsertionConfig();
+        FSeparator.MoveItem(I, Config);
+        ++FFigures.Separations;
+        std::vector<int> Rest;
+        for (int U : FUnplaced)
+            if (U != Pick) Rest.push_back(U);
+        Rest.push_back(Old.Part);
+        if (FSeparator.Separate(SeparationConfig(Config)) && Accept(Rest)) {
+            ++FFigures.SeparationsWon;
+            ++FFigures.Swaps;
+            FFillFailures = 0;
+        }
+    }
+
+    // The sampling with which a newcomer is first put down in fill mode, and the patience with
+    // which the others are then separated around it.
+    static TSeparatorConfig InsertionConfig() {
+        // Fill mode keeps its narrower sampling: with strip mode's, fewer seeds found the one
+        // arrangement that takes a left-over part in a tight test sheet (6 of 12 against 8 of 12).
+        TSeparatorConfig Config;
+        Config.WideSamples = 64;
+        Config.NearSamples = 12;
+        return Config;
+    }
+    static TSeparatorConfig SeparationConfig(TSeparatorConfig Config) {
+        Config.WideSamples = 24;
+        Config.SweepsPerStrike = FillSweepsPerStrike;
+        Config.Strikes = 1;
+        return Config;
+    }
+
     // One insertion attempt of the largest part left over that may still fit; false when none is
     // left to try.
     bool FillStep() {
@@ -356,20 +422,13 @@ private:
         const TBoundsD R = FWork.PositionRange(Pick, Angle);
         FWork.Add(FWork.MakeItem(Pick, Angle, MakePointD(FRandom.Uniform(R.MinX, R.MaxX), FRandom.Uniform(R.MinY, R.MaxY))));
         FSeparator.Reset();
-        // Fill mode keeps its narrower sampling: with strip mode's, fewer seeds found the one
-        // arrangement that takes a left-over part in a tight test sheet (6 of 12 against 8 of 12).
-        TSeparatorConfig Config;
-        Config.WideSamples = 64;
-        Config.NearSamples = 12;
+        const TSeparatorConfig Config = InsertionConfig();
         FSeparator.MoveItem(FWork.Count() - 1, Config);
         ++FFigures.Separations;
         std::vector<int> Rest;
         for (int U : FUnplaced)
             if (U != Pick) Rest.push_back(U);
-        Config.WideSamples = 24;
-        Config.SweepsPerStrike = FillSweepsPerStrike;
-        Config.Strikes = 1;
-        if (FSeparator.Separate(Config) && Accept(Rest)) {
+        if (FSeparator.Separate(SeparationConfig(Config)) && Accept(Rest)) {
             ++FFigures.SeparationsWon;
             FFillFailures = 0;
         } else {
@@ -499,6 +558,7 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
             Figures->SeparationsWon += F.SeparationsWon;
             Figures->AuditRejections += F.AuditRejections;
             Figures->Restarts += F.Restarts;
+            Figures->Swaps += F.Swaps;
         }
         Figures->Seconds += Since(Control.Start);
     }

@@ -3,8 +3,9 @@
 // When every part of the sheet is placed it shortens the used length along the sheet's longer
 // side (strip mode): it cuts the allowed length a little, lets the parts that no longer fit
 // overlap, and separates them again; each success is a shorter layout. When parts are left over
-// it tries to insert them one at a time, largest first, separating the others around the newcomer
-// (fill mode), and then shortens what it placed. Every layout it keeps has passed the audit.
+// it tries to insert them one at a time, largest first, separating the others around the newcomer,
+// and, turn about, to put a larger one in the place of a placed part picked at random, which is left
+// over instead (fill mode), and then shortens what it placed. Every layout it keeps has passed the audit.
 //
 // It runs on the calling thread and, when the machine has more, on helper threads that search
 // from other seeds and share the best layout found. Callbacks run only on the calling thread;
@@ -71,6 +72,7 @@ struct TNestImproveFigures {
     std::int32_t SeparationsWon = 0;
     std::int32_t AuditRejections = 0;
     std::int32_t Restarts = 0;  // separations from scattered items after a stall
+    std::int32_t Swaps = 0;     // fill mode: larger parts left over that took a placed one's place
     double Seconds = 0.0;
 };
 

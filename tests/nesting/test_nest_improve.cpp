@@ -160,6 +160,44 @@ TEST(NestImprove, FillsInAPartThePassesLeftOut) {
     EXPECT_GT(Filled.Placements.size(), Plain.Placements.size());
 }
 
+// The sheet holds one of two squares and no gap takes the other, which is larger: the larger one
+// takes the smaller one's place, and the sheet holds more area (the smaller goes to the next sheet).
+TEST(NestImprove, ALargerPartLeftOverTakesASmallerOnesPlace) {
+    const std::vector<TNestPart> Parts = {Rect(45, 45), Rect(48, 48)};
+    TNestSettings S;
+    S.SheetWidth = 80;
+    S.SheetHeight = 50;
+    S.Clearance = 0;
+    S.BorderGap = 0;
+    S.RotationStep = 90;
+    S.SearchStep = 0;
+    S.TimeLimitSeconds = 30;
+    S.Improve = true;
+    TNestResult Sheet;
+    Sheet.Settings = S;
+    Sheet.TotalCount = 2;
+    Sheet.SheetCount = 1;
+    TNestPlacement P;
+    P.PartIndex = 0;
+    P.Translation = MakePointD(30, 2);
+    P.Geometry = TransformRegion(Parts[0].Geometry, 0.0, P.Translation);
+    P.CollisionGeometry = P.Geometry;
+    Sheet.Placements.push_back(P);
+    Sheet.Unplaced = {1};
+    Sheet.UsagePercent = 100.0 * 45 * 45 / (80 * 50);
+    ASSERT_NO_THROW(ValidateNestResult(Parts, Sheet));
+    TNestImproveFigures Figures;
+    TNestImproveOptions O = Budgeted(20000);
+    O.Figures = &Figures;
+    // The fill mode has its share of the seconds; the move budget ends the search.
+    ImproveNestSheet(Sheet, Parts, S, {}, {}, 30.0, O);
+    EXPECT_NO_THROW(ValidateNestResult(Parts, Sheet));
+    ASSERT_EQ(Sheet.Placements.size(), 1u);
+    EXPECT_EQ(Sheet.Placements[0].PartIndex, 1);
+    EXPECT_EQ(Sheet.Unplaced, std::vector<std::int32_t>{0});
+    EXPECT_GE(Figures.Swaps, 1);
+}
+
 // A part that fits the sheet in no turn stays left over; the parts that are placed are still
 // shortened to what they need, not to a bound that counts the part left over.
 TEST(NestImprove, PartsThatFitAreShortenedBesideAPartThatNeverFits) {
