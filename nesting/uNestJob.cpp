@@ -282,9 +282,9 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     J = std::move(After);
 }
 
-// The placements of Sheet whose boxes, grown by the gap, meet the box of Part turned by Angle with
-// its corner at the position of least such area on a grid over the usable sheet; empty when no such
-// position takes out less than ExchangeAreaRatio times the part's area.
+// The placements of Sheet whose boxes come nearer than the required spacing to the box of Part
+// turned by Angle, with its corner at the position of least such area on a grid over the usable
+// sheet; empty when no such position takes out less than ExchangeAreaRatio times the part's area.
 std::vector<int> RoomFor(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
                          const std::vector<TNestPlacement>& Sheet, int Part, double Angle) {
     const TNestPart& P = Parts[static_cast<std::size_t>(Part)];
@@ -295,9 +295,12 @@ std::vector<int> RoomFor(const std::vector<TNestPart>& Parts, const TNestSetting
     if (!Box.Valid || FreeX < 0 || FreeY < 0) return {};
     std::vector<TBoundsD> Boxes;
     std::vector<double> Areas;
+    std::vector<double> Spacings;
     for (const TNestPlacement& Q : Sheet) {
-        Boxes.push_back(RegionBounds(Q.Geometry).Grown(Settings.Clearance));
+        Boxes.push_back(RegionBounds(Q.Geometry));
         Areas.push_back(RegionArea(Q.Geometry));
+        Spacings.push_back(
+            RequiredPartSpacing(Settings, P, Parts[static_cast<std::size_t>(Q.PartIndex)], TSpacingPolicy::Exact));
     }
     const double Step = std::max(Settings.SheetWidth, Settings.SheetHeight) / ExchangeGridSteps;
     double BestArea = ExchangeAreaRatio * RegionArea(P.Geometry);
@@ -308,7 +311,7 @@ std::vector<int> RoomFor(const std::vector<TNestPart>& Parts, const TNestSetting
             double Area = 0.0;
             std::vector<int> Out;
             for (std::size_t K = 0; K < Boxes.size() && Area < BestArea; ++K)
-                if (Boxes[K].Overlaps(Slot)) {
+                if (!BoundsApart(Boxes[K], Slot, Spacings[K])) {
                     Area += Areas[K];
                     Out.push_back(static_cast<int>(K));
                 }
