@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,8 +29,9 @@ constexpr double ExchangeShare = 0.6;
 // its used length from the end, at most ExchangeCandidates of them.
 constexpr double ExchangeReachShare = 0.2;
 constexpr std::size_t ExchangeCandidates = 5;
-// An exchange whose last sheet ends at most this share longer than the job's after its short
-// search is kept aside for the end of the step (the shortest such one).
+// An exchange whose last sheet could end at least this share shorter than the job's (by its
+// length bound), however long its short search left it, is kept aside for the end of the step (the
+// one of the lowest bound).
 constexpr double TentativeShare = 0.1;
 // An exchange takes out at most this many times the area of the part it makes room for.
 constexpr double ExchangeAreaRatio = 3.0;
@@ -172,10 +174,11 @@ private:
     void Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const;
     void ShortenLast(TJobSheets& J);
 
-    // An exchange that left the last sheet a little longer after its short search: its last sheet
-    // may still get shorter than the job's with the time the end of the step has.
+    // An exchange whose last sheet its short search left longer than the job's, but whose length
+    // bound is well below it: with the time the end of the step has, it may still get shorter.
     std::optional<TJobSheets> FTentative;
     double FTentativeLength = 0.0;
+    double FTentativeBound = 0.0;
     // The job's last sheet came from an exchange and has had only a short search.
     bool FLastFresh = false;
 };
@@ -282,6 +285,31 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     J = std::move(After);
 }
 
+// The shortest used length a sheet of Placed's parts could have: their area over the usable width,
+// or the longest of their shortest extents along the length at the turns a box is tried at.
+double LengthBound(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
+                   const std::vector<TNestPlacement>& Placed, const std::vector<double>& Angles) {
+    const int Axis = SheetLengthAxis(Settings);
+    double Area = 0.0;
+    double Extent = 0.0;
+    double Border = 0.0;
+    for (const TNestPlacement& Q : Placed) {
+        const TNestPart& P = Parts[static_cast<std::size_t>(Q.PartIndex)];
+        Area += RegionArea(P.Geometry);
+        Border = std::max(Border, RequiredBorderDistance(Settings, P));
+        double Shortest = std::numeric_limits<double>::infinity();
+        for (double A : Angles) {
+            const TBoundsD B = RegionBounds(TransformRegion(P.Geometry, A, MakePointD(0, 0)));
+            const double Across = Axis == 0 ? B.Height() : B.Width();
+            if (Across <= (Axis == 0 ? Settings.SheetHeight : Settings.SheetWidth) - 2 * RequiredBorderDistance(Settings, P))
+                Shortest = std::min(Shortest, Axis == 0 ? B.Width() : B.Height());
+        }
+        if (std::isfinite(Shortest)) Extent = std::max(Extent, Shortest);
+    }
+    const double Width = (Axis == 0 ? Settings.SheetHeight : Settings.SheetWidth) - 2 * Border;
+    return Border + std::max(Width > 0 ? Area / Width : 0.0, Extent);
+}
+
 // The placements of Sheet whose boxes come nearer than the required spacing to the box of Part
 // turned by Angle, with its corner at the position of least such area on a grid over the usable
 // sheet; empty when no such position takes out less than ExchangeAreaRatio times the part's area.
@@ -383,11 +411,13 @@ bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
             std::to_string(Out.size()) + " parts, " + std::to_string(Back.size()) + " of them to the last sheet: " +
             FormatFixed3(Before.LastSheetLength) + " -> " + FormatFixed3(UsedLength(After.Sheets[Last], Axis)) + " mm");
         if (!BetterNestJob(Now, Before)) {
+            const double Bound = LengthBound(FParts, FSettings, After.Sheets[Last], Angles);
             if (Now.SheetCount == Before.SheetCount && Now.Placed == Before.Placed &&
-                Now.LastSheetLength < Before.LastSheetLength * (1 + TentativeShare) &&
-                (!FTentative || Now.LastSheetLength < FTentativeLength)) {
+                Bound < Before.LastSheetLength * (1 - TentativeShare) &&
+                (!FTentative || Bound < FTentativeBound)) {
                 FTentative = std::move(After);
                 FTentativeLength = Now.LastSheetLength;
+                FTentativeBound = Bound;
             }
             continue;
         }
