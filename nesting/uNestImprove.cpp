@@ -348,10 +348,7 @@ private:
         }
         if (Larger.empty()) return;
         const int Pick = Larger[static_cast<std::size_t>(FRandom.Below(static_cast<int>(Larger.size())))];
-        int Angle = -1;
-        const int Angles = FWork.Shapes().AngleCount();
-        for (int K = 0; K < Angles && Angle < 0; ++K)
-            if (!FWork.PositionRange(Pick, (Old.AngleIndex + K) % Angles).IsEmpty()) Angle = (Old.AngleIndex + K) % Angles;
+        const int Angle = FittingAngle(Pick, Old.AngleIndex);
         if (Angle < 0) return;
         const TBoundsD R = FWork.PositionRange(Pick, Angle);
         TPointD P = Old.Position;
@@ -371,6 +368,14 @@ private:
             ++FFigures.Swaps;
             FFillFailures = 0;
         }
+    }
+
+    // The first turn, counting on from From, at which Part fits the sheet; -1 when none does.
+    int FittingAngle(int Part, int From) const {
+        const int Angles = FWork.Shapes().AngleCount();
+        for (int K = 0; K < Angles; ++K)
+            if (!FWork.PositionRange(Part, (From + K) % Angles).IsEmpty()) return (From + K) % Angles;
+        return -1;
     }
 
     // The sampling with which a newcomer is first put down in fill mode, and the patience with
@@ -408,13 +413,7 @@ private:
         LoadBest(SheetLength());
         // Any angle at which the part fits the sheet, at a random spot; the first move finds it a
         // good one.
-        int Angle = -1;
-        const int Angles = FWork.Shapes().AngleCount();
-        const int First = FRandom.Below(Angles);
-        for (int K = 0; K < Angles && Angle < 0; ++K) {
-            const TBoundsD R = FWork.PositionRange(Pick, (First + K) % Angles);
-            if (!R.IsEmpty()) Angle = (First + K) % Angles;
-        }
+        const int Angle = FittingAngle(Pick, FRandom.Below(FWork.Shapes().AngleCount()));
         if (Angle < 0) {
             FTabu[static_cast<std::size_t>(Pick)] = std::numeric_limits<int>::max();
             return true;

@@ -62,18 +62,11 @@ int ThreadCount() {
     return N;
 }
 
-// A strip of width 60, triangles and small rectangles: the passes leave length on the table.
-std::vector<TNestPart> StripParts() {
-    std::vector<TNestPart> Parts;
-    for (int K = 0; K < 5; ++K) Parts.push_back(Triangle(30, 24));
-    for (int K = 0; K < 4; ++K) Parts.push_back(Rect(13, 7));
-    return Parts;
-}
-
-TNestSettings StripSettings() {
+// A sheet W x H with no gap and no border, quarter turns, contact candidates only and 30 s.
+TNestSettings TightSheet(double W, double H) {
     TNestSettings S;
-    S.SheetWidth = 60;
-    S.SheetHeight = 400;
+    S.SheetWidth = W;
+    S.SheetHeight = H;
     S.Clearance = 0;
     S.BorderGap = 0;
     S.RotationStep = 90;
@@ -82,12 +75,45 @@ TNestSettings StripSettings() {
     return S;
 }
 
+// A strip of width 60, triangles and small rectangles: the passes leave length on the table.
+std::vector<TNestPart> StripParts() {
+    std::vector<TNestPart> Parts;
+    for (int K = 0; K < 5; ++K) Parts.push_back(Triangle(30, 24));
+    for (int K = 0; K < 4; ++K) Parts.push_back(Rect(13, 7));
+    return Parts;
+}
+
+
 TNestImproveOptions Budgeted(std::int64_t Moves, std::uint64_t Seed = 7) {
     TNestImproveOptions O;
     O.MoveBudget = Moves;
     O.Seed = Seed;
     return O;
 }
+
+// A one-sheet result holding part K of Parts, unturned, at At[K], the parts from At.size() on left
+// over.
+TNestResult OneSheet(const std::vector<TNestPart>& Parts, const TNestSettings& S, const std::vector<TPointD>& At) {
+    TNestResult Sheet;
+    Sheet.Settings = S;
+    Sheet.TotalCount = static_cast<std::int32_t>(Parts.size());
+    Sheet.SheetCount = 1;
+    double Area = 0.0;
+    for (std::size_t K = 0; K < At.size(); ++K) {
+        TNestPlacement P;
+        P.PartIndex = static_cast<std::int32_t>(K);
+        P.Translation = At[K];
+        P.Geometry = TransformRegion(Parts[K].Geometry, 0.0, P.Translation);
+        P.CollisionGeometry = P.Geometry;
+        Area += RegionArea(P.Geometry);
+        Sheet.Placements.push_back(P);
+    }
+    for (std::size_t K = At.size(); K < Parts.size(); ++K) Sheet.Unplaced.push_back(static_cast<std::int32_t>(K));
+    Sheet.UsagePercent = 100.0 * Area / (S.SheetWidth * S.SheetHeight);
+    return Sheet;
+}
+
+TNestSettings StripSettings() { return TightSheet(60, 400); }
 
 // One sheet nested with the improvement on a move budget; what the improvement did goes to Figures.
 TNestResult ImprovedSheet(const std::vector<TNestPart>& Parts, const TNestSettings& S, std::int64_t Moves,
@@ -142,14 +168,7 @@ TEST(NestImprove, SameSeedSameLayout) {
 // pass builds: the fill mode places the part the passes left out.
 TEST(NestImprove, FillsInAPartThePassesLeftOut) {
     std::vector<TNestPart> Parts = {Rect(3, 1), Rect(3, 1), Rect(3, 1), Rect(3, 1), Rect(2, 2)};
-    TNestSettings S;
-    S.SheetWidth = 4.1;
-    S.SheetHeight = 4.1;
-    S.Clearance = 0;
-    S.BorderGap = 0;
-    S.RotationStep = 90;
-    S.SearchStep = 0;
-    S.TimeLimitSeconds = 30;
+    TNestSettings S = TightSheet(4.1, 4.1);
     TNestResult Plain;
     CalculateNestSheet(Plain, Parts, S);
     ASSERT_FALSE(Plain.Unplaced.empty()) << "the passes found the pinwheel; the fixture no longer shows the gap";
@@ -164,27 +183,9 @@ TEST(NestImprove, FillsInAPartThePassesLeftOut) {
 // takes the smaller one's place, and the sheet holds more area (the smaller goes to the next sheet).
 TEST(NestImprove, ALargerPartLeftOverTakesASmallerOnesPlace) {
     const std::vector<TNestPart> Parts = {Rect(45, 45), Rect(48, 48)};
-    TNestSettings S;
-    S.SheetWidth = 80;
-    S.SheetHeight = 50;
-    S.Clearance = 0;
-    S.BorderGap = 0;
-    S.RotationStep = 90;
-    S.SearchStep = 0;
-    S.TimeLimitSeconds = 30;
+    TNestSettings S = TightSheet(80, 50);
     S.Improve = true;
-    TNestResult Sheet;
-    Sheet.Settings = S;
-    Sheet.TotalCount = 2;
-    Sheet.SheetCount = 1;
-    TNestPlacement P;
-    P.PartIndex = 0;
-    P.Translation = MakePointD(30, 2);
-    P.Geometry = TransformRegion(Parts[0].Geometry, 0.0, P.Translation);
-    P.CollisionGeometry = P.Geometry;
-    Sheet.Placements.push_back(P);
-    Sheet.Unplaced = {1};
-    Sheet.UsagePercent = 100.0 * 45 * 45 / (80 * 50);
+    TNestResult Sheet = OneSheet(Parts, S, {MakePointD(30, 2)});
     ASSERT_NO_THROW(ValidateNestResult(Parts, Sheet));
     TNestImproveFigures Figures;
     TNestImproveOptions O = Budgeted(20000);
@@ -202,29 +203,12 @@ TEST(NestImprove, ALargerPartLeftOverTakesASmallerOnesPlace) {
 // shortened to what they need, not to a bound that counts the part left over.
 TEST(NestImprove, PartsThatFitAreShortenedBesideAPartThatNeverFits) {
     std::vector<TNestPart> Parts = {Rect(20, 20), Rect(20, 20), Rect(20, 20), Rect(20, 20), Rect(400, 10)};
-    TNestSettings S;
-    S.SheetWidth = 300;
-    S.SheetHeight = 100;
-    S.Clearance = 0;
-    S.BorderGap = 0;
-    S.RotationStep = 90;
-    S.SearchStep = 0;
-    S.TimeLimitSeconds = 30;
+    TNestSettings S = TightSheet(300, 100);
     S.Improve = true;
     // The squares spread over the sheet's length, as a pass that places parts one by one may leave them.
-    TNestResult Sheet;
-    Sheet.Settings = S;
-    Sheet.TotalCount = 5;
-    Sheet.SheetCount = 1;
-    for (int K = 0; K < 4; ++K) {
-        TNestPlacement P;
-        P.PartIndex = K;
-        P.Translation = MakePointD(90.0 * K, 10.0 * K);
-        P.Geometry = TransformRegion(Parts[static_cast<std::size_t>(K)].Geometry, 0.0, P.Translation);
-        P.CollisionGeometry = P.Geometry;
-        Sheet.Placements.push_back(P);
-    }
-    Sheet.Unplaced = {4};
+    std::vector<TPointD> At;
+    for (int K = 0; K < 4; ++K) At.push_back(MakePointD(90.0 * K, 10.0 * K));
+    TNestResult Sheet = OneSheet(Parts, S, At);
     ASSERT_NO_THROW(ValidateNestResult(Parts, Sheet));
     ImproveNestSheet(Sheet, Parts, S, {}, {}, 0.0, Budgeted(20000));
     EXPECT_NO_THROW(ValidateNestResult(Parts, Sheet));
