@@ -36,6 +36,9 @@ constexpr double FillReserveMaxSeconds = 5.0;
 // at least MinImproveSeconds to be worth starting.
 constexpr double ConstructiveShare = 0.2;
 constexpr double MinImproveSeconds = 0.2;
+// With the job step, the share of its time a later sheet that holds every part left spends
+// shortening itself before the step takes over.
+constexpr double LastSheetSearchShare = 0.2;
 // When the passes ran out of time with parts left over, the fast fill places what still fits,
 // with what is left of the limit but at least this long.
 constexpr double FastFinishSeconds = 2.0;
@@ -397,8 +400,12 @@ void CalculateNest(TNestResult& Result, const std::vector<TNestPart>& Parts, con
         SheetParts.reserve(Remaining.size());
         for (int I : Remaining) SheetParts.push_back(Parts[static_cast<std::size_t>(I)]);
         TNestResult Sheet;
+        // A sheet after the first that holds every part left is the job's last: the step goes on
+        // shortening it, and needs time for the exchanges that change it.
+        TNestImproveOptions SheetOptions = JobOptions;
+        if (MoveBetweenSheets && Out.SheetCount > 0) SheetOptions.AllPlacedShare = LastSheetSearchShare;
         try {
-            SearchSheet(Sheet, SheetParts, Settings, Hooks, TFillReserve::Kept, JobOptions);
+            SearchSheet(Sheet, SheetParts, Settings, Hooks, TFillReserve::Kept, SheetOptions);
         } catch (const ENestCancelled&) {
             // The sheets searched so far are a job of their own; the parts left stay unplaced.
             if (!KeepsJobOnCancel()) throw;

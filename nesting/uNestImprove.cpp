@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -106,6 +107,7 @@ struct TImproveControl {
     double LowerBound = 0.0;  // of every part of the sheet, placed or not
     std::int64_t MoveBudget = 0;
     bool StopAfterFill = false;
+    double AllPlacedShare = 1.0;
     std::atomic<int> Filling{0};  // searches still in their fill mode
 };
 
@@ -138,7 +140,10 @@ public:
         if (!FStop()) CompactBest();
         if (FControl.StopAfterFill && !FUnplaced.empty()) return;
         FShrink = std::min(FirstShrinkMax, std::max(ShrinkMin, (FLength - StripBound()) / FLength / 3));
-        while (!FStop())
+        const double StripUntil = FControl.MoveBudget > 0 || FControl.AllPlacedShare >= 1.0
+                                      ? std::numeric_limits<double>::infinity()
+                                      : FControl.AllPlacedShare * FControl.Budget;
+        while (!FStop() && Since(FControl.Start) < StripUntil)
             if (!StripStep()) break;
     }
 
@@ -464,6 +469,7 @@ void ImproveNestSheet(TNestResult& Sheet, const std::vector<TNestPart>& Parts, c
     Control.Budget = Seconds;
     Control.MoveBudget = Options.MoveBudget;
     Control.StopAfterFill = Options.StopAfterFill;
+    Control.AllPlacedShare = Options.AllPlacedShare;
     const int Axis = SheetLengthAxis(Settings);
     std::vector<int> Which;
     for (const auto& P : Sheet.Placements) Which.push_back(P.PartIndex);

@@ -62,6 +62,9 @@ struct TNestImproveOptions {
     // A sheet that leaves parts over ends its search when its fill mode ends, without shortening
     // what it placed (the job step, whose later sheets take those parts, uses the time better).
     bool StopAfterFill = false;
+    // A sheet whose search places every part ends it after this share of its time. The job step
+    // sets it below 1 for a last sheet, which it goes on shortening and exchanging parts with.
+    double AllPlacedShare = 1.0;
 };
 
 // What improvement runs did, summed over their threads.

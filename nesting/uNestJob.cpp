@@ -22,7 +22,7 @@ namespace {
 constexpr double GapFillPassMaxSeconds = 2.0;
 // Share of the step kept back for the last sheet: exchanges with the earlier sheets, then
 // shortening it.
-constexpr double LastSheetShare = 0.6;
+constexpr double LastSheetShare = 0.8;
 // Of that share, what the exchanges may use.
 constexpr double ExchangeShare = 0.6;
 // The parts of the last sheet offered in exchange: those whose far edge lies within this share of
@@ -30,9 +30,10 @@ constexpr double ExchangeShare = 0.6;
 constexpr double ExchangeReachShare = 0.2;
 constexpr std::size_t ExchangeCandidates = 5;
 // An exchange whose last sheet could end at least this share shorter than the job's (by its
-// length bound), however long its short search left it, is kept aside for the end of the step (the
-// one of the lowest bound).
+// length bound), however long its short search left it, is kept aside for the end of the step:
+// those of the TentativeCount lowest bounds.
 constexpr double TentativeShare = 0.1;
+constexpr std::size_t TentativeCount = 4;
 // An exchange takes out at most this many times the area of the part it makes room for.
 constexpr double ExchangeAreaRatio = 3.0;
 // The grid on which a room for that part is looked for: this many steps over the sheet's length.
@@ -174,13 +175,14 @@ private:
     void Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const;
     void ShortenLast(TJobSheets& J);
 
-    // An exchange whose last sheet its short search left longer than the job's, but whose length
-    // bound is well below it: with the time the end of the step has, it may still get shorter.
-    std::optional<TJobSheets> FTentative;
-    double FTentativeLength = 0.0;
-    double FTentativeBound = 0.0;
-    // The job's last sheet came from an exchange and has had only a short search.
-    bool FLastFresh = false;
+    // Exchanges whose last sheet their short search left longer than the job's, but whose length
+    // bound is well below it: with the time the end of the step has, they may still get shorter.
+    struct TTentative {
+        TJobSheets Job;
+        double Length = 0.0;  // its last sheet's, after the short search
+        double Bound = 0.0;   // the lowest its last sheet could reach (LengthBound)
+    };
+    std::vector<TTentative> FTentatives;  // the lowest bound first, at most TentativeCount
 };
 
 TNestResult TJobStep::Pass(const TLocalSheet& L, double Seconds, TNestPassStart Start) const {
@@ -413,16 +415,15 @@ bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
         if (!BetterNestJob(Now, Before)) {
             const double Bound = LengthBound(FParts, FSettings, After.Sheets[Last], Angles);
             if (Now.SheetCount == Before.SheetCount && Now.Placed == Before.Placed &&
-                Bound < Before.LastSheetLength * (1 - TentativeShare) &&
-                (!FTentative || Bound < FTentativeBound)) {
-                FTentative = std::move(After);
-                FTentativeLength = Now.LastSheetLength;
-                FTentativeBound = Bound;
+                Bound < Before.LastSheetLength * (1 - TentativeShare)) {
+                const auto At = std::find_if(FTentatives.begin(), FTentatives.end(),
+                                             [Bound](const TTentative& T) { return Bound < T.Bound; });
+                FTentatives.insert(At, {std::move(After), Now.LastSheetLength, Bound});
+                if (FTentatives.size() > TentativeCount) FTentatives.pop_back();
             }
             continue;
         }
         J = std::move(After);
-        FLastFresh = true;
         return true;
     }
     return false;
@@ -494,34 +495,30 @@ void TJobStep::Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const
     if (Shorter.Unplaced.empty()) Sheet = ToJob(L, Shorter);
 }
 
-// The end of the step: the tentative exchange, when there is one, gets the time to show whether
-// its last sheet can end shorter than the job's; the job's own last sheet, from its layout or a
-// fresh sweep when that is shorter, gets what is left (all of it when its layout has had its
-// sheet's whole search and nothing tentative waits).
+// The end of the step: the job's own last sheet, from its layout or a fresh sweep when that is
+// shorter, and then each exchange kept aside, the lowest bound first, get an equal share of what
+// is left to show how short their last sheets get; an exchange whose job is then the better one
+// replaces the job.
 void TJobStep::ShortenLast(TJobSheets& J) {
     const int Axis = SheetLengthAxis(FSettings);
-    if (FTentative) {
-        const double Seconds = FLastFresh ? Left(FSeconds) / 2.0 : Left(FSeconds);
-        Shorten(FTentative->Sheets.back(), Seconds);
-        Log("the tentative exchange's last sheet shortened from " + FormatFixed3(FTentativeLength) + " to " +
-            FormatFixed3(UsedLength(FTentative->Sheets.back(), Axis)) + " mm");
-        if (BetterNestJob(Objective(*FTentative), Objective(J))) {
-            J = std::move(*FTentative);
-            FLastFresh = false;
-        }
-        FTentative.reset();
-    }
+    const auto ShareOf = [this](std::size_t Waiting) { return Left(FSeconds) / static_cast<double>(Waiting); };
     auto& Last = J.Sheets.back();
-    if (Last.size() < 2) return;
-    const double Before = UsedLength(Last, Axis);
-    {
+    if (Last.size() >= 2) {
+        const double Before = UsedLength(Last, Axis);
         const TLocalSheet Fresh = MakeLocalSheet(FParts, FSettings, {}, PartsOf(Last));
-        const TNestResult R =
-            Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), TNestPassStart::EmptySheet);
+        const TNestResult R = Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), TNestPassStart::EmptySheet);
         if (R.Unplaced.empty() && UsedLength(R.Placements, Axis) < Before - PositionToleranceMM) Last = ToJob(Fresh, R);
+        Shorten(Last, ShareOf(FTentatives.size() + 1));
+        Log("last sheet shortened from " + FormatFixed3(Before) + " to " + FormatFixed3(UsedLength(Last, Axis)) + " mm");
     }
-    Shorten(Last, Left(FSeconds));
-    Log("last sheet shortened from " + FormatFixed3(Before) + " to " + FormatFixed3(UsedLength(Last, Axis)) + " mm");
+    for (std::size_t K = 0; K < FTentatives.size(); ++K) {
+        TTentative& T = FTentatives[K];
+        Shorten(T.Job.Sheets.back(), ShareOf(FTentatives.size() - K));
+        Log("an exchange kept aside: its last sheet shortened from " + FormatFixed3(T.Length) + " to " +
+            FormatFixed3(UsedLength(T.Job.Sheets.back(), Axis)) + " mm");
+        if (BetterNestJob(Objective(T.Job), Objective(J))) J = std::move(T.Job);
+    }
+    FTentatives.clear();
 }
 
 void TJobStep::Run(TJobSheets& J) {

@@ -38,8 +38,10 @@ bool BetterNestJob(const TNestJobObjective& A, const TNestJobObjective& B);
 // one moves to the last sheet when it fits there). A sheet the step empties is dropped. The parts
 // that reach furthest along the last sheet are then offered in exchange to each earlier sheet: the
 // parts there that stand where such a part's box fits with the least area come off, the part goes
-// in, the fill mode puts back what it can of them and the rest go to the last sheet. Last, the last
-// sheet is shortened in strip mode with the time that is left. Job is replaced only by an
+// in, the fill mode puts back what it can of them and the rest go to the last sheet. An exchange
+// is kept when the job gets better; a few whose last sheets could get much shorter than the job's
+// are kept aside. Last, the job's last sheet and those of the exchanges kept aside share the time
+// that is left, each shortened in strip mode, and the best job wins. Job is replaced only by an
 // audited job that BetterNestJob prefers. When Cancel asks to stop it raises ENestCancelled, or, with
 // Options.OnCancel = KeepBestJob, keeps the best audited job found by then and marks Job Cancelled.
 void ImproveNestJob(TNestResult& Job, const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
