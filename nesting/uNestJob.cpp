@@ -20,11 +20,18 @@ namespace {
 
 // A gap-filling pass of the step runs for at most this long (seconds).
 constexpr double GapFillPassMaxSeconds = 2.0;
-// Share of the step kept back for the last sheet: exchanges with the earlier sheets, then
-// shortening it.
+// Share of the step kept back for the last sheet: searching the weakest earlier sheet again,
+// exchanges with the earlier sheets, then shortening it.
 constexpr double LastSheetShare = 0.8;
-// Of that share, what the exchanges may use.
+// Of that share, what the search again of the weakest earlier sheet may use, and of what it
+// leaves, what the exchanges may use.
+constexpr double ResearchShare = 0.35;
 constexpr double ExchangeShare = 0.6;
+// Of the search again's time, what its fill mode may use.
+constexpr double ResearchFillShare = 0.75;
+// A sheet searched again counts as holding more area only above this relative gain (the same parts
+// turned and moved hold the same area up to rounding).
+constexpr double AreaGainRelative = 1e-6;
 // The parts of the last sheet offered in exchange: those whose far edge lies within this share of
 // its used length from the end, at most ExchangeCandidates of them.
 constexpr double ExchangeReachShare = 0.2;
@@ -169,6 +176,8 @@ private:
     TNestResult Pass(const TLocalSheet& L, double Seconds, TNestPassStart Start) const;
     void MoveInto(TJobSheets& J, std::size_t Sheet, double Until);
     bool Exchange(TJobSheets& J, int Part, double Until);
+    bool KeepOrSetAside(TJobSheets& J, TJobSheets&& After, const TNestJobObjective& Before);
+    void Research(TJobSheets& J, double Until);
     void ExchangeWithLast(TJobSheets& J, double Until);
     std::optional<std::vector<TNestPlacement>> LastSheetOf(const std::vector<TNestPlacement>& Kept,
                                                            const std::vector<int>& Offered, double Until) const;
@@ -287,6 +296,13 @@ void TJobStep::MoveInto(TJobSheets& J, std::size_t Sheet, double Until) {
     J = std::move(After);
 }
 
+// The turns at which a part's box is tried: none, or a quarter turn when the rotation step allows one.
+std::vector<double> BoxAngles(const TNestSettings& Settings) {
+    std::vector<double> Angles{0.0};
+    if (Settings.RotationStep < MaxRotationStepDeg && std::fmod(90.0, Settings.RotationStep) == 0.0) Angles.push_back(90.0);
+    return Angles;
+}
+
 // The shortest used length a sheet of Placed's parts could have: their area over the usable width,
 // or the longest of their shortest extents along the length at the turns a box is tried at.
 double LengthBound(const std::vector<TNestPart>& Parts, const TNestSettings& Settings,
@@ -360,9 +376,7 @@ bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
     const std::size_t Last = J.Sheets.size() - 1;
     const int Axis = SheetLengthAxis(FSettings);
     const TNestJobObjective Before = Objective(J);
-    // The turns at which a box is tried: none, or a quarter turn when the rotation step allows one.
-    std::vector<double> Angles{0.0};
-    if (FSettings.RotationStep < MaxRotationStepDeg && std::fmod(90.0, FSettings.RotationStep) == 0.0) Angles.push_back(90.0);
+    const std::vector<double> Angles = BoxAngles(FSettings);
     for (std::size_t K = 0; K < Last; ++K) {
         if (!FBudgeted && Left(Until) < MinSubStepSeconds) return false;
         CheckCancelled();
@@ -408,25 +422,76 @@ bool TJobStep::Exchange(TJobSheets& J, int Part, double Until) {
         TJobSheets After = J;
         After.Sheets[K] = ToJob(L, Filled);
         After.Sheets[Last] = *NewLast;
-        const TNestJobObjective Now = Objective(After);
         Log("part " + std::to_string(Part) + " of the last sheet to sheet " + std::to_string(K + 1) + " for " +
             std::to_string(Out.size()) + " parts, " + std::to_string(Back.size()) + " of them to the last sheet: " +
             FormatFixed3(Before.LastSheetLength) + " -> " + FormatFixed3(UsedLength(After.Sheets[Last], Axis)) + " mm");
-        if (!BetterNestJob(Now, Before)) {
-            const double Bound = LengthBound(FParts, FSettings, After.Sheets[Last], Angles);
-            if (Now.SheetCount == Before.SheetCount && Now.Placed == Before.Placed &&
-                Bound < Before.LastSheetLength * (1 - TentativeShare)) {
-                const auto At = std::find_if(FTentatives.begin(), FTentatives.end(),
-                                             [Bound](const TTentative& T) { return Bound < T.Bound; });
-                FTentatives.insert(At, {std::move(After), Now.LastSheetLength, Bound});
-                if (FTentatives.size() > TentativeCount) FTentatives.pop_back();
-            }
-            continue;
-        }
+        if (KeepOrSetAside(J, std::move(After), Before)) return true;
+    }
+    return false;
+}
+
+// After replaces J when BetterNestJob prefers it (true). Otherwise, when its last sheet could end
+// well below J's by its length bound, it is kept aside for the end of the step.
+bool TJobStep::KeepOrSetAside(TJobSheets& J, TJobSheets&& After, const TNestJobObjective& Before) {
+    const TNestJobObjective Now = Objective(After);
+    if (BetterNestJob(Now, Before)) {
         J = std::move(After);
         return true;
     }
+    const double Bound = LengthBound(FParts, FSettings, After.Sheets.back(), BoxAngles(FSettings));
+    if (Now.SheetCount == Before.SheetCount && Now.Placed == Before.Placed &&
+        Bound < Before.LastSheetLength * (1 - TentativeShare)) {
+        const auto At = std::find_if(FTentatives.begin(), FTentatives.end(),
+                                     [Bound](const TTentative& T) { return Bound < T.Bound; });
+        FTentatives.insert(At, {std::move(After), Now.LastSheetLength, Bound});
+        if (FTentatives.size() > TentativeCount) FTentatives.pop_back();
+    }
     return false;
+}
+
+// The earlier sheet that holds the least area is searched again from an empty sheet over its own
+// parts and the last sheet's, in the fill mode; when it then holds more area, the parts it leaves
+// make a new last sheet.
+void TJobStep::Research(TJobSheets& J, double Until) {
+    const std::size_t Last = J.Sheets.size() - 1;
+    if (Last < 1) return;
+    std::size_t Weakest = Last;
+    for (std::size_t K = 0; K < Last; ++K)
+        if (J.Sheets[K].size() <= FastFillPartCount &&
+            (Weakest == Last || PlacedArea(J.Sheets[K]) < PlacedArea(J.Sheets[Weakest])))
+            Weakest = K;
+    if (Weakest == Last) return;
+    std::vector<int> Offered = PartsOf(J.Sheets[Weakest]);
+    const std::vector<int> LastParts = PartsOf(J.Sheets[Last]);
+    Offered.insert(Offered.end(), LastParts.begin(), LastParts.end());
+    if (Offered.size() > FastFillPartCount) return;
+    CheckCancelled();
+    const TNestJobObjective Before = Objective(J);
+    const TLocalSheet L = MakeLocalSheet(FParts, FSettings, {}, Offered);
+    // A quick sweep first, then the fill mode with most of the time; the rest builds the last sheet.
+    TNestResult R = Pass(L, Left(Until) / 8.0, TNestPassStart::EmptySheet);
+    if (R.Placements.empty()) return;
+    ValidateNestResult(L.Parts, R);
+    if (!R.Unplaced.empty()) ImproveNestSheet(R, L.Parts, FSettings, FCancel, FStage, Left(Until) * ResearchFillShare, FOptions);
+    const double Was = PlacedArea(J.Sheets[Weakest]);
+    const double Now = PlacedArea(R.Placements);
+    Log("sheet " + std::to_string(Weakest + 1) + " searched again: " + FormatFixed3(100.0 * Was / SheetArea(FSettings)) +
+        " -> " + FormatFixed3(100.0 * Now / SheetArea(FSettings)) + " %");
+    if (Now <= Was * (1 + AreaGainRelative)) return;
+    TJobSheets After = J;
+    After.Sheets[Weakest] = ToJob(L, R);
+    if (R.Unplaced.empty()) {
+        // The sheet took the last sheet's parts too: the job has a sheet less.
+        After.Sheets.pop_back();
+    } else {
+        std::vector<int> Back;
+        for (int U : R.Unplaced) Back.push_back(L.Global[static_cast<std::size_t>(U)]);
+        const std::optional<std::vector<TNestPlacement>> NewLast = LastSheetOf({}, Back, Until);
+        if (!NewLast) return;
+        After.Sheets[Last] = *NewLast;
+        Log("its new last sheet: " + FormatFixed3(UsedLength(After.Sheets[Last], SheetLengthAxis(FSettings))) + " mm");
+    }
+    KeepOrSetAside(J, std::move(After), Before);
 }
 
 // The last sheet's length is often held by a part no gap of an earlier sheet takes, such as a strip
@@ -534,6 +599,8 @@ void TJobStep::Run(TJobSheets& J) {
         std::erase_if(J.Sheets, [](const std::vector<TNestPlacement>& Sheet) { return Sheet.empty(); });
     }
     if (FStage) FStage(nsImprove);
+    // The last sheet is what the others leave: the weakest of them searched again, then exchanges.
+    Research(J, FClock.Elapsed() + ResearchShare * Left(FSeconds));
     ExchangeWithLast(J, FClock.Elapsed() + ExchangeShare * Left(FSeconds));
     ShortenLast(J);
 }

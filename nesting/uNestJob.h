@@ -35,12 +35,14 @@ bool BetterNestJob(const TNestJobObjective& A, const TNestJobObjective& B);
 // along its length (strip mode), which opens a full-width band at its far end, and takes what fits
 // there and in its gaps of the parts on the sheets after it (a gap-filling pass, repeated while it
 // moves parts; then the fill mode of the improvement, where a part the sheet gives up for a larger
-// one moves to the last sheet when it fits there). A sheet the step empties is dropped. The parts
+// one moves to the last sheet when it fits there). A sheet the step empties is dropped. The
+// earlier sheet that holds the least area is then searched again from an empty sheet over its parts
+// and the last sheet's; when it holds more, the parts it leaves make a new last sheet. The parts
 // that reach furthest along the last sheet are then offered in exchange to each earlier sheet: the
 // parts there that stand where such a part's box fits with the least area come off, the part goes
-// in, the fill mode puts back what it can of them and the rest go to the last sheet. An exchange
-// is kept when the job gets better; a few whose last sheets could get much shorter than the job's
-// are kept aside. Last, the job's last sheet and those of the exchanges kept aside share the time
+// in, the fill mode puts back what it can of them and the rest go to the last sheet. Each such
+// change is kept when the job gets better; a few whose last sheets could get much shorter than the
+// job's are kept aside. Last, the job's last sheet and those of the exchanges kept aside share the time
 // that is left, each shortened in strip mode, and the best job wins. Job is replaced only by an
 // audited job that BetterNestJob prefers. When Cancel asks to stop it raises ENestCancelled, or, with
 // Options.OnCancel = KeepBestJob, keeps the best audited job found by then and marks Job Cancelled.
