@@ -184,8 +184,9 @@ private:
     void Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const;
     void ShortenLast(TJobSheets& J);
 
-    // Exchanges whose last sheet their short search left longer than the job's, but whose length
-    // bound is well below it: with the time the end of the step has, they may still get shorter.
+    // Changes of the job (exchanges, a sheet searched again) whose last sheet their short search
+    // left longer than the job's, but whose length bound is well below it: with the time the end
+    // of the step has, they may still get shorter.
     struct TTentative {
         TJobSheets Job;
         double Length = 0.0;  // its last sheet's, after the short search
@@ -561,9 +562,9 @@ void TJobStep::Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const
 }
 
 // The end of the step: the job's own last sheet, from its layout or a fresh sweep when that is
-// shorter, and then each exchange kept aside, the lowest bound first, get an equal share of what
-// is left to show how short their last sheets get; an exchange whose job is then the better one
-// replaces the job.
+// shorter, and then each change kept aside, the lowest bound first, get an equal share of what is
+// left to show how short their last sheets get; a change whose job is then the better one replaces
+// the job.
 void TJobStep::ShortenLast(TJobSheets& J) {
     const int Axis = SheetLengthAxis(FSettings);
     const auto ShareOf = [this](std::size_t Waiting) { return Left(FSeconds) / static_cast<double>(Waiting); };
@@ -579,7 +580,7 @@ void TJobStep::ShortenLast(TJobSheets& J) {
     for (std::size_t K = 0; K < FTentatives.size(); ++K) {
         TTentative& T = FTentatives[K];
         Shorten(T.Job.Sheets.back(), ShareOf(FTentatives.size() - K));
-        Log("an exchange kept aside: its last sheet shortened from " + FormatFixed3(T.Length) + " to " +
+        Log("a change kept aside: its last sheet shortened from " + FormatFixed3(T.Length) + " to " +
             FormatFixed3(UsedLength(T.Job.Sheets.back(), Axis)) + " mm");
         if (BetterNestJob(Objective(T.Job), Objective(J))) J = std::move(T.Job);
     }
