@@ -179,6 +179,9 @@ private:
     bool KeepOrSetAside(TJobSheets& J, TJobSheets&& After, const TNestJobObjective& Before);
     void Research(TJobSheets& J, double Until);
     void ExchangeWithLast(TJobSheets& J, double Until);
+    std::optional<std::vector<TNestPlacement>> LaidOut(const std::vector<TNestPlacement>& Kept,
+                                                       const std::vector<int>& Offered, double Until,
+                                                       double PassShare) const;
     std::optional<std::vector<TNestPlacement>> LastSheetOf(const std::vector<TNestPlacement>& Kept,
                                                            const std::vector<int>& Offered, double Until) const;
     void Shorten(std::vector<TNestPlacement>& Sheet, double Seconds) const;
@@ -524,17 +527,17 @@ void TJobStep::ExchangeWithLast(TJobSheets& J, double Until) {
     }
 }
 
-// A last sheet of the parts of Kept and Offered: Kept's layout with Offered in its gaps, or all of
-// them swept afresh, whichever is shorter, then shortened in strip mode; none when neither holds
-// them all.
-std::optional<std::vector<TNestPlacement>> TJobStep::LastSheetOf(const std::vector<TNestPlacement>& Kept,
-                                                                 const std::vector<int>& Offered,
-                                                                 double Until) const {
+// One sheet of the parts of Kept and Offered: Kept's layout with Offered in its gaps, or all of them
+// swept afresh, whichever is shorter; none when neither holds them all. Each pass may use PassShare
+// of what is left until Until.
+std::optional<std::vector<TNestPlacement>> TJobStep::LaidOut(const std::vector<TNestPlacement>& Kept,
+                                                             const std::vector<int>& Offered, double Until,
+                                                             double PassShare) const {
     const int Axis = SheetLengthAxis(FSettings);
     std::optional<std::vector<TNestPlacement>> Best;
     if (!Kept.empty()) {
         const TLocalSheet L = MakeLocalSheet(FParts, FSettings, Kept, Offered);
-        const TNestResult R = Offered.empty() ? L.Result : Pass(L, Left(Until) / 4.0, TNestPassStart::KeepPrevious);
+        const TNestResult R = Offered.empty() ? L.Result : Pass(L, Left(Until) * PassShare, TNestPassStart::KeepPrevious);
         if (R.Unplaced.empty()) {
             ValidateNestResult(L.Parts, R);
             Best = ToJob(L, R);
@@ -543,11 +546,19 @@ std::optional<std::vector<TNestPlacement>> TJobStep::LastSheetOf(const std::vect
     std::vector<int> All = PartsOf(Kept);
     All.insert(All.end(), Offered.begin(), Offered.end());
     const TLocalSheet F = MakeLocalSheet(FParts, FSettings, {}, All);
-    const TNestResult R = Pass(F, Left(Until) / 4.0, TNestPassStart::EmptySheet);
+    const TNestResult R = Pass(F, Left(Until) * PassShare, TNestPassStart::EmptySheet);
     if (R.Unplaced.empty() && (!Best || UsedLength(R.Placements, Axis) < UsedLength(*Best, Axis) - PositionToleranceMM)) {
         ValidateNestResult(F.Parts, R);
         Best = ToJob(F, R);
     }
+    return Best;
+}
+
+// A last sheet of the parts of Kept and Offered (LaidOut), then shortened in strip mode.
+std::optional<std::vector<TNestPlacement>> TJobStep::LastSheetOf(const std::vector<TNestPlacement>& Kept,
+                                                                 const std::vector<int>& Offered,
+                                                                 double Until) const {
+    std::optional<std::vector<TNestPlacement>> Best = LaidOut(Kept, Offered, Until, 0.25);
     if (Best) Shorten(*Best, Left(Until) / 2.0);
     return Best;
 }
@@ -571,9 +582,7 @@ void TJobStep::ShortenLast(TJobSheets& J) {
     auto& Last = J.Sheets.back();
     if (Last.size() >= 2) {
         const double Before = UsedLength(Last, Axis);
-        const TLocalSheet Fresh = MakeLocalSheet(FParts, FSettings, {}, PartsOf(Last));
-        const TNestResult R = Pass(Fresh, std::min(Left(FSeconds) * 0.2, GapFillPassMaxSeconds), TNestPassStart::EmptySheet);
-        if (R.Unplaced.empty() && UsedLength(R.Placements, Axis) < Before - PositionToleranceMM) Last = ToJob(Fresh, R);
+        if (std::optional<std::vector<TNestPlacement>> Sheet = LaidOut(Last, {}, FSeconds, 0.2)) Last = std::move(*Sheet);
         Shorten(Last, ShareOf(FTentatives.size() + 1));
         Log("last sheet shortened from " + FormatFixed3(Before) + " to " + FormatFixed3(UsedLength(Last, Axis)) + " mm");
     }
